@@ -1,0 +1,22 @@
+# The README's two commands: `make run` builds everything and starts the app; `make test`
+# builds everything and runs every test. Both install what they need first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build test run format-check
+
+deps:
+	bash scripts/setup-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+format-check:
+	bash scripts/check-format
+
+test: build format-check
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+run: build
+	@echo "The desktop window is not built yet; see README.md." && exit 1

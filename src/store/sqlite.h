@@ -1,0 +1,117 @@
+// Thin RAII over SQLite's C interface: one Connection, Statements prepared per use and finalised
+// when they go out of scope (there is no statement cache), and a deferred Transaction that rolls
+// back unless committed. Every failure comes back as an Error carrying SQLite's message.
+//
+// Thread rules: a Connection is opened without SQLite's own mutex; it must only be used by the
+// thread that holds the Store lock (store.h).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace qv {
+
+// Bytes bound or read as a BLOB (as opposed to TEXT).
+struct Blob {
+  std::string_view bytes;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  explicit Connection(sqlite3* db) : db_(db) {}
+  Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Read-write, create, URI and no-mutex; extended result codes; busy timeout 5000 ms.
+  static Result<Connection> open(const std::string& path);
+
+  sqlite3* get() const { return db_; }
+  // Runs one or more statements with no parameters and no rows of interest.
+  Status exec(std::string_view sql);
+  int64_t changes() const { return sqlite3_changes64(db_); }
+  bool autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+  std::string last_error() const { return db_ ? sqlite3_errmsg(db_) : "no database connection"; }
+
+  // Fault seam for tests: when set to n, the nth statement step from now fails (n = 1: the very
+  // next one). Production code never sets it.
+  void fail_nth_step(int n) { fail_countdown_ = n; }
+  // Counts one step against the seam; true when this step must fail.
+  bool take_injected_fault();
+
+ private:
+  sqlite3* db_ = nullptr;
+  int fail_countdown_ = 0;
+};
+
+class Statement {
+ public:
+  static Result<Statement> prepare(Connection& conn, std::string_view sql);
+  Statement(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement& operator=(Statement&&) = delete;
+  ~Statement();
+
+  // Binds ?1, ?2, … in order.
+  template <class... Args>
+  Status bind_all(const Args&... args) {
+    int index = 0;
+    Status status = ok_status();
+    ((status.ok() ? (void)(status = bind(++index, args)) : (void)0), ...);
+    return status;
+  }
+  Status bind(int index, std::string_view text);
+  Status bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Status bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Status bind(int index, int64_t value);
+  Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  Status bind(int index, Blob blob);
+  Status bind(int index, std::nullptr_t);
+  Status bind(int index, const std::optional<std::string>& text);
+
+  // true: a row is ready; false: the statement is done.
+  Result<bool> step();
+  // Steps to the end, expecting no rows of interest.
+  Status run();
+
+  int column_type(int i) const { return sqlite3_column_type(stmt_, i); }
+  int64_t column_int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+  // TEXT or BLOB bytes of a column, as stored.
+  std::string column_bytes(int i) const;
+
+ private:
+  Statement(Connection& conn, sqlite3_stmt* stmt) : conn_(&conn), stmt_(stmt) {}
+  Status check_bind(int rc);
+  Connection* conn_;
+  sqlite3_stmt* stmt_;
+};
+
+// BEGIN DEFERRED now; ROLLBACK when destroyed without a successful commit().
+class Transaction {
+ public:
+  static Result<Transaction> begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept : conn_(other.conn_), open_(other.open_) {
+    other.open_ = false;
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  Status commit();
+
+ private:
+  explicit Transaction(Connection& conn) : conn_(&conn) {}
+  Connection* conn_;
+  bool open_ = true;
+};
+
+}  // namespace qv
