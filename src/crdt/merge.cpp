@@ -1,10 +1,11 @@
 // merge_updates: every input is decoded once into runs (stretches of one client's structs that
-// follow each other without a gap inside one input) and delete ranges. Per client, runs are taken
-// in clock order; a run that starts earlier wins the units it shares with a later one, and at
-// equal starts the earlier input wins, which is what Yjs does when it applies the inputs one
-// after another (and what its own mergeUpdates does). The winning structs are written again, cut
-// where a run starts inside them and joined where they continue each other.
+// follow each other without a gap inside one input) and delete ranges. Per client, the runs are
+// replayed in input order the way a document takes them (ClientWriter); the structs chosen are
+// written again, cut where an earlier run already holds their first units, and joined where they
+// continue each other. Deleted ranges of all inputs are united.
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,12 +25,6 @@ struct Run {
   std::uint64_t end;
   std::uint32_t input;
 };
-
-bool run_before(const Run& a, const Run& b) {
-  if (a.start != b.start) return a.start < b.start;
-  if (a.input != b.input) return a.input < b.input;
-  return a.begin < b.begin;
-}
 
 struct Range {
   std::uint64_t clock;
@@ -94,40 +89,92 @@ class Collector {
   bool open_ = false;
 };
 
-// Writes one client's section: struct count, client, first clock, then the structs.
-void write_client(Writer& out, ClientParts& c, const std::vector<std::string_view>& inputs) {
-  std::vector<Run>& runs = c.runs;
-  if (!std::is_sorted(runs.begin(), runs.end(), run_before)) {
-    std::sort(runs.begin(), runs.end(), run_before);
-  }
-  std::size_t section_start = out.size();
-  StructWriter structs(out, c.client);
-  std::uint64_t first_clock = runs.front().start;
-  std::uint64_t done = first_clock;  // every unit below is written
-  for (const Run& run : runs) {
-    if (run.end <= done) continue;
-    if (run.start > done) {
-      structs.skip(run.start - done);
-      done = run.start;
+// Writes one client's structs, choosing for every unit the struct that applying the inputs one
+// after another would keep: a document takes a client's units in clock order, each from the first
+// input that reaches it, and holds back runs that start beyond what it has until the units before
+// them arrive (then the held run that starts first goes first).
+class ClientWriter {
+ public:
+  ClientWriter(Writer& out, std::uint64_t client, const std::vector<std::string_view>& inputs)
+      : structs_(out, client), client_(client), inputs_(inputs) {}
+
+  void write(const std::vector<Run>& runs) {
+    for (std::uint32_t i = 0; i < runs.size(); ++i) {
+      const Run& run = runs[i];
+      if (run.start > done_) {
+        held_.push(Held{run.start, i});
+        continue;
+      }
+      take(run);
+      while (!held_.empty() && held_.top().start <= done_) {
+        take(runs[held_.top().index]);
+        held_.pop();
+      }
     }
-    std::string_view input = inputs[run.input];
+    // What never connects stays behind a gap, as Skip structs.
+    while (!held_.empty()) {
+      const Run& run = runs[held_.top().index];
+      held_.pop();
+      if (run.end <= done_) continue;
+      if (!started_) {
+        first_clock_ = done_ = run.start;
+      } else if (run.start > done_) {
+        structs_.skip(run.start - done_);
+        done_ = run.start;
+      }
+      take(run);
+    }
+  }
+
+  std::uint64_t first_clock() const { return first_clock_; }
+  std::uint64_t finish() { return structs_.finish(); }
+
+ private:
+  struct Held {
+    std::uint64_t start;
+    std::uint32_t index;  // arrival order breaks ties
+    bool operator>(const Held& o) const {
+      return start != o.start ? start > o.start : index > o.index;
+    }
+  };
+
+  // Writes the units of `run` from done_ on (run.start <= done_).
+  void take(const Run& run) {
+    if (run.end <= done_) return;
+    started_ = true;
+    std::string_view input = inputs_[run.input];
     const auto* input_end = reinterpret_cast<const std::uint8_t*>(input.data()) + input.size();
     Reader r(std::string_view(reinterpret_cast<const char*>(run.begin),
                               static_cast<std::size_t>(input_end - run.begin)));
     StructView s;
     for (std::uint64_t clock = run.start; clock < run.end; clock += s.length) {
-      read_struct(r, Id{c.client, clock}, s);
+      read_struct(r, Id{client_, clock}, s);
       std::uint64_t s_end = clock + s.length;
-      if (s_end <= done) continue;
-      structs.put(s, done - clock);
-      done = s_end;
+      if (s_end <= done_) continue;
+      structs_.put(s, done_ - clock);
+      done_ = s_end;
     }
   }
-  std::uint64_t count = structs.finish();
+
+  StructWriter structs_;
+  std::uint64_t client_;
+  const std::vector<std::string_view>& inputs_;
+  std::uint64_t done_ = 0;  // a document holds every unit below this
+  std::uint64_t first_clock_ = 0;
+  bool started_ = false;
+  std::priority_queue<Held, std::vector<Held>, std::greater<Held>> held_;
+};
+
+// Writes one client's section: struct count, client, first clock, then the structs.
+void write_client(Writer& out, const ClientParts& c, const std::vector<std::string_view>& inputs) {
+  std::size_t section_start = out.size();
+  ClientWriter writer(out, c.client, inputs);
+  writer.write(c.runs);
+  std::uint64_t count = writer.finish();
   Writer head;
   head.var_uint(count);
   head.var_uint(c.client);
-  head.var_uint(first_clock);
+  head.var_uint(writer.first_clock());
   out.insert(section_start, head.bytes());
 }
 
@@ -178,7 +225,7 @@ Result<std::string> merge_updates(const std::vector<std::string_view>& updates) 
   std::uint64_t with_structs = 0;
   for (const ClientParts& c : clients) with_structs += !c.runs.empty();
   out.var_uint(with_structs);
-  for (ClientParts& c : clients) {
+  for (const ClientParts& c : clients) {
     if (!c.runs.empty()) write_client(out, c, updates);
   }
   std::uint64_t with_deletes = 0;
