@@ -11,3 +11,17 @@ add_test(NAME crdt_differential
          COMMAND ${QV_NODE} ${CMAKE_SOURCE_DIR}/tests/differential/run.mjs
                  --merge $<TARGET_FILE:qv-crdt-merge>)
 set_tests_properties(crdt_differential PROPERTIES TIMEOUT 300)
+
+# The libFuzzer target; scripts/fuzz-crdt configures build-fuzz with clang and sanitizers for it.
+option(QV_FUZZ "Build the CRDT merge's libFuzzer target (clang only)" OFF)
+if(QV_FUZZ)
+  add_executable(crdt_merge_fuzz src/crdt/merge_fuzz.cpp)
+  target_link_libraries(crdt_merge_fuzz PRIVATE qv_core)
+  target_link_options(crdt_merge_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
+
+# A short fuzzing run with every test run (scripts/fuzz-crdt builds build-fuzz with clang first).
+if(NOT QV_FUZZ)
+  add_test(NAME crdt_fuzz_short COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz-crdt 30)
+  set_tests_properties(crdt_fuzz_short PROPERTIES TIMEOUT 600)
+endif()
