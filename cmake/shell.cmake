@@ -11,6 +11,7 @@ pkg_check_modules(QV_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(QV_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(QV_DBUS REQUIRED IMPORTED_TARGET dbus-1)
 pkg_check_modules(QV_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(QV_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(QV_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 # The window icon, as raw pixels built into the program.
@@ -37,7 +38,8 @@ include(GoogleTest)
 file(GLOB QV_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*_test.cpp)
 if(QV_SHELL_TESTS)
   add_executable(qv_shell_tests ${QV_SHELL_TESTS})
-  target_link_libraries(qv_shell_tests PRIVATE qv_shell GTest::gtest GTest::gtest_main)
+  target_link_libraries(qv_shell_tests PRIVATE qv_shell PkgConfig::QV_BROTLIENC GTest::gtest
+                        GTest::gtest_main)
   gtest_discover_tests(qv_shell_tests DISCOVERY_TIMEOUT 60)
 endif()
 
@@ -45,10 +47,14 @@ if(TARGET qv_assets)
   add_executable(quorvane-docs src/lib/main.cpp)
   target_link_libraries(quorvane-docs PRIVATE qv_shell qv_assets)
 
-  # The real program under Xvfb, driven through WebKitWebDriver.
+  # The real program under Xvfb, driven through WebKitWebDriver; the tool closes its window as
+  # a window manager would.
+  pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(qv-e2e-close-window tests/e2e/close_window.cpp)
+  target_link_libraries(qv-e2e-close-window PRIVATE PkgConfig::QV_X11)
   find_program(QV_NODE_E2E node REQUIRED)
   add_test(NAME e2e.window COMMAND ${QV_NODE_E2E} --test ${CMAKE_SOURCE_DIR}/tests/e2e/)
   set_tests_properties(e2e.window PROPERTIES
-    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
+    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
     TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

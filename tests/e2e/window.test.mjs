@@ -14,12 +14,14 @@ import {Session} from './lib/webdriver.mjs';
 const program = process.env.QV_PROGRAM;
 const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
 assert.ok(program, 'QV_PROGRAM names the program to test');
+assert.ok(process.env.QV_CLOSE_WINDOW, 'QV_CLOSE_WINDOW names the window-closing tool');
 
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-'));
 const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
 const stateFile = path.join(home, 'config', 'ai.quorvane.docs', '.window-state.json');
 let env;
 let driver;
+let routerBuilt = false;
 
 before(async () => {
   const display = await startXvfb();
@@ -62,11 +64,31 @@ async function screenshot(session, name) {
   await run('import', ['-window', 'root', path.join(artifacts, name)], env);
 }
 
-// Waits until the program has ended after its window was closed (the state file is written
-// before the page unloads, and the process ends after it).
-async function closeAndWait(session) {
-  await session.closeWindow();
-  await session.end();
+// Closes the program's window as the user does (the window manager's close request), then
+// waits until the program has ended: after the page has unloaded and its calls are done.
+async function closeLikeTheUser() {
+  const tree = await run('xwininfo', ['-root', '-tree'], env);
+  const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("ai\.quorvane\.docs"/m)?.[1];
+  assert.ok(id, 'the program window is on the screen');
+  const pid = Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
+  await run(process.env.QV_CLOSE_WINDOW, [id], env);
+  const deadline = Date.now() + 20000;
+  const alive = () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      return false;
+    }
+  };
+  while (alive()) {
+    assert.ok(Date.now() < deadline, 'the program ends after its window is closed');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// One statement on the database file beside the running program; its answer as text.
+async function sql(database, statement) {
+  return (await run('sqlite3', ['-cmd', '.timeout 5000', database, statement], env)).trim();
 }
 
 describe('first start', () => {
@@ -132,6 +154,7 @@ describe('first start', () => {
       t.skip('the local API router is not part of this build');
       return;
     }
+    routerBuilt = true;
     assert.equal(created.kind, 'resolve');
     assert.equal(created.payload.status, 201);
     const listed = await invoke(session, 'local_api', {method: 'GET', path: 'documents'});
@@ -178,10 +201,24 @@ describe('first start', () => {
     assert.deepEqual([rect.width, rect.height], [960, 620]);
   });
 
-  test('closing the window saves its geometry', async () => {
+  test('closing the window runs the page\'s page-hide calls, then saves its geometry', async () => {
+    const database = path.join(dataDir, 'docs.sqlite3');
+    await sql(database, "INSERT INTO documents (id, title, created_at, updated_at, last_edited_at) " +
+        "VALUES ('loc_0', 'Before closing', 'x', 'x', 'x')");
+    // The page's last words, as its final sync and snapshot would send them while it unloads.
+    await session.execute(`
+      addEventListener('pagehide', () => {
+        const post = (cmd, args) => window.webkit.messageHandlers.qv.postMessage(
+            JSON.stringify({id: 'unload-' + cmd, cmd, args}));
+        post('local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
+        post('local_api', {method: 'POST', path: 'documents', body: {title: 'Written on page-hide'}});
+      });`);
     await session.setRect({x: 40, y: 30, width: 1100, height: 700});
-    await closeAndWait(session);
+    await closeLikeTheUser();
+    await session.end();
     session = null;
+    assert.equal(await sql(database, 'SELECT group_concat(title) FROM documents'),
+        routerBuilt ? 'Written on page-hide' : '');
     const saved = JSON.parse(readFileSync(stateFile, 'utf8')).main;
     assert.deepEqual(saved, {
       decorated: true,

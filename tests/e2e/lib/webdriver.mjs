@@ -28,10 +28,6 @@ export class Session {
   setRect(rect) {
     return this.command('POST', '/window/rect', rect);
   }
-  // Closes the window the way the user does; the program ends when the page has unloaded.
-  closeWindow() {
-    return this.command('DELETE', '/window');
-  }
   async end() {
     try {
       await request(this.base, 'DELETE', this.path);
