@@ -47,6 +47,10 @@ if(TARGET qv_assets)
   add_executable(quorvane-docs src/lib/main.cpp)
   target_link_libraries(quorvane-docs PRIVATE qv_shell qv_assets)
 
+  # The start-up benchmark's floor: the same web view showing a static page (bench/README.md).
+  add_executable(qv-startup-floor bench/startup_floor.cpp)
+  target_link_libraries(qv-startup-floor PRIVATE qv_shell)
+
   # The real program under Xvfb, driven through WebKitWebDriver; the tool closes its window as
   # a window manager would.
   pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11)

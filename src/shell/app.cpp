@@ -127,12 +127,14 @@ void App::run() {
 void App::Impl::first_turn() {
   follow_desktop_color_scheme();
   create_window();
+  // The page starts loading in the web process while the setup hook runs here; its first
+  // command call can only be taken after this function has returned, so after the hook.
+  std::string start = std::string(kAppScheme) + "://localhost/" + context.window.start_page;
+  webkit_web_view_load_uri(web.view, start.c_str());
   if (setup) {
     Status status = setup(handle);
     if (!status.ok()) fatal("setup failed: " + status.error().message);
   }
-  std::string start = std::string(kAppScheme) + "://localhost/" + context.window.start_page;
-  webkit_web_view_load_uri(web.view, start.c_str());
 }
 
 std::string App::Impl::state_file() const {

@@ -65,7 +65,19 @@ export async function startDriver(env) {
   while (Date.now() < deadline) {
     try {
       const r = await fetch(`${url}/status`);
-      if (r.ok) return {url, log: () => log};
+      if (r.ok) {
+        return {
+          url,
+          log: () => log,
+          stop: () => {
+            try {
+              process.kill(-driver.pid, 'SIGKILL');
+            } catch {
+              // already gone
+            }
+          },
+        };
+      }
     } catch {
       // not listening yet
     }
