@@ -48,7 +48,7 @@ TEST(Sync, NewDocument) {
       R"({"status":200,"data":{"presence":[],"reset":{"seq":0,"state":""},"role":"owner","seq":0,"title":"Title","trashed":false,"updates":[]}})");
 }
 
-TEST(Sync, DISABLED_ValidationTable) {
+TEST(Sync, ValidationTable) {
   TestStore t;
   std::string id = t.create();
   std::string one_byte = "AQ==";
@@ -156,7 +156,7 @@ TEST(Sync, SingleBaseStateIsReturnedAsStored) {
 
 // From here on the full state merges several parts.
 
-TEST(Compaction, DISABLED_AtThreeHundredAndOneRows) {
+TEST(Compaction, AtThreeHundredAndOneRows) {
   TestStore t;
   std::string id = t.create();
   std::vector<std::string> first;
@@ -176,7 +176,7 @@ TEST(Compaction, DISABLED_AtThreeHundredAndOneRows) {
   EXPECT_EQ(reset.data["updates"].size(), 0u);
 }
 
-TEST(Compaction, DISABLED_FailureAfterTheAppendStillAnswers) {
+TEST(Compaction, FailureAfterTheAppendStillAnswers) {
   TestStore t;
   std::string id = t.create();
   std::vector<std::string> batch(301, char_update(1, 0, 'a'));
@@ -197,7 +197,7 @@ TEST(Compaction, DISABLED_FailureAfterTheAppendStillAnswers) {
   EXPECT_EQ(t.query_int("SELECT COUNT(*) FROM doc_updates"), 0);
 }
 
-TEST(Compaction, DISABLED_RefusesGarbageBeforeItCanPoisonTheLog) {
+TEST(Compaction, RefusesGarbageBeforeItCanPoisonTheLog) {
   TestStore t;
   std::string id = t.create();
   ApiResponse r =
