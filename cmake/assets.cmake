@@ -42,9 +42,6 @@ add_custom_command(
 add_library(qv_assets STATIC ${QV_ASSETS_GEN_DIR}/asset_table.cpp)
 target_include_directories(qv_assets PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
-enable_testing()
 add_executable(qv_assets_test src/assets/assets_test.cpp)
 target_link_libraries(qv_assets_test PRIVATE qv_assets qv_core PkgConfig::QV_BROTLI
                       PkgConfig::QV_GLIB GTest::gtest GTest::gtest_main)

@@ -64,7 +64,8 @@ std::string policy_hash(std::string_view bytes) {
 }
 
 // A C++ string literal for any bytes, split into lines. Octal escapes are always three digits
-// long, so a digit that follows one can never be read as part of it.
+// long, so a digit that follows one can never be read as part of it; "?" is escaped so that no
+// run of bytes looks like a trigraph to the compiler's warnings.
 std::string literal(std::string_view bytes) {
   std::string out = "\"";
   size_t line = 0;
@@ -73,7 +74,7 @@ std::string literal(std::string_view bytes) {
       out += "\"\n    \"";
       line = 0;
     }
-    if (c == '"' || c == '\\') {
+    if (c == '"' || c == '\\' || c == '?') {
       out += '\\';
       out += static_cast<char>(c);
       line += 2;
