@@ -1,12 +1,6 @@
 # The desktop program: the window shell library (GTK 3 + WebKitGTK 4.1 + libdbus), the program
 # `quorvane-docs`, the shell's native tests and the end-to-end tests under Xvfb.
 
-# The local API's router lands in the store on its own schedule; until it does, `local_api`
-# answers that it is not available instead of failing the link.
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/store/router.cpp)
-  target_compile_definitions(qv_core PRIVATE QV_HAVE_LOCAL_API=1)
-endif()
-
 pkg_check_modules(QV_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(QV_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(QV_DBUS REQUIRED IMPORTED_TARGET dbus-1)

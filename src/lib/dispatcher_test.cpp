@@ -147,9 +147,6 @@ TEST_F(DispatcherTest, LocalApiRunsWithoutBodyOrWithNullBody) {
                            R"({"method":"get","path":"documents","body":null})"}) {
     auto answer = host_->call("local_api", parse_json(args).value());
     ASSERT_TRUE(answer);
-    if (!answer->resolved && answer->json.find("not available") != std::string::npos) {
-      GTEST_SKIP() << "the local API router is not part of this build";
-    }
     ASSERT_TRUE(answer->resolved) << answer->json;
     EXPECT_EQ(parse_json(answer->json).value()["status"], 200);
   }

@@ -8,11 +8,7 @@ namespace qv::commands {
 
 CommandResult local_api(AppState& state, const std::string& method, const std::string& path,
                         const Json& body) {
-#if QV_HAVE_LOCAL_API
   return serialize_api_response(run_local_api(*state.store, method, path, body));
-#else
-  return Error{"local_api is not available in this build"};
-#endif
 }
 
 CommandResult local_info(AppState& state, const std::string& data_dir) {

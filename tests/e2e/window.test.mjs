@@ -21,7 +21,6 @@ const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
 const stateFile = path.join(home, 'config', 'ai.quorvane.docs', '.window-state.json');
 let env;
 let driver;
-let routerBuilt = false;
 
 before(async () => {
   const display = await startXvfb();
@@ -144,17 +143,12 @@ describe('first start', () => {
     });
   });
 
-  test('creates and then lists a document through local_api', async (t) => {
+  test('creates and then lists a document through local_api', async () => {
     const created = await invoke(session, 'local_api', {
       method: 'POST',
       path: 'documents',
       body: {title: 'From the window'},
     });
-    if (created.kind === 'reject' && /not available/.test(created.payload)) {
-      t.skip('the local API router is not part of this build');
-      return;
-    }
-    routerBuilt = true;
     assert.equal(created.kind, 'resolve');
     assert.equal(created.payload.status, 201);
     const listed = await invoke(session, 'local_api', {method: 'GET', path: 'documents'});
@@ -218,7 +212,7 @@ describe('first start', () => {
     await session.end();
     session = null;
     assert.equal(await sql(database, 'SELECT group_concat(title) FROM documents'),
-        routerBuilt ? 'Written on page-hide' : '');
+        'Written on page-hide');
     const saved = JSON.parse(readFileSync(stateFile, 'utf8')).main;
     assert.deepEqual(saved, {
       decorated: true,
