@@ -50,9 +50,11 @@ if(TARGET qv_assets)
   pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11)
   add_executable(qv-e2e-close-window tests/e2e/close_window.cpp)
   target_link_libraries(qv-e2e-close-window PRIVATE PkgConfig::QV_X11)
+  add_executable(qv-e2e-fake-portal tests/e2e/fake_portal.cpp)
+  target_link_libraries(qv-e2e-fake-portal PRIVATE PkgConfig::QV_GTK)
   find_program(QV_NODE_E2E node REQUIRED)
   add_test(NAME e2e.window COMMAND ${QV_NODE_E2E} --test ${CMAKE_SOURCE_DIR}/tests/e2e/)
   set_tests_properties(e2e.window PROPERTIES
-    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
+    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_FAKE_PORTAL=$<TARGET_FILE:qv-e2e-fake-portal>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
     TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -8,13 +8,14 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
-import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {run, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
 const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
 assert.ok(program, 'QV_PROGRAM names the program to test');
 assert.ok(process.env.QV_CLOSE_WINDOW, 'QV_CLOSE_WINDOW names the window-closing tool');
+assert.ok(process.env.QV_FAKE_PORTAL, 'QV_FAKE_PORTAL names the settings portal stand-in');
 
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-'));
 const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
@@ -235,6 +236,28 @@ describe('second start', () => {
       await screenshot(session, 'second-start.png');
     } finally {
       await session.end();
+    }
+  });
+});
+
+describe('a desktop that prefers dark', () => {
+  test('the page matches prefers-color-scheme: dark and theme-init.js draws it dark', async () => {
+    const busAddress = await startSessionBus();
+    const darkEnv = {...env, DBUS_SESSION_BUS_ADDRESS: busAddress};
+    await startReady(process.env.QV_FAKE_PORTAL, ['1'], darkEnv);
+    const darkDriver = await startDriver(darkEnv);
+    const session = await Session.start(darkDriver.url, program);
+    try {
+      assert.deepEqual(
+        await session.execute(`return [matchMedia('(prefers-color-scheme: dark)').matches,
+            document.documentElement.classList.contains('dark'),
+            document.documentElement.style.colorScheme]`),
+        [true, true, 'dark'],
+      );
+      await screenshot(session, 'dark-desktop.png');
+    } finally {
+      await session.end();
+      darkDriver.stop();
     }
   });
 });

@@ -44,6 +44,29 @@ export async function startXvfb() {
   return `:${number}`;
 }
 
+// Resolves with the first line a started program prints.
+async function firstLine(child) {
+  let text = '';
+  for await (const chunk of child.stdout) {
+    text += chunk;
+    if (text.includes('\n')) return text.split('\n')[0].trim();
+  }
+  throw new Error('the program ended before it printed a line');
+}
+
+// A private session bus; resolves with its address.
+export async function startSessionBus() {
+  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
+  return firstLine(bus);
+}
+
+// A program that prints a line once it is ready (the fake portal).
+export async function startReady(command, args, env) {
+  const child = start(command, args, {env});
+  const line = await firstLine(child);
+  if (line !== 'ready') throw new Error(`${command}: ${line}`);
+}
+
 async function freePort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
