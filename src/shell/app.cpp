@@ -144,8 +144,12 @@ std::string App::Impl::state_file() const {
 
 void App::Impl::create_window() {
   const WindowConfig& w = context.window;
-  std::string data_dir = qv::app_data_dir().ok() ? *qv::app_data_dir() : std::string("/tmp");
-  std::string cache_dir = qv::app_cache_dir().ok() ? *qv::app_cache_dir() : std::string("/tmp");
+  // Without a home directory the setup hook fails the start right after; the web view's own
+  // files go to the temporary directory until then.
+  Result<std::string> data = qv::app_data_dir();
+  Result<std::string> cache = qv::app_cache_dir();
+  std::string data_dir = data.ok() ? *data : std::string(g_get_tmp_dir());
+  std::string cache_dir = cache.ok() ? *cache : std::string(g_get_tmp_dir());
   bool automation = automation_requested();
   web = create_web_view(data_dir + "/webview", cache_dir + "/webview", automation);
   if (automation) {
