@@ -1,0 +1,42 @@
+#include "cloud/http_client.h"
+
+namespace qv {
+
+Result<std::shared_ptr<HttpClient>> HttpClient::create() {
+  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (global != CURLE_OK) return Error{curl_easy_strerror(global)};
+  std::shared_ptr<HttpClient> client(new HttpClient);
+  client->share_ = curl_share_init();
+  if (!client->share_) return Error{"cannot create the connection cache"};
+  curl_share_setopt(client->share_, CURLSHOPT_LOCKFUNC, &HttpClient::lock_share);
+  curl_share_setopt(client->share_, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_share);
+  curl_share_setopt(client->share_, CURLSHOPT_USERDATA, client.get());
+  curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  return client;
+}
+
+HttpClient::~HttpClient() {
+  if (share_) curl_share_cleanup(share_);
+}
+
+void HttpClient::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+  static_cast<HttpClient*>(self)->share_mu_[data].lock();
+}
+
+void HttpClient::unlock_share(CURL*, curl_lock_data data, void* self) {
+  static_cast<HttpClient*>(self)->share_mu_[data].unlock();
+}
+
+CURL* HttpClient::new_handle() {
+  CURL* h = curl_easy_init();
+  if (!h) return nullptr;
+  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_SHARE, share_);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  return h;
+}
+
+}  // namespace qv

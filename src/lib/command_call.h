@@ -1,0 +1,44 @@
+// CommandCall: one call of a native command from the page, as the dispatcher sees it. The window
+// shell implements it over the script bridge; tests and qv-harness implement it in memory, so
+// every command runs without a window.
+//
+// Thread rules: name() and args() are read on the thread that received the call. resolve(),
+// reject() and channel sends may be called from any thread; an implementation hands them to its
+// own delivery (the shell posts them to the main thread in one ordered queue). A call is
+// answered exactly once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv {
+
+// Events from a command to the page for one call, delivered in send order. Sending never waits
+// for the page.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  virtual void send(const std::string& event_json) = 0;
+};
+
+class CommandCall {
+ public:
+  virtual ~CommandCall() = default;
+  virtual const std::string& name() const = 0;
+  // The arguments object as the page wrote it (camelCase members).
+  virtual const Json& args() const = 0;
+  // Resolves the call with the JSON text of the result ("null" for none).
+  virtual void resolve(std::string result_json) = 0;
+  // Rejects the call with a JSON value (the program's own rejections are JSON strings).
+  virtual void reject(Json error) = 0;
+  // The channel that an argument names ({"__channel": N}); null when it names none.
+  virtual std::shared_ptr<Channel> channel(const Json& argument) = 0;
+};
+
+// What a command body gives back: the JSON text of its result, or the text it rejects with.
+using CommandResult = Result<std::string>;
+
+}  // namespace qv
