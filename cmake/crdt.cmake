@@ -6,7 +6,6 @@ target_link_libraries(qv-crdt-merge PRIVATE qv_core)
 
 # The differential tests against the page's Yjs (web/node_modules, installed by scripts/setup-deps).
 find_program(QV_NODE node REQUIRED)
-enable_testing()
 add_test(NAME crdt_differential
          COMMAND ${QV_NODE} ${CMAKE_SOURCE_DIR}/tests/differential/run.mjs
                  --merge $<TARGET_FILE:qv-crdt-merge>)
