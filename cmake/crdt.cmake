@@ -24,3 +24,7 @@ if(NOT QV_FUZZ)
   add_test(NAME crdt_fuzz_short COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz-crdt 30)
   set_tests_properties(crdt_fuzz_short PROPERTIES TIMEOUT 600)
 endif()
+
+# The merge benchmark (bench/README.md says how to run it with its Node side).
+add_executable(bench_crdt_merge ${CMAKE_SOURCE_DIR}/bench/crdt_merge.cpp)
+target_link_libraries(bench_crdt_merge PRIVATE qv_core)

@@ -122,7 +122,9 @@ TEST(Reader, StringsMustBeValidUtf8) {
     Reader r(w.bytes());
     std::string_view s = r.var_string();
     EXPECT_EQ(r.ok(), c.valid) << testing::PrintToString(c.payload);
-    if (c.valid) EXPECT_EQ(s, c.payload);
+    if (c.valid) {
+      EXPECT_EQ(s, c.payload);
+    }
   }
 }
 

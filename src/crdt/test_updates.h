@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crdt/decoder.h"
@@ -38,11 +39,21 @@ inline std::string any_ints(const std::vector<int>& values) {
 }
 
 struct ItemSpec {
-  ContentRef ref = ContentRef::kString;
+  ItemSpec(ContentRef ref, std::string content, std::optional<Id> origin = std::nullopt,
+           std::optional<Id> right_origin = std::nullopt, std::string root = "t",
+           std::optional<std::string> key = std::nullopt)
+      : ref(ref),
+        content(std::move(content)),
+        origin(origin),
+        right_origin(right_origin),
+        root(std::move(root)),
+        key(std::move(key)) {}
+
+  ContentRef ref;
   std::string content;  // encoded content, e.g. string_content("ab")
   std::optional<Id> origin;
   std::optional<Id> right_origin;
-  std::string root = "t";          // parent, written when neither origin is
+  std::string root;                // parent, written when neither origin is
   std::optional<std::string> key;  // map key, likewise
 };
 
