@@ -214,6 +214,24 @@ TEST(Merge, UnitesDeleteSets) {
   EXPECT_EQ(got, want);
 }
 
+TEST(Merge, UnitesLargeDeleteBlocksSortedOrNot) {
+  // Blocks this large are read again from their bytes when sorted, copied out when not.
+  std::vector<DeleteRange> reversed, sorted;
+  for (std::uint64_t k = 20; k-- > 0;) reversed.push_back({5, 4 * k, 2});
+  for (std::uint64_t k = 0; k < 20; ++k) sorted.push_back({5, 4 * k + 2, 1});
+  for (const auto& inputs : {std::vector<std::string>{update({}, reversed), update({}, sorted)},
+                             std::vector<std::string>{update({}, sorted), update({}, reversed),
+                                                      update({}, {{5, 81, 1}})}}) {
+    Merged m = merged(inputs);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> got;
+    for (const DeleteRange& r : m.update.deletes) got.push_back({r.clock, r.length});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> want;
+    for (std::uint64_t k = 0; k < 20; ++k) want.push_back({4 * k, 3});
+    if (inputs.size() == 3) want.push_back({81, 1});
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(Merge, WritesHigherClientsFirst) {
   Merged md = merged({update({{3, 0, {string_item("a")}}, {10, 0, {string_item("b")}}}),
                       update({{7, 0, {string_item("c")}}})});
