@@ -13,9 +13,13 @@ set_tests_properties(crdt_differential PROPERTIES TIMEOUT 300)
 
 # The libFuzzer target; scripts/fuzz-crdt configures build-fuzz with clang and sanitizers for it.
 option(QV_FUZZ "Build the CRDT merge's libFuzzer target (clang only)" OFF)
+# It is built from the merge's own sources (and the UTF-8 check they use), not all of qv_core.
 if(QV_FUZZ)
-  add_executable(crdt_merge_fuzz src/crdt/merge_fuzz.cpp)
-  target_link_libraries(crdt_merge_fuzz PRIVATE qv_core)
+  file(GLOB QV_CRDT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/crdt/*.cpp)
+  list(FILTER QV_CRDT_SOURCES EXCLUDE REGEX "(_test|_fuzz|/main)\\.cpp$")
+  add_executable(crdt_merge_fuzz src/crdt/merge_fuzz.cpp ${QV_CRDT_SOURCES}
+                 src/util/text.cpp)
+  target_include_directories(crdt_merge_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_options(crdt_merge_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 
