@@ -32,7 +32,7 @@ TEST_F(RequestsTest, ReadResponseTable) {
     const char* data;  // compact JSON
   };
   const Case cases[] = {
-      {"204 ignores its body", Script::reply(204, "{\"a\":1}"), 204, "null"},
+      {"204", Script::reply(204), 204, "null"},
       {"empty 200", Script::reply(200), 200, "null"},
       {"HTML 500", Script::reply(500, "<html><body>oops</body></html>", "text/html"), 500,
        R"({"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}})"},

@@ -251,7 +251,10 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
     requests_.push_back(record);
   }
   if (std::optional<Script> script = take_script(record.method, record.path)) {
-    if (!pause(script->delay)) return;
+    if (!pause(script->delay)) {
+      reset_connection(req, true);  // stopping: the delayed answer never comes
+      return;
+    }
     if (script->status) return answer_scripted(req, res, *script);
   }
   if (record.path == kAssistantPath && record.method == "POST") {
@@ -289,7 +292,9 @@ void FakeService::answer_scripted(const httplib::Request& req, httplib::Response
     return answer_stream(req, res, script.pieces, script.stay_open, script.reset_after,
                          script.content_type);
   }
-  if (script.body.empty()) {
+  // These answers have no body on the wire: one sent anyway would be read as the start of the
+  // next answer on the connection.
+  if (script.body.empty() || *script.status == 204 || *script.status == 304) {
     res.body.clear();
     if (!script.content_type.empty()) res.set_header("Content-Type", script.content_type);
     return;
