@@ -35,3 +35,12 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
   target_compile_definitions qv_tests PRIVATE QV_FAKE_SERVICE_PATH="$<TARGET_FILE:qv-fake-service>")
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
   add_dependencies qv_tests qv-fake-service)
+
+# Benchmark: local API latency with 50 open streams, and stream abort latency.
+add_executable(bench_cloud_streams ${CMAKE_SOURCE_DIR}/bench/cloud_streams.cpp)
+target_link_libraries(bench_cloud_streams PRIVATE qv_fake_service)
+
+# The TLS test makes its own certificate.
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
+  target_link_libraries qv_tests PRIVATE PkgConfig::OPENSSL)
