@@ -22,7 +22,9 @@ namespace {
 // The scan_update visitor that feeds every input's parts to the clients' writers.
 class Collector {
  public:
-  explicit Collector(const std::vector<std::string_view>& inputs) : inputs_(inputs) {}
+  explicit Collector(const std::vector<std::string_view>& inputs) : inputs_(inputs) {
+    for (std::string_view u : inputs) room_left_ += u.size() + u.size() / 4;
+  }
 
   void start_input(std::uint32_t input) {
     input_ = input;
@@ -68,9 +70,11 @@ class Collector {
     auto [it, added] = writer_index_.try_emplace(client, writers_.size());
     if (added) {
       // Room for the input it first appears in and a quarter more: a state's client needs about
-      // that much, its deleted ranges included. Room not written to costs no memory.
-      std::size_t room = inputs_[input_].size();
-      writers_.push_back(std::make_unique<ClientWriter>(client, inputs_, room + room / 4 + 64));
+      // that much, its deleted ranges included. Room not written to costs no memory, but all of
+      // it together stays within a quarter more than all the inputs, however many clients.
+      std::size_t room = std::min(inputs_[input_].size() * 5 / 4 + 64, room_left_);
+      room_left_ -= room;
+      writers_.push_back(std::make_unique<ClientWriter>(client, inputs_, room));
     }
     return *writers_[it->second];
   }
@@ -90,6 +94,7 @@ class Collector {
   }
 
   const std::vector<std::string_view>& inputs_;
+  std::size_t room_left_ = 64;  // for the writers' buffers
   std::uint32_t input_ = 0;
   const std::uint8_t* input_end_ = nullptr;
   std::vector<std::unique_ptr<ClientWriter>> writers_;
