@@ -1,7 +1,9 @@
 // Updates written by hand for what today's Yjs does not make but reads:
 // - items of legacy JSON content (one JSON text per element, "undefined" for an undefined element);
 // - a run that ends between the two halves of a surrogate pair that another update holds whole,
-//   so that the merge has to cut a string inside the pair.
+//   so that the merge has to cut a string inside the pair;
+// - client sections from the lowest client up (Yjs writes the highest first, and its own
+//   mergeUpdates loses structs of such an update).
 import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -12,28 +14,40 @@ const JSON_REF = 2;
 const STRING_REF = 4;
 const HAS_ORIGIN = 0x80;
 
-// One update holding one item of CLIENT at `clock`, after `origin` or at the start of the root
-// type `root`; `content` writes the content and returns its content ref.
-function item(clock, origin, root, content) {
+// One update holding, for each section {client, clock, origin, root, content}, one item at
+// `clock` after `origin` (an id) or at the start of the root type `root`; `content` writes the
+// content and returns its content ref.
+function update(sections) {
   const e = encoding.createEncoder();
-  encoding.writeVarUint(e, 1); // one client
-  encoding.writeVarUint(e, 1); // one struct
-  encoding.writeVarUint(e, CLIENT);
-  encoding.writeVarUint(e, clock);
-  const body = encoding.createEncoder();
-  const ref = content(body);
-  if (origin === null) {
-    encoding.writeUint8(e, ref);
-    encoding.writeVarUint(e, 1); // parent is a root type, by name
-    encoding.writeVarString(e, root);
-  } else {
-    encoding.writeUint8(e, ref | HAS_ORIGIN);
-    encoding.writeVarUint(e, CLIENT);
-    encoding.writeVarUint(e, origin);
+  encoding.writeVarUint(e, sections.length);
+  for (const { client = CLIENT, clock, origin, root, content } of sections) {
+    encoding.writeVarUint(e, 1); // one struct
+    encoding.writeVarUint(e, client);
+    encoding.writeVarUint(e, clock);
+    const body = encoding.createEncoder();
+    const ref = content(body);
+    if (origin === null) {
+      encoding.writeUint8(e, ref);
+      encoding.writeVarUint(e, 1); // parent is a root type, by name
+      encoding.writeVarString(e, root);
+    } else {
+      encoding.writeUint8(e, ref | HAS_ORIGIN);
+      encoding.writeVarUint(e, origin[0]);
+      encoding.writeVarUint(e, origin[1]);
+    }
+    encoding.writeUint8Array(e, encoding.toUint8Array(body));
   }
-  encoding.writeUint8Array(e, encoding.toUint8Array(body));
   encoding.writeVarUint(e, 0); // no deletions
   return encoding.toUint8Array(e);
+}
+
+const stringContent = (text) => (e) => {
+  encoding.writeVarString(e, text);
+  return STRING_REF;
+};
+
+function item(clock, origin, root, content) {
+  return update([{ clock, origin: origin === null ? null : [CLIENT, origin], root, content }]);
 }
 
 function jsonItem(clock, origin, elements) {
@@ -45,10 +59,7 @@ function jsonItem(clock, origin, elements) {
 }
 
 function stringItem(clock, origin, text) {
-  return item(clock, origin, 't', (e) => {
-    encoding.writeVarString(e, text);
-    return STRING_REF;
-  });
+  return item(clock, origin, 't', stringContent(text));
 }
 
 export function handmadeCases() {
@@ -61,6 +72,19 @@ export function handmadeCases() {
     { name: 'legacy JSON: an item overlapping both', inputs: [first, overlap, next] },
     { name: 'legacy JSON: the overlapping item first', inputs: [overlap, next, first] },
     ...surrogateCases(),
+    ...clientOrderCases(),
+  ];
+}
+
+function clientOrderCases() {
+  const ascending = update([
+    { client: 5, clock: 0, origin: null, root: 't', content: stringContent('a') },
+    { client: 9, clock: 0, origin: null, root: 't', content: stringContent('b') },
+  ]);
+  const next = update([{ client: 9, clock: 1, origin: [9, 0], content: stringContent('c') }]);
+  return [
+    { name: 'client sections from the lowest up', inputs: [ascending, next] },
+    { name: 'client sections from the lowest up, last', inputs: [next, ascending] },
   ];
 }
 
