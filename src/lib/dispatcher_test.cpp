@@ -128,10 +128,6 @@ TEST_F(DispatcherTest, CommandsNotBuiltYetSayNotAvailableAfterTheirArguments) {
       {"auth_restore", "{}"},
       {"cloud_stream", R"({"id":"s","path":"p","body":null,"onEvent":{"__channel":4}})"},
       {"cloud_stream_abort", R"({"id":"s"})"},
-      {"sync_plan", "{}"},
-      {"sync_upload", R"({"request":{"ids":["loc_1"],"autoLabel":"x"},"onEvent":{"__channel":2}})"},
-      {"sync_decline", "{}"},
-      {"sync_prompt_state", "{}"},
   };
   for (const Case& c : cases) {
     auto answer = host_->call(c.cmd, parse_json(c.args).value());
