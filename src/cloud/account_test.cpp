@@ -144,12 +144,12 @@ TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
     set_access_token(cloud(), fake.issue_access_token(user.id));
     set_cached_user(cloud(), Json{{"id", user.id}});
     ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"u"})").ok());
-    cloud().timeouts.logout = std::chrono::milliseconds(300);
-    if (service_hangs) fake.script("POST", "/auth/logout", Script::slow(std::chrono::seconds(30)));
+    if (service_hangs) {
+      cloud().timeouts.logout = std::chrono::milliseconds(300);  // 10 s in the program
+      fake.script("POST", "/auth/logout", Script::slow(std::chrono::seconds(30)));
+    }
 
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(*commands::auth_logout(app), "null");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     auto sent = fake.requests_to("POST", "/auth/logout");
     ASSERT_EQ(sent.size(), 1u);

@@ -2,7 +2,7 @@
 // garbage: each answers within its time limit, and nothing local is lost but what sign-out clears.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <future>
 
 #include "cloud/cloud_test_fixture.h"
 #include "cloud/commands.h"
@@ -37,14 +37,15 @@ class ReliabilityTest : public CloudTest, public ::testing::WithParamInterface<C
     refresh_token = fake.issue_refresh_token(user.id);
     save_refresh_token(cloud(), refresh_token);
     ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"usr_1"})").ok());
-    // The real limits are 60 s, 20 s and 10 s; the same code runs with shorter ones here.
-    cloud().timeouts = {std::chrono::milliseconds(800), std::chrono::milliseconds(800),
-                        std::chrono::milliseconds(800)};
     switch (GetParam()) {
       case Condition::down:
         fake.stop();
         break;
       case Condition::slow:
+        // Answers come after 70 s. The real limits are 60 s, 20 s and 10 s; the same code runs
+        // with shorter ones here.
+        cloud().timeouts = {std::chrono::milliseconds(800), std::chrono::milliseconds(800),
+                            std::chrono::milliseconds(800)};
         for (auto& route : kRoutes)
           fake.script(route[0], route[1], Script::slow(std::chrono::seconds(70)));
         break;
@@ -123,13 +124,12 @@ TEST_P(ReliabilityTest, Stream) {
   if (GetParam() == Condition::slow) {
     // A stream has no time limit: it waits past the request limit, for as long as the service
     // keeps it waiting, and a service that goes away ends the wait.
-    std::thread caller([&] {
-      answer = commands::cloud_stream(app, "s", "/api/service-chat/docs/turn", nullptr, channel);
+    auto pending = std::async(std::launch::async, [&] {
+      return commands::cloud_stream(app, "s", "/api/service-chat/docs/turn", nullptr, channel);
     });
-    std::this_thread::sleep_for(cloud().timeouts.request * 2);
-    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(pending.wait_for(cloud().timeouts.request * 2), std::future_status::timeout);
     fake.stop();
-    caller.join();
+    answer = pending.get();
   } else {
     answer = commands::cloud_stream(app, "s", "/api/service-chat/docs/turn", nullptr, channel);
   }

@@ -174,6 +174,8 @@ TEST_F(RequestsTest, CloudApiCommandWritesTheAnswerWithStatusFirst) {
   auto created = fake.requests_to("POST", "/api/docs-hub/documents");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].body, "");
+  EXPECT_EQ(created[0].header("content-length"), "0");
+  EXPECT_EQ(created[0].header("content-type"), "");
   EXPECT_EQ(
       *commands::cloud_api(app, "GET", "/auth/refresh", nullptr),
       R"({"status":400,"data":{"error":{"code":"VALIDATION_ERROR","message":"Invalid path"}}})");

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cloud/backoff.h"
+#include "cloud/commands.h"
 #include "lib/command_args.h"
 #include "lib/local_commands.h"
 #include "runtime/runtime.h"
@@ -32,11 +33,6 @@ struct Command {
   Body body;
 };
 
-// Bodies that have not been built into this program yet say so instead of pretending success.
-Error not_available(const std::string& name) {
-  return Error{name + " is not available in this build"};
-}
-
 CommandResult do_local_api(Invocation& in) {
   QV_TRY_ASSIGN(std::string method, in.args.text("method"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
@@ -48,22 +44,24 @@ CommandResult do_cloud_api(Invocation& in) {
   QV_TRY_ASSIGN(std::string method, in.args.text("method"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   Json body = in.args.optional_json("body");
-  return not_available(in.name);
+  return commands::cloud_api(in.state, method, path, body);
 }
 
-CommandResult do_no_arguments(Invocation& in) { return not_available(in.name); }
+CommandResult do_auth_logout(Invocation& in) { return commands::auth_logout(in.state); }
+
+CommandResult do_auth_restore(Invocation& in) { return commands::auth_restore(in.state); }
 
 CommandResult do_auth_login(Invocation& in) {
   QV_TRY_ASSIGN(std::string email, in.args.text("email"));
   QV_TRY_ASSIGN(std::string password, in.args.text("password"));
-  return not_available(in.name);
+  return commands::auth_login(in.state, email, password);
 }
 
 CommandResult do_auth_register(Invocation& in) {
   QV_TRY_ASSIGN(std::string name, in.args.text("name"));
   QV_TRY_ASSIGN(std::string email, in.args.text("email"));
   QV_TRY_ASSIGN(std::string password, in.args.text("password"));
-  return not_available(in.name);
+  return commands::auth_register(in.state, name, email, password);
 }
 
 CommandResult do_local_info(Invocation& in) {
@@ -93,12 +91,12 @@ CommandResult do_cloud_stream(Invocation& in) {
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   QV_TRY_ASSIGN(Json body, in.args.json("body"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
-  return not_available(in.name);
+  return commands::cloud_stream(in.state, id, path, body, std::move(on_event));
 }
 
 CommandResult do_cloud_stream_abort(Invocation& in) {
   QV_TRY_ASSIGN(std::string id, in.args.text("id"));
-  return not_available(in.name);
+  return commands::cloud_stream_abort(in.state, id);
 }
 
 constexpr std::array<Command, 14> kCommands = {{
@@ -108,9 +106,9 @@ constexpr std::array<Command, 14> kCommands = {{
     {"auth_login", Runs::kTask, do_auth_login},
     {"local_info", Runs::kOnTheSpot, do_local_info},
     {"local_wipe", Runs::kOnTheSpot, do_local_wipe},
-    {"auth_logout", Runs::kTask, do_no_arguments},
+    {"auth_logout", Runs::kTask, do_auth_logout},
     {"sync_upload", Runs::kTask, do_sync_upload},
-    {"auth_restore", Runs::kTask, do_no_arguments},
+    {"auth_restore", Runs::kTask, do_auth_restore},
     {"cloud_stream", Runs::kTask, do_cloud_stream},
     {"sync_decline", Runs::kOnTheSpot, do_sync_decline},
     {"auth_register", Runs::kTask, do_auth_register},

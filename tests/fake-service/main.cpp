@@ -23,15 +23,16 @@ int main(int argc, char** argv) {
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
     } else if (arg == "--user" && i + 1 < argc) {
-      std::string spec = argv[++i];
-      std::size_t a = spec.find(':');
+      std::string seed_text = argv[++i];
+      std::size_t a = seed_text.find(':');
       if (a == std::string::npos) {
         std::cerr << "qv-fake-service: --user needs EMAIL:PASSWORD[:NAME]\n";
         return 2;
       }
-      std::size_t b = spec.find(':', a + 1);
-      Seed seed{spec.substr(0, a), spec.substr(a + 1, b == std::string::npos ? b : b - a - 1),
-                b == std::string::npos ? "" : spec.substr(b + 1)};
+      std::size_t b = seed_text.find(':', a + 1);
+      Seed seed{seed_text.substr(0, a),
+                seed_text.substr(a + 1, b == std::string::npos ? b : b - a - 1),
+                b == std::string::npos ? "" : seed_text.substr(b + 1)};
       seeds.push_back(seed);
     } else {
       std::cerr << "usage: qv-fake-service [--port N] [--user EMAIL:PASSWORD[:NAME]]...\n";
