@@ -113,6 +113,7 @@ Result<DecodedUpdate> decode_update(std::string_view update) {
     void section(std::uint64_t, std::uint64_t) {}
     void structure(const StructView& s) { d.structs.push_back(s); }
     void section_end() {}
+    void delete_block(std::uint64_t, std::uint64_t, const std::uint8_t*) {}
     void deletion(std::uint64_t client, std::uint64_t clock, std::uint64_t length) {
       d.deletes.push_back(DeleteRange{client, clock, length});
     }
@@ -128,6 +129,7 @@ Status validate_update(std::string_view update) {
     void section(std::uint64_t, std::uint64_t) {}
     void structure(const StructView&) {}
     void section_end() {}
+    void delete_block(std::uint64_t, std::uint64_t, const std::uint8_t*) {}
     void deletion(std::uint64_t, std::uint64_t, std::uint64_t) {}
   };
   Ignore ignore;

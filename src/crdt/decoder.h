@@ -22,7 +22,8 @@ void read_struct(Reader& r, Id id, StructView& out);
 //   visitor.section(client, clock)      a client's structs start at `clock`
 //   visitor.structure(const StructView&)  each struct (Skip structs included)
 //   visitor.section_end()
-//   visitor.deletion(client, clock, length)  each range of the delete set
+//   visitor.delete_block(client, ranges, at)  a client's deleted ranges start at `at`
+//   visitor.deletion(client, clock, length)  each of those ranges
 // and returns the first decoding error. The visitor may already have seen parts of an update
 // that turns out to be bad. Zero bytes are not an update (Yjs cannot apply them).
 template <class Visitor>
@@ -49,6 +50,7 @@ Status scan_update(std::string_view update, Visitor& visitor) {
   for (std::uint64_t c = 0; c < clients && r.ok(); ++c) {
     std::uint64_t client = r.var_uint();
     std::uint64_t ranges = r.var_uint();
+    if (r.ok()) visitor.delete_block(client, ranges, r.position());
     for (std::uint64_t i = 0; i < ranges && r.ok(); ++i) {
       std::uint64_t clock = r.var_uint();
       std::uint64_t length = r.var_uint();

@@ -1,192 +1,164 @@
-// merge_updates: every input is decoded once into runs (stretches of one client's structs that
-// follow each other without a gap inside one input) and delete ranges. Per client, runs are taken
-// in clock order; a run that starts earlier wins the units it shares with a later one, and at
-// equal starts the earlier input wins, which is what Yjs does when it applies the inputs one
-// after another (and what its own mergeUpdates does). The winning structs are written again, cut
-// where a run starts inside them and joined where they continue each other.
+// merge_updates: reads the inputs once, in order. Each client's structs go to its ClientWriter,
+// which keeps for every unit what applying the inputs one after another would keep, and cuts and
+// joins structs as it writes them; each client's deleted ranges go to its DeleteSetMerger, which
+// unites them. Then the clients' sections are put together, higher clients first as Yjs writes
+// them, followed by the delete set.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "crdt/client_writer.h"
 #include "crdt/crdt.h"
 #include "crdt/decoder.h"
-#include "crdt/struct_writer.h"
+#include "crdt/delete_set.h"
 #include "crdt/writer.h"
 
 namespace qv::crdt {
 
 namespace {
 
-struct Run {
-  const std::uint8_t* begin;  // info byte of its first struct
-  std::uint64_t start;
-  std::uint64_t end;
-  std::uint32_t input;
-};
-
-bool run_before(const Run& a, const Run& b) {
-  if (a.start != b.start) return a.start < b.start;
-  if (a.input != b.input) return a.input < b.input;
-  return a.begin < b.begin;
-}
-
-struct Range {
-  std::uint64_t clock;
-  std::uint64_t length;
-};
-
-struct ClientParts {
-  std::uint64_t client;
-  std::vector<Run> runs;
-  std::vector<Range> deletes;
-};
-
-// Gathers the runs and delete ranges of every input, by client.
+// The scan_update visitor that feeds every input's parts to the clients' writers.
 class Collector {
  public:
-  ClientParts& parts(std::uint64_t client) {
-    if (last_ < clients_.size() && clients_[last_].client == client) return clients_[last_];
-    auto [it, added] = index_.try_emplace(client, clients_.size());
-    if (added) clients_.push_back(ClientParts{client, {}, {}});
-    last_ = it->second;
-    return clients_[last_];
+  explicit Collector(const std::vector<std::string_view>& inputs) : inputs_(inputs) {
+    for (std::string_view u : inputs) room_left_ += u.size() + u.size() / 4;
   }
 
-  void start_input(std::uint32_t input) { input_ = input; }
+  void start_input(std::uint32_t input) {
+    input_ = input;
+    input_end_ =
+        reinterpret_cast<const std::uint8_t*>(inputs_[input].data()) + inputs_[input].size();
+  }
 
-  // The scan_update visitor.
   void section(std::uint64_t client, std::uint64_t) {
-    section_ = &parts(client);
+    writer_ = &writer_for(client);
     open_ = false;
   }
   void structure(const StructView& s) {
     if (s.ref == ContentRef::kSkip) {
-      close_run();  // what follows a Skip is a new run
+      close_run();  // what follows a Skip is another run
       return;
     }
     if (s.length == 0) return;  // holds no unit
     if (!open_) {
-      run_ = Run{s.begin, s.id.clock, 0, input_};
       open_ = true;
+      now_ = writer_->takes_now(s.id.clock);
+      run_ = Run{s.begin, s.id.clock, 0, input_};
     }
-    run_.end = s.id.clock + s.length;
+    if (now_) {
+      writer_->put(s);
+    } else {
+      run_.end = s.id.clock + s.length;
+    }
   }
   void section_end() { close_run(); }
-  void deletion(std::uint64_t client, std::uint64_t clock, std::uint64_t length) {
-    if (length > 0) parts(client).deletes.push_back(Range{clock, length});
+  void delete_block(std::uint64_t client, std::uint64_t ranges, const std::uint8_t* at) {
+    deletes_ = &deletes_for(client);
+    deletes_->begin_block(ranges, at, input_end_);
+  }
+  void deletion(std::uint64_t, std::uint64_t clock, std::uint64_t length) {
+    deletes_->add(clock, length);
   }
 
-  std::vector<ClientParts>& clients() { return clients_; }
+  std::vector<std::unique_ptr<ClientWriter>>& writers() { return writers_; }
+  std::vector<std::unique_ptr<DeleteSetMerger>>& deletes() { return deletes_list_; }
 
  private:
+  ClientWriter& writer_for(std::uint64_t client) {
+    auto [it, added] = writer_index_.try_emplace(client, writers_.size());
+    if (added) {
+      // Room for the input it first appears in and a quarter more: a state's client needs about
+      // that much, its deleted ranges included. Room not written to costs no memory, but all of
+      // it together stays within a quarter more than all the inputs, however many clients.
+      std::size_t room = std::min(inputs_[input_].size() * 5 / 4 + 64, room_left_);
+      room_left_ -= room;
+      writers_.push_back(std::make_unique<ClientWriter>(client, inputs_, room));
+    }
+    return *writers_[it->second];
+  }
+  DeleteSetMerger& deletes_for(std::uint64_t client) {
+    auto [it, added] = delete_index_.try_emplace(client, deletes_list_.size());
+    if (added) deletes_list_.push_back(std::make_unique<DeleteSetMerger>(client));
+    return *deletes_list_[it->second];
+  }
   void close_run() {
-    if (open_) section_->runs.push_back(run_);
+    if (!open_) return;
     open_ = false;
+    if (now_) {
+      writer_->run_taken();
+    } else {
+      writer_->hold(run_);
+    }
   }
 
-  std::vector<ClientParts> clients_;
-  std::unordered_map<std::uint64_t, std::size_t> index_;
-  std::size_t last_ = 0;
+  const std::vector<std::string_view>& inputs_;
+  std::size_t room_left_ = 64;  // for the writers' buffers
   std::uint32_t input_ = 0;
-  ClientParts* section_ = nullptr;  // stable: no client is added while a section is read
+  const std::uint8_t* input_end_ = nullptr;
+  std::vector<std::unique_ptr<ClientWriter>> writers_;
+  std::unordered_map<std::uint64_t, std::size_t> writer_index_;
+  std::vector<std::unique_ptr<DeleteSetMerger>> deletes_list_;
+  std::unordered_map<std::uint64_t, std::size_t> delete_index_;
+  ClientWriter* writer_ = nullptr;
+  DeleteSetMerger* deletes_ = nullptr;
+  bool open_ = false;  // a run of the current section is being read
+  bool now_ = false;   // ... and the document takes it at once
   Run run_{};
-  bool open_ = false;
 };
 
-// Writes one client's section: struct count, client, first clock, then the structs.
-void write_client(Writer& out, ClientParts& c, const std::vector<std::string_view>& inputs) {
-  std::vector<Run>& runs = c.runs;
-  if (!std::is_sorted(runs.begin(), runs.end(), run_before)) {
-    std::sort(runs.begin(), runs.end(), run_before);
-  }
-  std::size_t section_start = out.size();
-  StructWriter structs(out, c.client);
-  std::uint64_t first_clock = runs.front().start;
-  std::uint64_t done = first_clock;  // every unit below is written
-  for (const Run& run : runs) {
-    if (run.end <= done) continue;
-    if (run.start > done) {
-      structs.skip(run.start - done);
-      done = run.start;
-    }
-    std::string_view input = inputs[run.input];
-    const auto* input_end = reinterpret_cast<const std::uint8_t*>(input.data()) + input.size();
-    Reader r(std::string_view(reinterpret_cast<const char*>(run.begin),
-                              static_cast<std::size_t>(input_end - run.begin)));
-    StructView s;
-    for (std::uint64_t clock = run.start; clock < run.end; clock += s.length) {
-      read_struct(r, Id{c.client, clock}, s);
-      std::uint64_t s_end = clock + s.length;
-      if (s_end <= done) continue;
-      structs.put(s, done - clock);
-      done = s_end;
-    }
-  }
-  std::uint64_t count = structs.finish();
-  Writer head;
-  head.var_uint(count);
-  head.var_uint(c.client);
-  head.var_uint(first_clock);
-  out.insert(section_start, head.bytes());
-}
-
-// Sorts, unites and writes one client's deleted ranges.
-void write_deletes(Writer& out, std::uint64_t client, std::vector<Range>& ranges) {
-  auto by_clock = [](const Range& a, const Range& b) { return a.clock < b.clock; };
-  if (!std::is_sorted(ranges.begin(), ranges.end(), by_clock)) {
-    std::sort(ranges.begin(), ranges.end(), by_clock);
-  }
-  std::size_t kept = 0;
-  for (const Range& r : ranges) {
-    if (kept > 0 && ranges[kept - 1].clock + ranges[kept - 1].length >= r.clock) {
-      Range& last = ranges[kept - 1];
-      last.length = std::max(last.length, r.clock + r.length - last.clock);
-    } else {
-      ranges[kept++] = r;
-    }
-  }
-  out.var_uint(client);
-  out.var_uint(kept);
-  for (std::size_t i = 0; i < kept; ++i) {
-    out.var_uint(ranges[i].clock);
-    out.var_uint(ranges[i].length);
-  }
+template <class T>
+void higher_clients_first(std::vector<std::unique_ptr<T>>& list) {
+  std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a->client() > b->client(); });
 }
 
 }  // namespace
 
 Result<std::string> merge_updates(const std::vector<std::string_view>& updates) {
-  Collector collector;
-  std::size_t total = 0;
+  Collector collector(updates);
   for (std::size_t i = 0; i < updates.size(); ++i) {
     collector.start_input(static_cast<std::uint32_t>(i));
     Status scanned = scan_update(updates[i], collector);
     if (!scanned.ok()) {
       return Error{"update " + std::to_string(i) + ": " + scanned.error().message};
     }
-    total += updates[i].size();
   }
 
-  // Higher clients first, as Yjs writes them.
-  std::vector<ClientParts>& clients = collector.clients();
-  std::sort(clients.begin(), clients.end(),
-            [](const ClientParts& a, const ClientParts& b) { return a.client > b.client; });
+  std::vector<std::string> sections;
+  higher_clients_first(collector.writers());
+  for (auto& w : collector.writers()) {
+    std::string s = w->finish();
+    w.reset();  // its buffer is no longer needed
+    if (!s.empty()) sections.push_back(std::move(s));
+  }
 
-  Writer out;
-  out.reserve(total + 64);
-  std::uint64_t with_structs = 0;
-  for (const ClientParts& c : clients) with_structs += !c.runs.empty();
-  out.var_uint(with_structs);
-  for (ClientParts& c : clients) {
-    if (!c.runs.empty()) write_client(out, c, updates);
+  // The largest section's buffer becomes the result (it was sized for its input, delete set
+  // included), so that the bulk of the bytes is never copied.
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    if (sections[i].size() > sections[largest].size()) largest = i;
   }
-  std::uint64_t with_deletes = 0;
-  for (const ClientParts& c : clients) with_deletes += !c.deletes.empty();
-  out.var_uint(with_deletes);
-  for (ClientParts& c : clients) {
-    if (!c.deletes.empty()) write_deletes(out, c.client, c.deletes);
+  Writer front;
+  front.var_uint(sections.size());
+  for (std::size_t i = 0; i < largest; ++i) front.raw(sections[i]);
+  Writer out(sections.empty() ? std::string() : std::move(sections[largest]));
+  out.insert(0, front.bytes());
+  for (std::size_t i = largest + 1; i < sections.size(); ++i) out.raw(sections[i]);
+  sections.clear();
+
+  std::size_t deletes_start = out.size();
+  std::uint64_t clients_with_deletes = 0;
+  higher_clients_first(collector.deletes());
+  for (auto& d : collector.deletes()) {
+    std::size_t before = out.size();
+    d->write(out);
+    clients_with_deletes += out.size() > before;
   }
+  Writer count;
+  count.var_uint(clients_with_deletes);
+  out.insert(deletes_start, count.bytes());
   return std::move(out).take();
 }
 

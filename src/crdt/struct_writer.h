@@ -43,8 +43,10 @@ class StructWriter {
   std::uint64_t length_ = 0;  // units held
   StructView first_;          // for an item: the struct it starts with
   std::uint64_t first_drop_ = 0;
-  bool joined_ = false;         // content_ holds the joined content's payload
-  std::string content_;         // payload of a joined item
+  // More than `first_` is held: its bytes can no longer be copied as they are. Then content_
+  // holds the payload (strings, JSON, any), a deleted item's content being its length.
+  bool joined_ = false;
+  std::string content_;
   std::uint64_t elements_ = 0;  // JSON or any elements in content_
 };
 

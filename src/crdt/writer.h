@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qv::crdt {
 
 class Writer {
  public:
+  Writer() = default;
+  // Goes on writing after the given bytes.
+  explicit Writer(std::string bytes) : out_(std::move(bytes)) {}
+
   const std::string& bytes() const& { return out_; }
   std::string take() && { return std::move(out_); }
   std::size_t size() const { return out_.size(); }
