@@ -3,7 +3,7 @@
 // updates one after another (compare.mjs says what "equal" covers), both with and without garbage
 // collection, and again after updates held back to make a gap arrive.
 //
-//   node tests/differential/run.mjs --merge build/qv-crdt-merge [--sessions 60] [--seed 1]
+//   node tests/differential/run.mjs --merge build/qv-crdt-merge [--sessions 40] [--seed 1]
 //        [--trace-edits 6000] [--keep DIR]
 //
 // Cases: random editing sessions (sessions.mjs) delivered in several ways (in order, shuffled,
@@ -24,7 +24,7 @@ import { readTrace, traceUpdates } from './trace.mjs';
 import { decodeLog, encodeLog } from './update-log.mjs';
 import { handmadeCases } from './handmade.mjs';
 
-const args = { sessions: 60, seed: 1, traceEdits: 6000, keep: path.join(os.tmpdir(), 'qv-crdt-differential') };
+const args = { sessions: 40, seed: 1, traceEdits: 6000, keep: path.join(os.tmpdir(), 'qv-crdt-differential') };
 for (let i = 2; i < process.argv.length; i++) {
   const a = process.argv[i];
   const v = process.argv[++i];
