@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run format-check
+.PHONY: deps build test run format-check page-check
 
 deps:
 	bash scripts/setup-deps
@@ -15,7 +15,10 @@ build: deps
 format-check:
 	bash scripts/check-format
 
-test: build format-check
+page-check: deps
+	cd web && npm run --silent check
+
+test: build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
