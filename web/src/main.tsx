@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
 import { linkWebFontsAfterLoad } from "./entry/webFonts";
+import { PageRoot } from "./PageRoot";
 import "./styles/index.css";
 
 linkWebFontsAfterLoad(window);
@@ -10,6 +10,6 @@ const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");
 createRoot(container).render(
   <StrictMode>
-    <App />
+    <PageRoot />
   </StrictMode>,
 );

@@ -4,7 +4,8 @@ import type { JSONContent } from "@tiptap/core";
 import { editorContentJson, editorText, sanitizeContentJson } from "./contentJson";
 import { documentTemplates, findTemplate } from "./documentTemplates";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
-import en from "./testing/templateTexts.json";
+import { DICTIONARIES } from "../lib/i18n/dictionaries";
+import { makeTranslate } from "../lib/i18n/translate";
 
 const open: HeadlessEditor[] = [];
 function editor(ydoc?: Y.Doc): HeadlessEditor {
@@ -138,13 +139,7 @@ describe("content model", () => {
 });
 
 describe("templates", () => {
-  const t = (key: string) => {
-    const value = key
-      .split(".")
-      .reduce<unknown>((node, name) => (node as Record<string, unknown>)?.[name], en);
-    if (typeof value !== "string") throw new Error(`no text for ${key}`);
-    return value;
-  };
+  const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
 
   it.each(documentTemplates(t).map((template) => [template.id, template] as const))(
     "%s round-trips and takes its texts from the dictionary",
@@ -175,10 +170,11 @@ describe("templates", () => {
   });
 
   it("uses the UI language's texts", () => {
-    const korean = (key: string) => `ko:${key}`;
+    const korean = makeTranslate(DICTIONARIES.ko, DICTIONARIES.en);
     const meeting = findTemplate(korean, "meeting")!;
-    expect(meeting.name).toBe("ko:templates.meeting.name");
-    expect(JSON.stringify(meeting.content)).toContain("ko:templates.meeting.actionItem");
+    expect(meeting.name).toBe(korean("templates.meeting.name"));
+    expect(meeting.name).not.toBe("Meeting notes");
+    expect(JSON.stringify(meeting.content)).toContain(korean("templates.meeting.actionItem"));
     expect(JSON.stringify(meeting.content)).not.toContain("Agenda");
   });
 

@@ -2,7 +2,7 @@
 // one into an empty editable document (query `template`); the home page lists them all.
 import type { JSONContent } from "@tiptap/core";
 import { TEMPLATE_META_COLOR } from "./textStyles";
-import type { Translate } from "./translate";
+import type { Translate } from "../lib/i18n/translate";
 
 export interface DocumentTemplate {
   id: string;

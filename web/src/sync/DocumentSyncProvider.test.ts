@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from "y-protocols/awareness";
-import { ApiError, type ApiCall, type ApiOptions } from "./apiCall";
+import { ApiError } from "../lib/api/apiError";
+import type { CallOptions as ApiOptions } from "../lib/api/documentRouting";
+import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { DocumentSyncProvider, type RefusalReason, type SyncStatus } from "./DocumentSyncProvider";
 import { FakeSyncStore, decodeStrict } from "./testing/fakeSyncStore";
@@ -103,10 +105,14 @@ function quietPresence(h: Harness): void {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  // The test window's own btoa takes about half a second per megabyte; the megabyte updates
+  // here use Node's encoder, which gives the same text.
+  vi.stubGlobal("btoa", (binary: string) => Buffer.from(binary, "latin1").toString("base64"));
 });
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 describe("load", () => {

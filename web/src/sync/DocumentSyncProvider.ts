@@ -12,7 +12,8 @@ import {
   encodeAwarenessUpdate,
   removeAwarenessStates,
 } from "y-protocols/awareness";
-import { ApiError, type ApiCall } from "./apiCall";
+import { ApiError } from "../lib/api/apiError";
+import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { parseLoadAnswer, parseSyncAnswer, type DocumentJson, type SyncAnswer } from "./wireForms";
 import { newSessionId } from "./sessionId";

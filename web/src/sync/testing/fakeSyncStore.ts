@@ -4,7 +4,8 @@
 // position lies before the base, and 403 for updates to a trashed document. Tests drive providers
 // against it and compare the documents with its full state.
 import * as Y from "yjs";
-import { ApiError, type ApiOptions } from "../apiCall";
+import { ApiError } from "../../lib/api/apiError";
+import type { CallOptions as ApiOptions } from "../../lib/api/documentRouting";
 
 export const UPDATE_LIMIT_BYTES = 1_048_576;
 export const COMPACTION_THRESHOLD = 300;

@@ -1,0 +1,62 @@
+// The modal dialog every screen uses: a backdrop, a titled panel with a close button, and an
+// optional footer of buttons. Escape or a press on the backdrop closes it.
+import { useId, useRef, type ReactNode } from "react";
+import { X } from "lucide-react";
+import { useFocusTrap } from "../../hooks/useFocusTrap";
+import { useI18n } from "../../providers/LocaleProvider";
+
+export interface DialogFrameProps {
+  title: ReactNode;
+  onClose: () => void;
+  children?: ReactNode;
+  /** Maximum width in pixels. */
+  width?: number;
+  footer?: ReactNode;
+}
+
+// Besides the first field, a dialog may mark the control that should take the focus first.
+const INITIAL_FOCUS =
+  "input:not([type=hidden]):not([disabled]), textarea, select, button[data-autofocus]";
+
+export function DialogFrame({ title, onClose, children, width = 520, footer }: DialogFrameProps) {
+  const { t } = useI18n();
+  const panel = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  useFocusTrap(panel, { onEscape: onClose, initial: INITIAL_FOCUS });
+  return (
+    <div
+      className="no-print fixed inset-0 z-50 overflow-y-auto bg-black/30 px-4 pt-[10vh] pb-8 dark:bg-black/60"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div
+        ref={panel}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        className="mx-auto w-full rounded-2xl bg-surface shadow-2xl dark:ring-1 dark:ring-line"
+        style={{ maxWidth: width }}
+      >
+        <div className="flex items-center justify-between gap-3 px-6 pt-5 pb-3">
+          <h2 id={titleId} className="text-lg font-semibold text-ink">
+            {title}
+          </h2>
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label={t("common.close")}
+            title={t("common.close")}
+            className="inline-flex h-8 w-8 shrink-0 items-center justify-center rounded-full text-mid hover:bg-warm"
+          >
+            <X size={16} aria-hidden="true" />
+          </button>
+        </div>
+        <div className="px-6 pb-6">{children}</div>
+        {footer ? (
+          <div className="flex justify-end gap-2 border-t border-line px-6 py-4">{footer}</div>
+        ) : null}
+      </div>
+    </div>
+  );
+}

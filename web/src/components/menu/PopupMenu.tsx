@@ -1,0 +1,162 @@
+// A button that opens a panel below it: a menu of items, or a small dialog with free content.
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactNode,
+} from "react";
+import { PopupKindContext, type PopupKind } from "./popupKind";
+
+export interface PopupMenuProps {
+  trigger: (open: boolean) => ReactNode;
+  children: (close: () => void) => ReactNode;
+  align?: "left" | "right";
+  width?: number;
+  label?: string;
+  title?: string;
+  triggerClassName?: string;
+  kind?: PopupKind;
+}
+
+type Landing = "first" | "last" | null;
+
+const ITEM_SELECTOR = "[role=menuitem], [role=menuitemcheckbox]";
+
+function menuItems(panel: HTMLElement | null): HTMLElement[] {
+  if (!panel) return [];
+  return [...panel.querySelectorAll<HTMLElement>(ITEM_SELECTOR)].filter(
+    (item) => !item.hasAttribute("disabled") && item.getAttribute("aria-disabled") !== "true",
+  );
+}
+
+export function PopupMenu({
+  trigger,
+  children,
+  align = "left",
+  width = 220,
+  label,
+  title,
+  triggerClassName,
+  kind = "menu",
+}: PopupMenuProps) {
+  const [open, setOpen] = useState(false);
+  const [landing, setLanding] = useState<Landing>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const focusWasInside = useRef(false);
+  const panelId = useId();
+  const isMenu = kind === "menu";
+
+  const close = useCallback(() => {
+    focusWasInside.current = panelRef.current?.contains(document.activeElement) ?? false;
+    setOpen(false);
+  }, []);
+
+  const openAt = (where: Landing) => {
+    setLanding(where);
+    setOpen(true);
+  };
+
+  // Once the panel is drawn, put the focus where the keyboard asked for it.
+  useLayoutEffect(() => {
+    if (!open || landing === null) return;
+    const items = menuItems(panelRef.current);
+    (landing === "first" ? items[0] : items[items.length - 1])?.focus();
+    setLanding(null);
+  }, [open, landing]);
+
+  // The focus must not drop to the page's body when the panel it was in goes away.
+  useEffect(() => {
+    if (open || !focusWasInside.current) return;
+    focusWasInside.current = false;
+    const active = document.activeElement;
+    if (!active || active === document.body) triggerRef.current?.focus();
+  }, [open]);
+
+  useEffect(() => {
+    if (!open) return;
+    function onPointerDown(event: globalThis.MouseEvent) {
+      const target = event.target as Node;
+      if (triggerRef.current?.contains(target) || panelRef.current?.contains(target)) return;
+      close();
+    }
+    function onKeyDown(event: globalThis.KeyboardEvent) {
+      if (event.key === "Escape") close();
+      else if (event.key === "Tab" && isMenu) close();
+    }
+    document.addEventListener("mousedown", onPointerDown);
+    document.addEventListener("keydown", onKeyDown);
+    return () => {
+      document.removeEventListener("mousedown", onPointerDown);
+      document.removeEventListener("keydown", onKeyDown);
+    };
+  }, [open, isMenu, close]);
+
+  function onTriggerClick(event: MouseEvent<HTMLButtonElement>) {
+    if (open) close();
+    // A click without a pointer (detail 0) comes from the keyboard.
+    else openAt(event.detail === 0 ? "first" : null);
+  }
+
+  function onTriggerKeyDown(event: KeyboardEvent<HTMLButtonElement>) {
+    if (!isMenu || (event.key !== "ArrowDown" && event.key !== "ArrowUp")) return;
+    event.preventDefault();
+    openAt(event.key === "ArrowDown" ? "first" : "last");
+  }
+
+  function onPanelKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+    if (!isMenu) return;
+    const items = menuItems(panelRef.current);
+    if (items.length === 0) return;
+    const current = items.indexOf(document.activeElement as HTMLElement);
+    let next: number;
+    if (event.key === "ArrowDown") next = (current + 1) % items.length;
+    else if (event.key === "ArrowUp") next = current <= 0 ? items.length - 1 : current - 1;
+    else if (event.key === "Home") next = 0;
+    else if (event.key === "End") next = items.length - 1;
+    else return;
+    event.preventDefault();
+    items[next]?.focus();
+  }
+
+  return (
+    <div className="relative inline-flex">
+      <button
+        ref={triggerRef}
+        type="button"
+        aria-haspopup={kind}
+        aria-expanded={open}
+        aria-controls={open ? panelId : undefined}
+        aria-label={label}
+        title={title}
+        className={triggerClassName}
+        onMouseDown={(event) => event.preventDefault()}
+        onClick={onTriggerClick}
+        onKeyDown={onTriggerKeyDown}
+      >
+        {trigger(open)}
+      </button>
+      {open ? (
+        <div
+          ref={panelRef}
+          id={panelId}
+          role={kind}
+          aria-label={label}
+          className={`absolute top-full z-40 mt-1 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
+            align === "right" ? "right-0" : "left-0"
+          }`}
+          style={{ width }}
+          onMouseDown={(event) => event.preventDefault()}
+          onKeyDown={onPanelKeyDown}
+        >
+          <PopupKindContext.Provider value={kind}>{children(close)}</PopupKindContext.Provider>
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+// Keeps the keyboard focus inside a dialog while it is open and gives it back when it closes.
+import { useEffect, useRef, type RefObject } from "react";
+
+export interface FocusTrapOptions {
+  onEscape?: () => void;
+  /** A selector for the element to focus first. */
+  initial?: string;
+}
+
+const FIRST_FIELD = "input:not([type=hidden]):not([disabled]), textarea, select";
+
+const FOCUSABLE = [
+  "a[href]",
+  "area[href]",
+  "button:not([disabled])",
+  "select:not([disabled])",
+  "textarea:not([disabled])",
+  "input:not([disabled]):not([type=hidden])",
+  "[tabindex]:not([tabindex='-1'])",
+  "[contenteditable]:not([contenteditable='false'])",
+].join(",");
+
+function focusableInside(container: HTMLElement): HTMLElement[] {
+  return [...container.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
+    (element) => !element.closest("[inert]") && element.getClientRects().length > 0,
+  );
+}
+
+function focusContainer(container: HTMLElement) {
+  if (!container.hasAttribute("tabindex")) container.tabIndex = -1;
+  container.focus({ preventScroll: true });
+}
+
+export function useFocusTrap(
+  container: RefObject<HTMLElement | null>,
+  { onEscape, initial }: FocusTrapOptions = {},
+): void {
+  const latestEscape = useRef(onEscape);
+  latestEscape.current = onEscape;
+
+  useEffect(() => {
+    const box = container.current;
+    if (!box) return;
+    const previous = document.activeElement as HTMLElement | null;
+    const first =
+      (initial ? box.querySelector<HTMLElement>(initial) : null) ??
+      box.querySelector<HTMLElement>(FIRST_FIELD);
+    if (first) first.focus({ preventScroll: true });
+    else focusContainer(box);
+
+    function onKeyDown(event: KeyboardEvent) {
+      if (!box) return;
+      if (event.key === "Escape") {
+        if (event.defaultPrevented) return;
+        event.preventDefault();
+        latestEscape.current?.();
+        return;
+      }
+      if (event.key !== "Tab") return;
+      const focusable = focusableInside(box);
+      if (focusable.length === 0) {
+        event.preventDefault();
+        focusContainer(box);
+        return;
+      }
+      const active = document.activeElement;
+      const outside = !box.contains(active);
+      const firstItem = focusable[0] as HTMLElement;
+      const lastItem = focusable[focusable.length - 1] as HTMLElement;
+      if (event.shiftKey && (outside || active === firstItem)) {
+        event.preventDefault();
+        lastItem.focus();
+      } else if (!event.shiftKey && (outside || active === lastItem)) {
+        event.preventDefault();
+        firstItem.focus();
+      }
+    }
+    document.addEventListener("keydown", onKeyDown);
+    return () => {
+      document.removeEventListener("keydown", onKeyDown);
+      const now = document.activeElement;
+      const focusLost = !now || now === document.body || box.contains(now);
+      if (focusLost && previous && previous.isConnected) previous.focus({ preventScroll: true });
+    };
+    // The trap is set up once per mount; a later change of `initial` does not move the focus.
+  }, []);
+}

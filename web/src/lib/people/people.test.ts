@@ -1,0 +1,71 @@
+import { describe, expect, it } from "vitest";
+import { avatarColors, colorIndex, contrastRatio } from "./avatarColors";
+import { displayName, initialOf } from "./displayName";
+
+const rgb = (hex: string): [number, number, number] =>
+  [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)) as [number, number, number];
+
+describe("displayName", () => {
+  it.each<[Parameters<typeof displayName>[0], string | undefined, string]>([
+    [{ name: "  Ann Lee " }, undefined, "Ann Lee"],
+    [{ name: "   ", email: "ann@example.com" }, undefined, "ann"],
+    [{ email: "@example.com" }, "Unnamed user", "Unnamed user"],
+    [{}, undefined, "?"],
+    [null, "Unnamed user", "Unnamed user"],
+  ])("%j", (person, fallback, expected) => {
+    expect(displayName(person, fallback)).toBe(expected);
+  });
+});
+
+describe("initialOf", () => {
+  it.each([
+    [" ann", "A"],
+    ["éva", "É"],
+    ["𝒜bc", "𝒜"],
+    ["한글", "한"],
+    ["  ", "?"],
+  ])("%j → %j", (text, expected) => {
+    expect(initialOf(text)).toBe(expected);
+  });
+});
+
+describe("avatarColors", () => {
+  it.each<[string, number]>([
+    ["Ann", 26 * 0 + 13],
+    ["Åsa", 26 * 0 + 18],
+    ["X", 26 * 23 + 23],
+    ["zz top", 26 * 25 + 25],
+    ["Ｂob", 26 * 1 + 14],
+  ])("%j takes the index %i from its first two Latin letters", (name, index) => {
+    expect(colorIndex(name)).toBe(index);
+  });
+
+  it("gives Ann, ann and ' Ann ' the same pair, in lower-case hex", () => {
+    const pair = avatarColors("Ann");
+    expect(avatarColors("ann")).toEqual(pair);
+    expect(avatarColors(" Ann ")).toEqual(pair);
+    expect(pair.background).toMatch(/^#[0-9a-f]{6}$/);
+    expect(pair.foreground).toMatch(/^#[0-9a-f]{6}$/);
+  });
+
+  it("takes names without Latin letters from the FNV-1a hash of their code points", () => {
+    // FNV-1a over the code points of "김" (U+AE40): (2166136261 ^ 0xae40) × 16777619 mod 2^32.
+    expect(colorIndex("김")).toBe(
+      Number((BigInt((2166136261 ^ 0xae40) >>> 0) * 16777619n) % 2n ** 32n) % 676,
+    );
+    expect(avatarColors("김민지")).toEqual(avatarColors(" 김민지 "));
+    expect(colorIndex("田中")).not.toBe(colorIndex("김민지"));
+  });
+
+  it("every one of the 676 pairs reads at 4.5:1 or better", () => {
+    const weak: string[] = [];
+    for (let first = 0; first < 26; first++) {
+      for (let second = 0; second < 26; second++) {
+        const name = String.fromCharCode(97 + first, 97 + second);
+        const { background, foreground } = avatarColors(name);
+        if (contrastRatio(rgb(background), rgb(foreground)) < 4.5) weak.push(name);
+      }
+    }
+    expect(weak).toEqual([]);
+  });
+});

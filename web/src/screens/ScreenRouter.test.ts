@@ -1,0 +1,61 @@
+import { createElement as h } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PageRoot } from "../PageRoot";
+import { answer, resetFakeNative } from "../test/fakeNative";
+import { cleanup, render, settle } from "../test/render";
+
+vi.mock("../bridge/native", () => import("../test/fakeNative"));
+
+beforeEach(() => {
+  resetFakeNative();
+  localStorage.setItem("docs_lang", "en");
+  answer("auth_restore", () => ({ status: "anonymous", user: null }));
+  answer("window.set_title", () => null);
+});
+afterEach(async () => {
+  await cleanup();
+  window.history.replaceState(null, "", "#/");
+});
+
+async function screenFor(hash: string) {
+  window.history.replaceState(null, "", hash);
+  const { container } = await render(h(PageRoot));
+  await settle();
+  const main = container.querySelector("main");
+  return { route: main?.dataset.route, text: main?.textContent, container };
+}
+
+describe("ScreenRouter", () => {
+  it.each<[string, string, string]>([
+    ["#/", "/", "/"],
+    ["", "/", "/"],
+    ["#/signin", "/signin", "/signin"],
+    ["#/signup?redirect=%2F", "/signup", "/signup"],
+    ["#/signin/", "/", "/"],
+    ["#/d/loc_1?template=meeting", "/d/:id", "/d/:id loc_1"],
+    ["#//d//loc_1/", "/d/:id", "/d/:id loc_1"],
+    ["#/d/a%20b", "/d/:id", "/d/:id a b"],
+    ["#/d/loc_1/extra", "/", "/"],
+    ["#/d/%E0%A4%A", "/", "/"],
+    ["#/nowhere", "/", "/"],
+  ])("%s shows %s", async (hash, route, text) => {
+    expect(await screenFor(hash)).toMatchObject({ route, text });
+  });
+
+  it("shows a loading status until the session is known", async () => {
+    let finish: (value: unknown) => void = () => {};
+    answer("auth_restore", () => new Promise((resolve) => (finish = resolve)));
+    const { container } = await render(h(PageRoot));
+    expect(container.querySelector("[role=status]")?.textContent).toBe("Loading…");
+    expect(container.querySelector("main")).toBeNull();
+    await settle(() => finish({ status: "anonymous", user: null }));
+    expect(container.querySelector("main")?.dataset.route).toBe("/");
+  });
+
+  it("follows hash changes", async () => {
+    const { container } = await screenFor("#/");
+    window.location.hash = "#/d/loc_2";
+    await settle(() => new Promise((resolve) => setTimeout(resolve, 10)));
+    expect(container.querySelector("main")?.textContent).toBe("/d/:id loc_2");
+  });
+});

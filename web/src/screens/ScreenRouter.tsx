@@ -1,0 +1,20 @@
+// Chooses the screen for the current hash location.
+import { matchRoute } from "../lib/navigation/matchRoute";
+import { useAuth } from "../providers/AuthProvider";
+import { useHashLocation } from "../providers/HashLocationProvider";
+import { LoadingScreen } from "./LoadingScreen";
+import { RoutePlaceholder } from "./RoutePlaceholder";
+
+export function ScreenRouter() {
+  const { status } = useAuth();
+  const { pathname } = useHashLocation();
+  if (status === "loading") return <LoadingScreen />;
+  if (pathname === "/signin") return <RoutePlaceholder route="/signin" />;
+  if (pathname === "/signup") return <RoutePlaceholder route="/signup" />;
+  const documentRoute = matchRoute("/d/:id", pathname);
+  if (documentRoute?.id !== undefined) {
+    // Keyed by id: another document gets a fresh screen, never the previous one's state.
+    return <RoutePlaceholder key={documentRoute.id} route="/d/:id" param={documentRoute.id} />;
+  }
+  return <RoutePlaceholder route="/" />;
+}
