@@ -365,6 +365,25 @@ describe("refused edits", () => {
   });
 });
 
+describe("changes the store cannot take", () => {
+  it("says so once, keeps the change pending and never shows it as saved", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
+    page.editor()!.commands.insertContent("too much");
+    await wait(200);
+    const message = "That change is too large to send at once. Insert images by URL.";
+    expect(page.container.textContent).toContain(message);
+    expect(page.container.textContent).toContain("Couldn't save · retrying");
+    await wait(1_000 + 2_000);
+    expect(page.container.textContent).toContain("Couldn't save · retrying");
+    expect(page.container.textContent!.split(message)).toHaveLength(2);
+    const leaving = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(leaving);
+    expect(leaving.defaultPrevented).toBe(true);
+  });
+});
+
 describe("caretColorFor", () => {
   it.each(["", "user-7", "a much longer identifier that overflows the hash many times over"])(
     "picks a palette colour for %j",

@@ -37,6 +37,7 @@ import { useDocumentTitle, useUnsentChangesGuard } from "./pageGuards";
 import { readPageless, writePageless } from "./pageless";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
 import { useSnapshots } from "./useSnapshots";
+import { restoreVersionContent } from "./versionRestore";
 
 export interface EditorPageProps {
   documentId: string;
@@ -50,7 +51,6 @@ export interface EditorPageProps {
   syncStatus: SyncStatus;
 }
 
-const NAME_LIMIT = 100;
 const QUOTE_LIMIT = 1_000;
 
 function cut(text: string, limit: number): string {
@@ -227,14 +227,12 @@ export function EditorPage({
     async (content: JSONContent, label: string): Promise<boolean> => {
       if (!editor) return false;
       try {
-        markUnsaved();
-        await saveSnapshot();
-        const name = cut(t("editor.beforeRestore", { label }), NAME_LIMIT);
-        await api(`${path}/versions`, { method: "POST", body: { name } });
-        editor.commands.setContent(sanitizeContentJson(content));
-        markUnsaved();
-        await saveSnapshot();
-        provider.flush();
+        const flush = () => provider.flush();
+        await restoreVersionContent(
+          { editor, api, documentId, t, saveSnapshot, markUnsaved, flush },
+          content,
+          label,
+        );
         setHistoryOpen(false);
         toast(t("editor.versionRestored"));
         return true;
@@ -243,7 +241,7 @@ export function EditorPage({
         return false;
       }
     },
-    [api, editor, markUnsaved, path, provider, saveSnapshot, showError, t, toast],
+    [api, documentId, editor, markUnsaved, provider, saveSnapshot, showError, t, toast],
   );
 
   const openHistory = useCallback(async () => {
