@@ -22,4 +22,4 @@ test: build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "The desktop window is not built yet; see README.md." && exit 1
+	$(BUILD)/quorvane-docs

@@ -69,7 +69,9 @@ TEST(ListDocuments, LimitAndCursorRules) {
     ApiResponse r = t.call("GET", std::string("documents?") + c.query);
     ASSERT_EQ(r.status, 200) << c.query;
     EXPECT_EQ(r.data["documents"].size(), c.count) << c.query;
-    if (c.first) EXPECT_EQ(titles(r).front(), c.first) << c.query;
+    if (c.first) {
+      EXPECT_EQ(titles(r).front(), c.first) << c.query;
+    }
   }
 }
 

@@ -31,7 +31,9 @@ TEST(Base64, StrictDecodingTable) {
   for (const auto& c : cases) {
     auto got = base64_decode_strict(c.text);
     EXPECT_EQ(got.has_value(), c.valid) << c.text;
-    if (got && c.valid) EXPECT_EQ(*got, c.bytes) << c.text;
+    if (got && c.valid) {
+      EXPECT_EQ(*got, c.bytes) << c.text;
+    }
   }
 }
 
