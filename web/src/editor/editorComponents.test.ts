@@ -185,7 +185,7 @@ describe("SlashMenu", () => {
 
   async function renderMenu(html = "<p></p>") {
     const editor = editorWith(html);
-    vi.spyOn(editor, "isFocused", "get").mockReturnValue(true);
+    (editor as { isFocused: boolean }).isFocused = true;
     vi.spyOn(editor.view, "coordsAtPos").mockReturnValue({
       left: 100,
       right: 100,

@@ -187,14 +187,14 @@ export class FakeSyncStore {
   }
 }
 
-const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /** Standard base64, strictly: whole quanta, padding only at the end, unused bits zero. */
 export function decodeStrict(value: unknown): Uint8Array {
   const invalid = () =>
     new ApiError("Request failed (400 VALIDATION_ERROR)", 400, "VALIDATION_ERROR");
-  if (typeof value !== "string" || !BASE64.test(value)) throw invalid();
+  if (typeof value !== "string" || value.length % 4 !== 0 || !BASE64.test(value)) throw invalid();
   const padding = value.endsWith("==") ? 2 : value.endsWith("=") ? 1 : 0;
   if (padding > 0) {
     const last = ALPHABET.indexOf(value[value.length - padding - 1]!);
