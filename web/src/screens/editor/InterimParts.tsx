@@ -59,28 +59,30 @@ export function InterimTopBar(props: InterimTopBarProps) {
       <AppLink href="/" aria-label={t("menu.docsHome")} className={buttonStyles.ghost}>
         {t("menu.docsHome")}
       </AppLink>
-      <input
-        id="doc-title"
-        maxLength={200}
-        aria-label={t("menu.title")}
-        readOnly={!props.editable}
-        value={draft ?? (meta.title || t("doc.untitled"))}
-        onFocus={(event) => {
-          if (!props.editable) return;
-          setDraft(meta.title);
-          event.currentTarget.select();
-        }}
-        onChange={(event) => setDraft(event.target.value)}
-        onBlur={commit}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") event.currentTarget.blur();
-          if (event.key === "Escape") {
-            setDraft(null);
-            event.currentTarget.blur();
-          }
-        }}
-        className={`${inputStyle} h-9 w-64`}
-      />
+      <div className="w-64">
+        <input
+          id="doc-title"
+          maxLength={200}
+          aria-label={t("menu.title")}
+          readOnly={!props.editable}
+          value={draft ?? (meta.title || t("doc.untitled"))}
+          onFocus={(event) => {
+            if (!props.editable) return;
+            setDraft(meta.title);
+            event.currentTarget.select();
+          }}
+          onChange={(event) => setDraft(event.target.value)}
+          onBlur={commit}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") event.currentTarget.blur();
+            if (event.key === "Escape") {
+              setDraft(null);
+              event.currentTarget.blur();
+            }
+          }}
+          className={`${inputStyle} h-9`}
+        />
+      </div>
       <button
         type="button"
         className={buttonStyles.ghost}
