@@ -397,7 +397,7 @@ export function EditorPage({
           </div>
         </div>
         {sidePanel === "comments" && !focusMode ? (
-          <PanelPlaceholder label={t("menu.comments")}>
+          <PanelPlaceholder label={t("menu.comments")} onClose={() => setSidePanel(null)}>
             {commentDraft ? <blockquote className="italic">{commentDraft.quote}</blockquote> : null}
           </PanelPlaceholder>
         ) : null}
@@ -426,7 +426,7 @@ export function EditorPage({
           className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"
           onClick={() => setDialog(null)}
         >
-          <PanelPlaceholder label={t("shortcuts.title")} />
+          <PanelPlaceholder label={t("shortcuts.title")} onClose={() => setDialog(null)} />
         </div>
       ) : null}
     </div>
