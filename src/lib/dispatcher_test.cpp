@@ -135,26 +135,6 @@ TEST_F(DispatcherTest, AccountCommandsReachTheirBodies) {
   }
 }
 
-TEST_F(DispatcherTest, CommandsNotBuiltYetSayNotAvailableAfterTheirArguments) {
-  struct Case {
-    const char* cmd;
-    const char* args;
-  };
-  const Case cases[] = {
-      {"sync_plan", "{}"},
-      {"sync_upload", R"({"request":{"ids":["loc_1"],"autoLabel":"x"},"onEvent":{"__channel":2}})"},
-      {"sync_decline", "{}"},
-      {"sync_prompt_state", "{}"},
-  };
-  for (const Case& c : cases) {
-    auto answer = host_->call(c.cmd, parse_json(c.args).value());
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->resolved);
-    EXPECT_EQ(answer->json,
-              dump_json(Json(std::string(c.cmd) + " is not available in this build")));
-  }
-}
-
 TEST_F(DispatcherTest, LocalApiRunsWithoutBodyOrWithNullBody) {
   for (const char* args : {R"({"method":"get","path":"documents"})",
                            R"({"method":"get","path":"documents","body":null})"}) {

@@ -1,12 +1,15 @@
 // qv-fake-service: the account service fake as a program, for end-to-end tests.
-//   qv-fake-service [--port N] [--user EMAIL:PASSWORD[:NAME]]...
+//   qv-fake-service [--port N] [--user EMAIL:PASSWORD[:NAME]]... [--log FILE]
 // Serves on 127.0.0.1 (port 0: an ephemeral one), prints the port on one line, and runs until
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT. With --log, the requests it received are written to FILE when it stops, one
+// line each: method, path with query, body (left out under /auth/, where it carries passwords and
+// tokens).
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -14,6 +17,7 @@
 
 int main(int argc, char** argv) {
   int port = 0;
+  std::string log_path;
   struct Seed {
     std::string email, password, name;
   };
@@ -22,6 +26,8 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (arg == "--log" && i + 1 < argc) {
+      log_path = argv[++i];
     } else if (arg == "--user" && i + 1 < argc) {
       std::string seed_text = argv[++i];
       std::size_t a = seed_text.find(':');
@@ -35,7 +41,8 @@ int main(int argc, char** argv) {
                 b == std::string::npos ? "" : seed_text.substr(b + 1)};
       seeds.push_back(seed);
     } else {
-      std::cerr << "usage: qv-fake-service [--port N] [--user EMAIL:PASSWORD[:NAME]]...\n";
+      std::cerr << "usage: qv-fake-service [--port N] [--user EMAIL:PASSWORD[:NAME]]... "
+                   "[--log FILE]\n";
       return 2;
     }
   }
@@ -59,5 +66,17 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&stop_signals, &received);
   service.stop();
+  if (!log_path.empty()) {
+    std::ofstream log(log_path);
+    for (const qv::fake::RecordedRequest& r : service.requests()) {
+      log << r.method << ' ' << r.target;
+      if (!r.path.starts_with("/auth/") && !r.body.empty()) log << ' ' << r.body;
+      log << '\n';
+    }
+    if (!log) {
+      std::cerr << "qv-fake-service: cannot write " << log_path << "\n";
+      return 1;
+    }
+  }
   return 0;
 }
