@@ -5,6 +5,15 @@ import { answer, resetFakeNative } from "../test/fakeNative";
 import { cleanup, render, settle } from "../test/render";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
+// The document screen has tests of its own; here it only has to show which document it got.
+vi.mock("./editor/DocumentRoute", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  return {
+    DocumentRoute: ({ documentId }: { documentId: string }) =>
+      createElement(RoutePlaceholder, { route: "/d/:id", param: documentId }),
+  };
+});
 
 beforeEach(() => {
   resetFakeNative();
