@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run format-check
+.PHONY: deps build test run format-check page-check
 
 deps:
 	bash scripts/setup-deps
@@ -15,8 +15,11 @@ build: deps
 format-check:
 	bash scripts/check-format
 
-test: build format-check
+page-check: deps
+	cd web && npm run --silent check
+
+test: build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "The desktop window is not built yet; see README.md." && exit 1
+	$(BUILD)/quorvane-docs

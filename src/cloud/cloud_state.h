@@ -32,10 +32,10 @@ struct CloudState {
 
   std::mutex refresh_gate;  // held for a whole token refresh: makes refresh single-flight
 
-  std::mutex user_mu;  // guards user
+  std::mutex user_mu;        // guards user
   std::optional<Json> user;  // the signed-in user's object as the service returned it
 
-  std::mutex streams_mu;  // guards streams
+  std::mutex streams_mu;                      // guards streams
   std::map<std::string, TaskHandle> streams;  // stream id → the relay task
 };
 

@@ -68,7 +68,7 @@ std::string format_timestamp(TimePoint t) {
 
 std::string now_timestamp() { return format_timestamp(std::chrono::system_clock::now()); }
 
-std::optional<TimePoint> parse_rfc3339(std::string_view s) {
+std::optional<ParsedTime> parse_rfc3339(std::string_view s) {
   int y, mo, d, h, mi, se;
   if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
       !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') || !digits(s, 11, 2, h) ||
@@ -80,13 +80,13 @@ std::optional<TimePoint> parse_rfc3339(std::string_view s) {
   int mdays = kMonthDays[mo - 1] + (mo == 2 && leap(y) ? 1 : 0);
   if (d > mdays || h > 23 || mi > 59 || se > 60) return std::nullopt;
   std::size_t pos = 19;
-  int64_t frac_ns = 0;
+  int64_t frac_us = 0;
   if (pos < s.size() && s[pos] == '.') {
     ++pos;
     std::size_t start = pos;
-    int64_t scale = 100000000;
+    int64_t scale = 100000;
     while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-      frac_ns += (s[pos] - '0') * scale;
+      frac_us += (s[pos] - '0') * scale;
       scale /= 10;
       ++pos;
     }
@@ -110,8 +110,7 @@ std::optional<TimePoint> parse_rfc3339(std::string_view s) {
   if (se == 60) se = 59;  // a leap second reads as the last second of its minute
   int64_t secs = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
                  h * 3600 + mi * 60 + se - offset_s;
-  return TimePoint(duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
-                                                      std::chrono::nanoseconds(frac_ns)));
+  return ParsedTime(std::chrono::seconds(secs) + std::chrono::microseconds(frac_us));
 }
 
 }  // namespace qv

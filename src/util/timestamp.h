@@ -15,8 +15,11 @@ using TimePoint = std::chrono::system_clock::time_point;
 std::string format_timestamp(TimePoint t);
 std::string now_timestamp();
 
+// A parsed time: microseconds reach every four-digit year, which nanoseconds (TimePoint) do not.
+using ParsedTime = std::chrono::sys_time<std::chrono::microseconds>;
+
 // Reads an RFC 3339 date-time ("T" or "t", any number of fraction digits, "Z", "z" or a
 // numeric offset). None when the text is not one.
-std::optional<TimePoint> parse_rfc3339(std::string_view text);
+std::optional<ParsedTime> parse_rfc3339(std::string_view text);
 
 }  // namespace qv

@@ -2,8 +2,8 @@
 // second script chunk, another font subset, a source map) would silently be left out of the
 // program, and a missing file would only show as a broken window. Run after the bundler:
 //   node scripts/check-dist.mjs DIST_DIR [KEYS_FILE]
-// On success it writes the files' keys ("/index.html", …) one a line, in the order of the
-// program's asset table, to KEYS_FILE (or standard output); the table generator reads them.
+// With KEYS_FILE it writes the files' keys ("/index.html", …) there on success, one a line, in
+// the order of the program's asset table; the table generator reads them.
 import { readdirSync, writeFileSync } from "node:fs";
 import { relative, sep } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -71,9 +71,7 @@ function main() {
     for (const problem of problems) console.error(`  ${problem}`);
     process.exit(1);
   }
-  const text = keys.map((key) => `${key}\n`).join("");
-  if (keysFile) writeFileSync(keysFile, text);
-  else process.stdout.write(text);
+  if (keysFile) writeFileSync(keysFile, keys.map((key) => `${key}\n`).join(""));
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) main();

@@ -1,55 +1,52 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { activateWebFonts } from "./webFonts";
-
-const FONT_SHEET =
-  "https://fonts.googleapis.com/css2?family=IBM+Plex+Mono:wght@400;500&display=swap";
+import { WEB_FONT_STYLESHEET, linkWebFonts, linkWebFontsAfterLoad } from "./webFonts";
 
 // A head that is in no document, so that nothing is ever fetched.
 let head: HTMLHeadElement;
-
-function addSheet(href: string, media = "print", loaded = false): HTMLLinkElement {
-  const link = document.createElement("link");
-  link.rel = "stylesheet";
-  link.media = media;
-  link.href = href;
-  if (loaded) Object.defineProperty(link, "sheet", { value: {} });
-  head.append(link);
-  return link;
-}
 
 beforeEach(() => {
   head = document.createElement("head");
 });
 
-describe("activateWebFonts", () => {
-  it("switches the font sheet on for the screen once it has loaded", () => {
-    const link = addSheet(FONT_SHEET);
-    activateWebFonts(head);
+const fontLinks = () => head.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]');
+
+describe("linkWebFonts", () => {
+  it("adds the font service's sheet, kept off the screen until it has loaded", () => {
+    const link = linkWebFonts(head);
+    expect([...fontLinks()]).toEqual([link]);
+    expect(link.href).toBe(WEB_FONT_STYLESHEET);
     expect(link.media).toBe("print");
 
     link.dispatchEvent(new Event("load"));
     expect(link.media).toBe("all");
   });
 
-  it("switches at once when the sheet arrived before the script ran", () => {
-    const link = addSheet(FONT_SHEET, "print", true);
-    activateWebFonts(head);
-    expect(link.media).toBe("all");
-  });
-
-  it("leaves the sheet off when the font service fails", () => {
-    const link = addSheet(FONT_SHEET);
-    activateWebFonts(head);
+  it("leaves the sheet off the screen when the font service fails", () => {
+    const link = linkWebFonts(head);
     link.dispatchEvent(new Event("error"));
     expect(link.media).toBe("print");
   });
+});
 
-  it("leaves other print sheets alone", () => {
-    const lookalike = addSheet("https://fonts.googleapis.com.example.net/css2");
-    const own = addSheet("/assets/print.css", "print", true);
-    activateWebFonts(head);
-    lookalike.dispatchEvent(new Event("load"));
-    expect(lookalike.media).toBe("print");
-    expect(own.media).toBe("print");
+describe("linkWebFontsAfterLoad", () => {
+  const fakeWindow = (readyState: DocumentReadyState) =>
+    Object.assign(new EventTarget(), { document: { readyState, head } });
+
+  it.each<DocumentReadyState>(["loading", "interactive"])(
+    "waits for the page's load event while the document is %s",
+    (readyState) => {
+      const win = fakeWindow(readyState);
+      linkWebFontsAfterLoad(win);
+      expect(fontLinks()).toHaveLength(0);
+
+      win.dispatchEvent(new Event("load"));
+      win.dispatchEvent(new Event("load"));
+      expect(fontLinks()).toHaveLength(1);
+    },
+  );
+
+  it("links at once when the page has already loaded", () => {
+    linkWebFontsAfterLoad(fakeWindow("complete"));
+    expect(fontLinks()).toHaveLength(1);
   });
 });

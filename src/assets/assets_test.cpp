@@ -1,0 +1,169 @@
+// The generated asset table against the page it was built from: the eight files in table order,
+// each one complete Brotli stream, an entry page and a style sheet that name only files of the
+// table, and policy hashes that are those of the two scripts' real bytes.
+#include "assets/assets.h"
+
+#include <brotli/decode.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "util/base64.h"
+
+namespace qv {
+namespace {
+
+// None unless `data` is exactly one complete stream: nothing missing, nothing after it.
+std::optional<std::string> brotli_decompress(std::string_view data) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+  size_t available_in = data.size();
+  std::string out;
+  for (;;) {
+    uint8_t chunk[1 << 16];
+    uint8_t* next_out = chunk;
+    size_t available_out = sizeof chunk;
+    BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &in,
+                                                               &available_out, &next_out, nullptr);
+    out.append(reinterpret_cast<const char*>(chunk), next_out - chunk);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      if (available_in != 0) return std::nullopt;
+      return out;
+    }
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+  }
+}
+
+std::string policy_hash(std::string_view bytes) {
+  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
+                                                             &g_checksum_free);
+  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                    static_cast<gssize>(bytes.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(sum.get(), digest, &length);
+  return "'sha256-" +
+         base64_encode(std::string_view(reinterpret_cast<const char*>(digest), length)) + "'";
+}
+
+// Every entry decompressed, by key.
+const std::map<std::string, std::string>& files() {
+  static const std::map<std::string, std::string> decoded = [] {
+    std::map<std::string, std::string> map;
+    for (const EmbeddedAsset& asset : embedded_assets()) {
+      if (auto raw = brotli_decompress(asset.brotli)) map.emplace(asset.key, *raw);
+    }
+    return map;
+  }();
+  return decoded;
+}
+
+std::string key_matching(const char* pattern) {
+  std::regex re(pattern);
+  for (const EmbeddedAsset& asset : embedded_assets()) {
+    if (std::regex_match(std::string(asset.key), re)) return std::string(asset.key);
+  }
+  return "";
+}
+
+const char* const kBundle = R"(/assets/index-[A-Za-z0-9_-]+\.js)";
+const char* const kStyleSheet = R"(/assets/index-[A-Za-z0-9_-]+\.css)";
+
+// Every capture of `pattern`'s first group in `text`.
+std::vector<std::string> captures(const std::string& text, const char* pattern) {
+  std::vector<std::string> found;
+  std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+TEST(AssetTable, HoldsTheEightPageFilesInTableOrder) {
+  const char* const order[] = {
+      R"(/assets/inter-latin-var-[A-Za-z0-9_-]+\.woff2)",
+      R"(/index\.html)",
+      R"(/assets/geist-mono-latin-var-[A-Za-z0-9_-]+\.woff2)",
+      R"(/assets/instrument-serif-latin-400-[A-Za-z0-9_-]+\.woff2)",
+      kStyleSheet,
+      R"(/icon\.svg)",
+      kBundle,
+      R"(/theme-init\.js)",
+  };
+  auto table = embedded_assets();
+  ASSERT_EQ(table.size(), std::size(order));
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(std::string(table[i].key), std::regex(order[i])))
+        << "entry " << i << " is " << table[i].key << ", expected " << order[i];
+  }
+}
+
+TEST(AssetTable, EveryEntryIsOneCompleteBrotliStream) {
+  for (const EmbeddedAsset& asset : embedded_assets()) {
+    auto raw = brotli_decompress(asset.brotli);
+    ASSERT_TRUE(raw) << asset.key;
+    EXPECT_FALSE(raw->empty()) << asset.key;
+    // A stream cut short must not pass as complete.
+    EXPECT_FALSE(brotli_decompress(asset.brotli.substr(0, asset.brotli.size() - 1))) << asset.key;
+  }
+  ASSERT_TRUE(files().count("/index.html"));
+  EXPECT_TRUE(files().at("/index.html").starts_with("<!doctype html>"));
+  ASSERT_TRUE(files().count("/icon.svg"));
+  EXPECT_TRUE(files().at("/icon.svg").starts_with("<svg"));
+}
+
+TEST(AssetTable, EntryPageLoadsOnlyFilesOfTheTableInOrder) {
+  ASSERT_TRUE(files().count("/index.html"));
+  const std::string& html = files().at("/index.html");
+  for (const std::string& path : captures(html, R"re((?:src|href)="(/[^"]*)")re")) {
+    EXPECT_TRUE(files().count(path))
+        << "index.html loads " << path << ", which is not in the table";
+  }
+  const std::string bundle = key_matching(kBundle);
+  const std::string style = key_matching(kStyleSheet);
+  const size_t theme_at = html.find(R"(<script src="/theme-init.js"></script>)");
+  const size_t bundle_at = html.find(R"(<script type="module" crossorigin src=")" + bundle + "\"");
+  const size_t style_at = html.find(R"(<link rel="stylesheet" crossorigin href=")" + style + "\"");
+  ASSERT_NE(theme_at, std::string::npos);
+  ASSERT_NE(bundle_at, std::string::npos) << bundle;
+  ASSERT_NE(style_at, std::string::npos) << style;
+  EXPECT_LT(theme_at, bundle_at);
+  EXPECT_LT(bundle_at, style_at);
+}
+
+TEST(AssetTable, StyleSheetUsesTheThreeEmbeddedFonts) {
+  const std::string style = key_matching(kStyleSheet);
+  ASSERT_TRUE(files().count(style));
+  std::set<std::string> fonts;
+  for (const std::string& url : captures(files().at(style), R"re(url\("?(/[^)"]*)"?\))re")) {
+    EXPECT_TRUE(files().count(url)) << "the style sheet loads " << url << ", not in the table";
+    fonts.insert(url);
+  }
+  for (const EmbeddedAsset& asset : embedded_assets()) {
+    if (asset.key.ends_with(".woff2")) {
+      EXPECT_TRUE(fonts.count(std::string(asset.key))) << asset.key << " is never used";
+    }
+  }
+}
+
+TEST(AssetTable, ScriptHashesAreThoseOfThemeScriptThenBundle) {
+  auto hashes = global_script_hashes();
+  ASSERT_EQ(hashes.size(), 2u);
+  const std::string bundle = key_matching(kBundle);
+  ASSERT_TRUE(files().count("/theme-init.js"));
+  ASSERT_TRUE(files().count(bundle));
+  EXPECT_EQ(hashes[0], policy_hash(files().at("/theme-init.js")));
+  EXPECT_EQ(hashes[1], policy_hash(files().at(bundle)));
+}
+
+}  // namespace
+}  // namespace qv

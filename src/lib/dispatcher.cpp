@@ -1,0 +1,166 @@
+#include "lib/dispatcher.h"
+
+#include <array>
+#include <exception>
+#include <string_view>
+
+#include "lib/command_args.h"
+#include "lib/local_commands.h"
+#include "runtime/runtime.h"
+
+namespace qv {
+namespace {
+
+// What a command body gets: its call's arguments, the state and the host.
+struct Invocation {
+  CommandArgs args;
+  AppState& state;
+  CommandHost& host;
+  const std::string& name;
+};
+
+using Body = CommandResult (*)(Invocation&);
+
+enum class Runs { kOnTheSpot, kTask };
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  Body body;
+};
+
+// Bodies that have not been built into this program yet say so instead of pretending success.
+Error not_available(const std::string& name) {
+  return Error{name + " is not available in this build"};
+}
+
+CommandResult do_local_api(Invocation& in) {
+  QV_TRY_ASSIGN(std::string method, in.args.text("method"));
+  QV_TRY_ASSIGN(std::string path, in.args.text("path"));
+  Json body = in.args.optional_json("body");
+  return commands::local_api(in.state, method, path, body);
+}
+
+CommandResult do_cloud_api(Invocation& in) {
+  QV_TRY_ASSIGN(std::string method, in.args.text("method"));
+  QV_TRY_ASSIGN(std::string path, in.args.text("path"));
+  Json body = in.args.optional_json("body");
+  return not_available(in.name);
+}
+
+CommandResult do_no_arguments(Invocation& in) { return not_available(in.name); }
+
+CommandResult do_auth_login(Invocation& in) {
+  QV_TRY_ASSIGN(std::string email, in.args.text("email"));
+  QV_TRY_ASSIGN(std::string password, in.args.text("password"));
+  return not_available(in.name);
+}
+
+CommandResult do_auth_register(Invocation& in) {
+  QV_TRY_ASSIGN(std::string name, in.args.text("name"));
+  QV_TRY_ASSIGN(std::string email, in.args.text("email"));
+  QV_TRY_ASSIGN(std::string password, in.args.text("password"));
+  return not_available(in.name);
+}
+
+CommandResult do_local_info(Invocation& in) {
+  QV_TRY_ASSIGN(std::string data_dir, in.host.app_data_dir());
+  return commands::local_info(in.state, data_dir);
+}
+
+CommandResult do_local_wipe(Invocation& in) {
+  QV_TRY_ASSIGN(std::string confirm, in.args.text("confirm"));
+  return commands::local_wipe(in.state, confirm);
+}
+
+CommandResult do_sync_upload(Invocation& in) {
+  QV_TRY_ASSIGN(UploadRequest request, in.args.upload_request("request"));
+  QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
+  return not_available(in.name);
+}
+
+CommandResult do_cloud_stream(Invocation& in) {
+  QV_TRY_ASSIGN(std::string id, in.args.text("id"));
+  QV_TRY_ASSIGN(std::string path, in.args.text("path"));
+  QV_TRY_ASSIGN(Json body, in.args.json("body"));
+  QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
+  return not_available(in.name);
+}
+
+CommandResult do_cloud_stream_abort(Invocation& in) {
+  QV_TRY_ASSIGN(std::string id, in.args.text("id"));
+  return not_available(in.name);
+}
+
+constexpr std::array<Command, 14> kCommands = {{
+    {"local_api", Runs::kTask, do_local_api},
+    {"cloud_api", Runs::kTask, do_cloud_api},
+    {"sync_plan", Runs::kTask, do_no_arguments},
+    {"auth_login", Runs::kTask, do_auth_login},
+    {"local_info", Runs::kOnTheSpot, do_local_info},
+    {"local_wipe", Runs::kOnTheSpot, do_local_wipe},
+    {"auth_logout", Runs::kTask, do_no_arguments},
+    {"sync_upload", Runs::kTask, do_sync_upload},
+    {"auth_restore", Runs::kTask, do_no_arguments},
+    {"cloud_stream", Runs::kTask, do_cloud_stream},
+    {"sync_decline", Runs::kOnTheSpot, do_no_arguments},
+    {"auth_register", Runs::kTask, do_auth_register},
+    {"sync_prompt_state", Runs::kOnTheSpot, do_no_arguments},
+    {"cloud_stream_abort", Runs::kOnTheSpot, do_cloud_stream_abort},
+}};
+
+constexpr std::size_t kShortestName = 9;
+constexpr std::size_t kLongestName = 18;
+
+const Command* find_command(const std::string& name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  for (const Command& command : kCommands) {
+    if (command.name.size() == name.size() && command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+// Runs the body and answers the call; a library exception is a rejection like any other.
+void run_and_answer(const Command& command, CommandHost& host, CommandCall& call) {
+  std::shared_ptr<AppState> state = host.app_state();
+  if (!state) {
+    call.reject(Json("state not registered for command `" + call.name() + "`"));
+    return;
+  }
+  CommandResult result = Error{""};
+  try {
+    Invocation in{CommandArgs(call), *state, host, call.name()};
+    result = command.body(in);
+  } catch (const std::exception& e) {
+    result = Error{e.what()};
+  }
+  if (result.ok()) {
+    call.resolve(std::move(result).value());
+  } else {
+    call.reject(Json(result.error().message));
+  }
+}
+
+}  // namespace
+
+std::string not_found_rejection(const std::string& name) {
+  return "command " + name + " not found";
+}
+
+bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call) {
+  const Command* command = find_command(call->name());
+  if (!command) return false;
+  if (command->runs == Runs::kOnTheSpot) {
+    run_and_answer(*command, host, *call);
+    return true;
+  }
+  InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
+  if (counted) counted->enter();
+  spawn([command, &host, call, counted](AbortSignal&) {
+    run_and_answer(*command, host, *call);
+    if (counted) counted->leave();
+  });
+  return true;
+}
+
+}  // namespace qv

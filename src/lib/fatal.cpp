@@ -1,0 +1,19 @@
+#include "lib/fatal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qv {
+
+void fatal(std::string_view message) {
+  std::string line = "fatal: " + std::string(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::fflush(stdout);
+  // No exit handlers: other threads (the web view's, the runtime's) may still be running.
+  _exit(kFatalExitStatus);
+}
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+#include "shell/asset_server.h"
+
+#include <brotli/decode.h>
+
+#include <memory>
+
+namespace qv {
+
+std::string_view content_type_for(std::string_view key) {
+  struct Type {
+    std::string_view extension;
+    std::string_view content_type;
+  };
+  static constexpr Type kTypes[] = {
+      {".html", "text/html"},   {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},     {".svg", "image/svg+xml"},     {".png", "image/png"},
+      {".woff2", "font/woff2"}, {".json", "application/json"}, {".ico", "image/x-icon"},
+  };
+  for (const Type& t : kTypes) {
+    if (key.ends_with(t.extension)) return t.content_type;
+  }
+  return "application/octet-stream";
+}
+
+std::optional<std::string> brotli_decompress(std::string_view compressed) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!decoder) return std::nullopt;
+  std::string out;
+  auto next_in = reinterpret_cast<const uint8_t*>(compressed.data());
+  size_t available_in = compressed.size();
+  char buffer[64 * 1024];
+  while (true) {
+    auto next_out = reinterpret_cast<uint8_t*>(buffer);
+    size_t available_out = sizeof buffer;
+    BrotliDecoderResult r = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
+                                                          &available_out, &next_out, nullptr);
+    out.append(buffer, sizeof buffer - available_out);
+    if (r == BROTLI_DECODER_RESULT_SUCCESS)
+      return available_in == 0 ? std::optional(out) : std::nullopt;
+    if (r != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+  }
+}
+
+AssetResponse serve_asset(const AssetTable& assets, std::string_view path) {
+  for (const EmbeddedAsset& asset : assets.files) {
+    if (asset.key != path) continue;
+    std::optional<std::string> body = brotli_decompress(asset.brotli);
+    if (!body) return AssetResponse{500, "text/plain", "asset cannot be read"};
+    return AssetResponse{200, std::string(content_type_for(asset.key)), std::move(*body)};
+  }
+  return AssetResponse{404, "text/plain", "not found"};
+}
+
+}  // namespace qv

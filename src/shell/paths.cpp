@@ -1,0 +1,40 @@
+#include "shell/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "lib/app_context.h"
+
+namespace qv {
+namespace {
+
+Result<std::string> home_dir() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home);
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    return std::string(pw->pw_dir);
+  }
+  return Error{"cannot determine the home directory"};
+}
+
+Result<std::string> user_dir(const char* variable, const char* under_home) {
+  const char* value = std::getenv(variable);
+  std::string base;
+  if (value && value[0] == '/') {
+    base = value;
+  } else {
+    QV_TRY_ASSIGN(std::string home, home_dir());
+    base = home + "/" + under_home;
+  }
+  return base + "/" + std::string(kAppIdentifier);
+}
+
+}  // namespace
+
+Result<std::string> app_data_dir() { return user_dir("XDG_DATA_HOME", ".local/share"); }
+Result<std::string> app_config_dir() { return user_dir("XDG_CONFIG_HOME", ".config"); }
+Result<std::string> app_cache_dir() { return user_dir("XDG_CACHE_HOME", ".cache"); }
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+// Starts the processes an end-to-end run needs (Xvfb, WebKitWebDriver) in their own process
+// groups and ends every one of them when the run ends, on failure too.
+import {spawn} from 'node:child_process';
+import {once} from 'node:events';
+import net from 'node:net';
+
+const started = [];
+
+export function stopAll() {
+  for (const child of started.splice(0)) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+process.on('exit', stopAll);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    stopAll();
+    process.exit(1);
+  });
+}
+
+function start(command, args, options = {}) {
+  const child = spawn(command, args, {detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options});
+  started.push(child);
+  return child;
+}
+
+// A virtual screen of 1920 × 1080; resolves with its display name once the server is ready.
+export async function startXvfb() {
+  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  let text = '';
+  for await (const chunk of xvfb.stdout) {
+    text += chunk;
+    if (text.includes('\n')) break;
+  }
+  const number = text.trim();
+  if (!/^\d+$/.test(number)) throw new Error('Xvfb did not report a display');
+  return `:${number}`;
+}
+
+// Resolves with the first line a started program prints.
+async function firstLine(child) {
+  let text = '';
+  for await (const chunk of child.stdout) {
+    text += chunk;
+    if (text.includes('\n')) return text.split('\n')[0].trim();
+  }
+  throw new Error('the program ended before it printed a line');
+}
+
+// A private session bus; resolves with its address.
+export async function startSessionBus() {
+  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
+  return firstLine(bus);
+}
+
+// A program that prints a line once it is ready (the fake portal).
+export async function startReady(command, args, env) {
+  const child = start(command, args, {env});
+  const line = await firstLine(child);
+  if (line !== 'ready') throw new Error(`${command}: ${line}`);
+}
+
+async function freePort() {
+  const server = net.createServer();
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const {port} = server.address();
+  server.close();
+  return port;
+}
+
+// WebKitWebDriver on a loopback port; the program it launches inherits `env`.
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = start('WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`], {env});
+  let log = '';
+  driver.stdout.on('data', (d) => (log += d));
+  driver.stderr.on('data', (d) => (log += d));
+  const url = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    try {
+      const r = await fetch(`${url}/status`);
+      if (r.ok) {
+        return {
+          url,
+          log: () => log,
+          stop: () => {
+            try {
+              process.kill(-driver.pid, 'SIGKILL');
+            } catch {
+              // already gone
+            }
+          },
+        };
+      }
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not start: ${log}`);
+}
+
+// Runs a command to its end; resolves with its standard output.
+export async function run(command, args, env) {
+  const child = spawn(command, args, {env, stdio: ['ignore', 'pipe', 'pipe']});
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const [code] = await once(child, 'exit');
+  if (code !== 0) throw new Error(`${command} exited with ${code}`);
+  return out;
+}

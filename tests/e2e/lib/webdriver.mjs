@@ -1,0 +1,49 @@
+// The few WebDriver commands the end-to-end tests use, over plain HTTP.
+export class Session {
+  static async start(driverUrl, program) {
+    const answer = await request(driverUrl, 'POST', '/session', {
+      capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {binary: program, args: []}}},
+    });
+    return new Session(driverUrl, answer.sessionId);
+  }
+
+  constructor(driverUrl, id) {
+    this.base = driverUrl;
+    this.path = `/session/${id}`;
+  }
+
+  command(method, path, body) {
+    return request(this.base, method, this.path + path, body);
+  }
+  execute(script, ...args) {
+    return this.command('POST', '/execute/sync', {script, args});
+  }
+  // The script receives its arguments and then `done`, which it calls with the result.
+  executeAsync(script, ...args) {
+    return this.command('POST', '/execute/async', {script, args});
+  }
+  rect() {
+    return this.command('GET', '/window/rect');
+  }
+  setRect(rect) {
+    return this.command('POST', '/window/rect', rect);
+  }
+  async end() {
+    try {
+      await request(this.base, 'DELETE', this.path);
+    } catch {
+      // the browser is gone already
+    }
+  }
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: {'content-type': 'application/json'},
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
+  return json.value;
+}
