@@ -1,0 +1,79 @@
+// The editor kit: every extension an open document's editor is made of, in order, with the
+// options the page sets. What the content JSON may hold follows from this list.
+import type { AnyExtension } from "@tiptap/core";
+import StarterKit from "@tiptap/starter-kit";
+import Collaboration from "@tiptap/extension-collaboration";
+import CollaborationCaret from "@tiptap/extension-collaboration-caret";
+import { TextStyle } from "@tiptap/extension-text-style";
+import TextAlign from "@tiptap/extension-text-align";
+import { TaskItem, TaskList } from "@tiptap/extension-list";
+import { TableKit } from "@tiptap/extension-table";
+import Subscript from "@tiptap/extension-subscript";
+import Superscript from "@tiptap/extension-superscript";
+import { CharacterCount, Focus, Placeholder } from "@tiptap/extensions";
+import type { Awareness } from "y-protocols/awareness";
+import type * as Y from "yjs";
+import { commentHighlight } from "./commentHighlight";
+import {
+  GuardedImage,
+  GuardedLink,
+  ListedColor,
+  ListedFontFamily,
+  ListedFontSize,
+  ListedHighlight,
+} from "./guardedExtensions";
+import { safeLinkHref } from "./safeAddresses";
+import { searchHighlight } from "./searchHighlight";
+import { slashCommand } from "./slashCommand";
+
+/** The name and caret colour this page publishes to the others under the awareness field `user`. */
+export interface CollaborationUser {
+  name: string;
+  color: string;
+}
+
+export function buildEditorExtensions(
+  ydoc: Y.Doc,
+  provider: { awareness: Awareness },
+  user: CollaborationUser,
+  onActivateComment: (id: string | null) => void,
+  placeholder: string,
+): AnyExtension[] {
+  return [
+    // Undo and redo come from the collaboration binding. The kit's link is replaced by the one
+    // below, the same extension with its addresses checked.
+    StarterKit.configure({ undoRedo: false, heading: { levels: [1, 2, 3, 4] }, link: false }),
+    GuardedLink.configure({
+      openOnClick: false,
+      autolink: true,
+      defaultProtocol: "https",
+      protocols: ["http", "https", "mailto"],
+      isAllowedUri: (url) => safeLinkHref(url) !== null,
+      HTMLAttributes: { rel: "noopener noreferrer nofollow", target: "_blank" },
+    }),
+    Collaboration.configure({ document: ydoc, field: "default" }),
+    CollaborationCaret.configure({ provider, user }),
+    TextStyle,
+    ListedColor,
+    ListedFontFamily,
+    ListedFontSize,
+    ListedHighlight.configure({ multicolor: true }),
+    TextAlign.configure({
+      types: ["heading", "paragraph"],
+      alignments: ["left", "center", "right", "justify"],
+      defaultAlignment: null,
+    }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    TableKit.configure({ table: { resizable: true } }),
+    GuardedImage.configure({ inline: false, allowBase64: false }),
+    Subscript,
+    Superscript,
+    Placeholder.configure({ placeholder }),
+    CharacterCount.configure({ limit: null }),
+    Focus.configure({ className: "has-focus", mode: "shallowest" }),
+    slashCommand,
+    commentHighlight.configure({ ydoc, onActivate: onActivateComment }),
+    searchHighlight,
+  ];
+}

@@ -1,0 +1,335 @@
+import { afterEach, describe, expect, it } from "vitest";
+import * as Y from "yjs";
+import type { JSONContent } from "@tiptap/core";
+import { editorContentJson, editorText, sanitizeContentJson } from "./contentJson";
+import { documentTemplates, findTemplate } from "./documentTemplates";
+import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
+import { DICTIONARIES } from "../lib/i18n/dictionaries";
+import { makeTranslate } from "../lib/i18n/translate";
+
+const open: HeadlessEditor[] = [];
+function editor(ydoc?: Y.Doc): HeadlessEditor {
+  const h = headlessEditor(ydoc);
+  open.push(h);
+  return h;
+}
+afterEach(() => {
+  for (const h of open.splice(0)) h.destroy();
+});
+
+const p = (...content: JSONContent[]): JSONContent => ({
+  type: "paragraph",
+  attrs: { textAlign: null },
+  ...(content.length ? { content } : {}),
+});
+const txt = (text: string, ...marks: JSONContent["marks"] & object): JSONContent =>
+  marks.length ? { type: "text", text, marks } : { type: "text", text };
+const cell = (type: string, text: string, colwidth: number[] | null = null): JSONContent => ({
+  type,
+  attrs: { colspan: 1, rowspan: 1, colwidth, align: null },
+  content: [p(txt(text))],
+});
+
+/** Every node and mark of the content model, each attribute set away from its default. */
+const EVERY_NODE_AND_MARK: JSONContent = {
+  type: "doc",
+  content: [
+    ...[1, 2, 3, 4].map((level) => ({
+      type: "heading",
+      attrs: { textAlign: "center", level },
+      content: [txt(`Heading ${level}`)],
+    })),
+    {
+      type: "paragraph",
+      attrs: { textAlign: "justify" },
+      content: [
+        txt("line"),
+        { type: "hardBreak" },
+        txt("bold", { type: "bold" }),
+        txt("italic", { type: "italic" }),
+        txt("underline", { type: "underline" }),
+        txt("strike", { type: "strike" }),
+        txt("code", { type: "code" }),
+        txt("link", {
+          type: "link",
+          attrs: {
+            href: "mailto:someone@example.com",
+            target: "_blank",
+            rel: "noopener noreferrer nofollow",
+            class: "ref",
+            title: "Write",
+          },
+        }),
+        txt("styled", {
+          type: "textStyle",
+          attrs: {
+            color: "#dc2626",
+            fontFamily: 'Georgia, "Noto Serif KR", serif',
+            fontSize: "24px",
+          },
+        }),
+        txt("marked", { type: "highlight", attrs: { color: "#bbf7d0" } }),
+        txt("sub", { type: "subscript" }),
+        txt("sup", { type: "superscript" }),
+        // Several marks come back in the schema's order.
+        txt("all", { type: "bold" }, { type: "italic" }, { type: "strike" }, { type: "underline" }),
+      ],
+    },
+    { type: "blockquote", content: [p(txt("quoted"))] },
+    { type: "bulletList", content: [{ type: "listItem", content: [p(txt("bullet"))] }] },
+    {
+      type: "orderedList",
+      attrs: { start: 3, type: "a" },
+      content: [{ type: "listItem", content: [p(txt("third"))] }],
+    },
+    {
+      type: "taskList",
+      content: [
+        {
+          type: "taskItem",
+          attrs: { checked: true },
+          content: [
+            p(txt("done")),
+            {
+              type: "taskList",
+              content: [
+                { type: "taskItem", attrs: { checked: false }, content: [p(txt("nested"))] },
+              ],
+            },
+          ],
+        },
+      ],
+    },
+    { type: "codeBlock", attrs: { language: "ts" }, content: [txt("const x = 1;")] },
+    { type: "horizontalRule" },
+    {
+      type: "image",
+      attrs: {
+        src: "https://example.com/a.png",
+        alt: "A",
+        title: "Picture",
+        width: 320,
+        height: 200,
+      },
+    },
+    {
+      type: "table",
+      content: [
+        {
+          type: "tableRow",
+          content: [cell("tableHeader", "Head", [120]), cell("tableHeader", "Er")],
+        },
+        { type: "tableRow", content: [cell("tableCell", "one", [120]), cell("tableCell", "two")] },
+      ],
+    },
+    p(txt("end")),
+  ],
+};
+
+describe("content model", () => {
+  it("every node and mark comes back from setContent and through the shared document", () => {
+    const writer = editor();
+    writer.editor.commands.setContent(EVERY_NODE_AND_MARK);
+    expect(writer.editor.getJSON()).toEqual(EVERY_NODE_AND_MARK);
+    const copy = new Y.Doc();
+    Y.applyUpdate(copy, Y.encodeStateAsUpdate(writer.ydoc));
+    expect(editor(copy).editor.getJSON()).toEqual(EVERY_NODE_AND_MARK);
+    expect(editorContentJson(writer.editor)).toEqual(EVERY_NODE_AND_MARK);
+  });
+});
+
+describe("templates", () => {
+  const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
+
+  it.each(documentTemplates(t).map((template) => [template.id, template] as const))(
+    "%s round-trips and takes its texts from the dictionary",
+    (_, template) => {
+      const h = editor();
+      h.editor.commands.setContent(template.content);
+      // The editor keeps a paragraph after a closing list or table (the trailing node).
+      const expected = normalized(template.content);
+      if (expected.content!.at(-1)!.type !== "paragraph") expected.content!.push(p());
+      expect(h.editor.getJSON()).toEqual(expected);
+      expect(template.title).toBe(template.name);
+      expect(template.name).toBe(t(`templates.${template.id}.name`));
+    },
+  );
+
+  it("lists the four templates with their English names and finds them by id", () => {
+    expect(
+      documentTemplates(t).map((template) => [template.id, template.name, template.description]),
+    ).toEqual([
+      ["meeting", "Meeting notes", "Agenda, decisions, action items"],
+      ["proposal", "Project proposal", "Background, goals, scope, timeline"],
+      ["weekly", "Weekly report", "What got done, what's next"],
+      ["reading", "Reading notes", "Memorable passages and thoughts"],
+    ]);
+    expect(findTemplate(t, "weekly")?.id).toBe("weekly");
+    expect(findTemplate(t, "toString")).toBeUndefined();
+    expect(findTemplate(t, "nope")).toBeUndefined();
+  });
+
+  it("uses the UI language's texts", () => {
+    const korean = makeTranslate(DICTIONARIES.ko, DICTIONARIES.en);
+    const meeting = findTemplate(korean, "meeting")!;
+    expect(meeting.name).toBe(korean("templates.meeting.name"));
+    expect(meeting.name).not.toBe("Meeting notes");
+    expect(JSON.stringify(meeting.content)).toContain(korean("templates.meeting.actionItem"));
+    expect(JSON.stringify(meeting.content)).not.toContain("Agenda");
+  });
+
+  it("the proposal's table has a header row and three rows of three cells", () => {
+    const table = findTemplate(t, "proposal")!.content.content!.find(
+      (node) => node.type === "table",
+    )!;
+    const rows = table.content!;
+    expect(rows).toHaveLength(4);
+    expect(rows.map((row) => row.content!.map((c) => c.type))).toEqual([
+      ["tableHeader", "tableHeader", "tableHeader"],
+      ...Array(3).fill(["tableCell", "tableCell", "tableCell"]),
+    ]);
+    expect(
+      rows.map((row) => row.content!.map((c) => c.content![0]!.content?.[0]?.text ?? "")),
+    ).toEqual([
+      ["Phase", "Work", "Due"],
+      ["1", "Planning", ""],
+      ["2", "Development", ""],
+      ["3", "Launch", ""],
+    ]);
+  });
+
+  it("writes the scope lines as a bold lead-in, one blank, then an ellipsis", () => {
+    const h = editor();
+    h.editor.commands.setContent(findTemplate(t, "proposal")!.content);
+    expect(editorText(h.editor)).toContain("In scope: …\nOut of scope: …");
+  });
+});
+
+/** The template's JSON with every attribute the editor fills in with its default. */
+function normalized(node: JSONContent): JSONContent {
+  const defaults: Record<string, Record<string, unknown>> = {
+    paragraph: { textAlign: null },
+    heading: { textAlign: null },
+    orderedList: { type: null },
+    tableHeader: { colwidth: null, align: null },
+    tableCell: { colwidth: null, align: null },
+  };
+  const out: JSONContent = { ...node };
+  const extra = node.type ? defaults[node.type] : undefined;
+  if (extra) out.attrs = { ...extra, ...node.attrs };
+  if (node.content) out.content = node.content.map(normalized);
+  if (node.marks) {
+    out.marks = node.marks.map((mark) =>
+      mark.type === "textStyle"
+        ? { ...mark, attrs: { color: null, fontFamily: null, fontSize: null, ...mark.attrs } }
+        : mark,
+    );
+  }
+  return out;
+}
+
+describe("sanitizing", () => {
+  it.each([
+    ["javascript:alert(1)", null],
+    ["JavaScript:alert(1)", null],
+    ["  javascript:alert(1)", null],
+    ["java\tscript:alert(1)", null],
+    ["data:text/html,<script>x</script>", null],
+    ["vbscript:x", null],
+    ["ftp://example.com/file", null],
+    ["/relative/path", null],
+    ["#fragment", null],
+    ["https://example.com/a?b=c", "https://example.com/a?b=c"],
+    ["HTTP://EXAMPLE.COM", "HTTP://EXAMPLE.COM"],
+    ["mailto:a@example.com", "mailto:a@example.com"],
+    ["example.com/page", "https://example.com/page"],
+  ])("a link to %j is kept as %j", (href, kept) => {
+    const json = doc(p(txt("x", { type: "link", attrs: { href } })));
+    const marks = sanitizeContentJson(json).content![0]!.content![0]!.marks!;
+    expect(marks.map((mark) => mark.attrs?.href)).toEqual(kept === null ? [] : [kept]);
+  });
+
+  it("never renders a disallowed link or image, whether pasted or arriving through the shared document", () => {
+    const hostile = doc(
+      p(txt("bad", { type: "link", attrs: { href: "javascript:alert(1)" } })),
+      { type: "image", attrs: { src: "javascript:alert(2)" } },
+      p(txt("end")),
+    );
+    const peerDoc = new Y.Doc();
+    const peer = editor(peerDoc);
+    peer.editor.commands.setContent(hostile);
+    const reader = editor(new Y.Doc());
+    Y.applyUpdate(reader.ydoc, Y.encodeStateAsUpdate(peerDoc));
+    const html = reader.editor.view.dom.innerHTML;
+    expect(html).not.toContain("javascript");
+    expect(sanitizeContentJson(reader.editor.getJSON()).content!.map((n) => n.type)).toEqual([
+      "paragraph",
+      "paragraph",
+    ]);
+
+    const pasted = editor();
+    pasted.editor.commands.setContent(
+      '<p><a href="javascript:alert(1)">a</a><a href="https://ok.example">b</a></p>' +
+        '<img src="data:image/png;base64,AAAA"><img src="file:///etc/passwd"><img src="https://ok.example/i.png"><p>z</p>',
+    );
+    const json = pasted.editor.getJSON();
+    expect(
+      json.content!.filter((node) => node.type === "image").map((node) => node.attrs!.src),
+    ).toEqual(["https://ok.example/i.png"]);
+    expect(JSON.stringify(json)).not.toMatch(/javascript|data:|file:/);
+  });
+
+  it.each([
+    ["color", "#DC2626", "#dc2626"],
+    ["color", "rgb(220, 38, 38)", "#dc2626"],
+    ["color", "#847971", "#847971"],
+    ["color", "red", null],
+    ["color", "#123456", null],
+    ["color", "expression(alert(1))", null],
+    ["fontFamily", "Arial, Helvetica, sans-serif", "Arial, Helvetica, sans-serif"],
+    ["fontFamily", "Georgia, 'Noto Serif KR', serif", 'Georgia, "Noto Serif KR", serif'],
+    ["fontFamily", "Comic Sans MS", null],
+    ["fontFamily", "x; background: url(https://tracker.example)", null],
+    ["fontSize", "16px", "16px"],
+    ["fontSize", "13px", null],
+    ["fontSize", "999px", null],
+  ])("text style %s %j is kept as %j", (name, value, kept) => {
+    const json = doc(p(txt("x", { type: "textStyle", attrs: { [name]: value } })));
+    const marks = sanitizeContentJson(json).content![0]!.content![0]!.marks!;
+    expect(marks.map((mark) => mark.attrs?.[name])).toEqual(kept === null ? [] : [kept]);
+
+    const h = editor();
+    const css = { color: "color", fontFamily: "font-family", fontSize: "font-size" }[name]!;
+    const attribute = `${css}: ${value}`.replaceAll('"', "&quot;");
+    h.editor.commands.setContent(`<p><span style="${attribute}">x</span></p>`);
+    const parsed = h.editor.getJSON().content![0]!.content![0]!.marks ?? [];
+    expect(parsed.map((mark) => mark.attrs?.[name]).filter(Boolean)).toEqual(
+      kept === null ? [] : [kept],
+    );
+  });
+
+  it("unlisted highlight colours fall back to the plain highlight", () => {
+    const json = doc(p(txt("x", { type: "highlight", attrs: { color: "url(x)" } })));
+    expect(sanitizeContentJson(json).content![0]!.content![0]!.marks).toEqual([
+      { type: "highlight", attrs: { color: null } },
+    ]);
+  });
+
+  it("commands refuse values outside the allowed ones", () => {
+    const h = editor();
+    h.editor.commands.setContent(doc(p(txt("select me"))));
+    h.editor.commands.selectAll();
+    expect(h.editor.commands.setLink({ href: "javascript:alert(1)" })).toBe(false);
+    expect(h.editor.commands.setColor("red")).toBe(false);
+    expect(h.editor.commands.setFontFamily("Papyrus")).toBe(false);
+    expect(h.editor.commands.setFontSize("13px")).toBe(false);
+    expect(h.editor.commands.setImage({ src: "javascript:alert(1)" })).toBe(false);
+    expect(h.editor.getJSON()).toEqual(doc(p(txt("select me"))));
+    expect(h.editor.commands.setColor("#2563EB")).toBe(true);
+    expect(h.editor.getJSON().content![0]!.content![0]!.marks![0]!.attrs!.color).toBe("#2563eb");
+  });
+});
+
+function doc(...content: JSONContent[]): JSONContent {
+  return { type: "doc", content };
+}

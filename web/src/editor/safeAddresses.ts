@@ -1,0 +1,29 @@
+// The addresses content may carry: links to the web or to mail, images from the web. Whatever the
+// source (typed, pasted, another page through the shared document, an old snapshot), a value is
+// only ever shown or stored in one of these forms, so no script address or in-app path reaches
+// the page.
+
+const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+const LINK_SCHEME = /^(?:https?|mailto):/i;
+const IMAGE_SCHEME = /^https?:/i;
+
+/**
+ * The link address to use for a value: an http, https or mailto address unchanged; an address
+ * typed without a scheme ("example.com") with "https://" in front, the way links are created
+ * from typed addresses; null for anything else (other schemes, relative paths, blanks).
+ */
+export function safeLinkHref(value: unknown): string | null {
+  if (typeof value !== "string") return null;
+  const href = value.trim();
+  if (href === "") return null;
+  if (SCHEME.test(href)) return LINK_SCHEME.test(href) ? href : null;
+  if (/^[/\\#?.]/.test(href) || /\s/.test(href)) return null;
+  return `https://${href}`;
+}
+
+/** The image address to use for a value: an http or https address, else null. */
+export function safeImageSrc(value: unknown): string | null {
+  if (typeof value !== "string") return null;
+  const src = value.trim();
+  return IMAGE_SCHEME.test(src) ? src : null;
+}

@@ -1,0 +1,42 @@
+// A real editor with the page's extension kit on a fresh Yjs document, mounted on a detached
+// element, for tests of the content model and the editor's own commands.
+import { Editor } from "@tiptap/core";
+import { Awareness } from "y-protocols/awareness";
+import * as Y from "yjs";
+import { buildEditorExtensions } from "../buildEditorExtensions";
+
+export interface HeadlessEditor {
+  editor: Editor;
+  ydoc: Y.Doc;
+  awareness: Awareness;
+  activated: (string | null)[];
+  destroy(): void;
+}
+
+export function headlessEditor(ydoc = new Y.Doc()): HeadlessEditor {
+  const awareness = new Awareness(ydoc);
+  const activated: (string | null)[] = [];
+  const element = document.createElement("div");
+  document.body.append(element);
+  const editor = new Editor({
+    element,
+    extensions: buildEditorExtensions(
+      ydoc,
+      { awareness },
+      { name: "Tester", color: "#2563eb" },
+      (id) => activated.push(id),
+      "Start typing here",
+    ),
+  });
+  return {
+    editor,
+    ydoc,
+    awareness,
+    activated,
+    destroy() {
+      editor.destroy();
+      awareness.destroy();
+      element.remove();
+    },
+  };
+}

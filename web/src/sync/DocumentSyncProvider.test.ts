@@ -1,0 +1,544 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import * as Y from "yjs";
+import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from "y-protocols/awareness";
+import { ApiError } from "../lib/api/apiError";
+import type { CallOptions as ApiOptions } from "../lib/api/documentRouting";
+import type { ApiCall } from "./apiCall";
+import { base64ToBytes, bytesToBase64 } from "./base64";
+import { DocumentSyncProvider, type RefusalReason, type SyncStatus } from "./DocumentSyncProvider";
+import { FakeSyncStore, decodeStrict } from "./testing/fakeSyncStore";
+
+const DOC = "loc_0123456789abcdef0123456789abcdef";
+
+interface Harness {
+  ydoc: Y.Doc;
+  provider: DocumentSyncProvider;
+  statuses: SyncStatus[];
+  gone: number;
+  stale: number;
+  refusals: RefusalReason[];
+}
+
+function open(api: ApiCall): Harness {
+  const ydoc = new Y.Doc();
+  const harness: Harness = {
+    ydoc,
+    provider: undefined as unknown as DocumentSyncProvider,
+    statuses: [],
+    gone: 0,
+    stale: 0,
+    refusals: [],
+  };
+  harness.provider = new DocumentSyncProvider(ydoc, {
+    documentId: DOC,
+    api,
+    onStatus: (status) => harness.statuses.push(status),
+    onMeta: () => {},
+    onGone: () => (harness.gone += 1),
+    onRefused: (reason) => harness.refusals.push(reason),
+    onStale: () => (harness.stale += 1),
+  });
+  return harness;
+}
+
+function type(ydoc: Y.Doc, text: string): void {
+  const t = ydoc.getText("t");
+  t.insert(t.length, text);
+}
+
+/** A load answer and sync answers written by the test; every call is recorded. */
+function scripted(
+  sync: (body: Record<string, unknown>) => unknown,
+  load: () => unknown = () => loadAnswer(),
+) {
+  const calls: { path: string; body: Record<string, unknown>; at: number }[] = [];
+  const api: ApiCall = async (path: string, options: ApiOptions = {}) => {
+    await Promise.resolve();
+    if (path.endsWith("/load")) return load();
+    const body = options.body as Record<string, unknown>;
+    calls.push({ path, body, at: Date.now() });
+    return sync(body);
+  };
+  return { api, calls };
+}
+
+function loadAnswer(document: Record<string, unknown> = {}, state = "", seq = 0) {
+  return {
+    document: { id: DOC, title: "T", role: "owner", trashedAt: null, ...document },
+    seq,
+    state,
+  };
+}
+
+function syncAnswer(extra: Record<string, unknown> = {}) {
+  return {
+    presence: [],
+    reset: null,
+    role: "owner",
+    seq: 0,
+    title: "T",
+    trashed: false,
+    updates: [],
+    ...extra,
+  };
+}
+
+function updatesOf(body: Record<string, unknown>): Uint8Array[] {
+  return ((body.updates as string[] | undefined) ?? []).map(base64ToBytes);
+}
+
+/** An update made by some other page: a text of its own in a Yjs document of its own. */
+function foreignUpdate(text: string): Uint8Array {
+  const other = new Y.Doc();
+  other.getText("t").insert(0, text);
+  return Y.encodeStateAsUpdate(other);
+}
+
+/**
+ * The awareness protocol renews the own entry every 15 s, and a presence change reschedules the
+ * next run; tests that time long waits take the own entry out before the load so that only the
+ * waits under test decide when calls go out.
+ */
+function quietPresence(h: Harness): void {
+  h.provider.awareness.setLocalState(null);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  // The test window's own btoa takes about half a second per megabyte; the megabyte updates
+  // here use Node's encoder, which gives the same text.
+  vi.stubGlobal("btoa", (binary: string) => Buffer.from(binary, "latin1").toString("base64"));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("load", () => {
+  it.each([
+    ["an empty state", ""],
+    ["an absent state", undefined],
+  ])("%s leaves the document empty, ends in saved and takes the seq", async (_, state) => {
+    const { api, calls } = scripted(
+      () => syncAnswer({ seq: 7 }),
+      () => ({ ...loadAnswer({}, "", 7), state }),
+    );
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.ydoc.getText("t").toString()).toBe("");
+    expect(h.statuses).toEqual(["connecting", "saved", "saved"]);
+    expect(calls[0]!.body.after).toBe(7);
+    h.provider.destroy();
+  });
+
+  it.each([
+    ["a trashed document", { trashedAt: "2025-01-01T00:00:00.000Z" }],
+    ["the viewer role", { role: "viewer" }],
+    ["the commenter role", { role: "commenter" }],
+  ])("%s loads read-only: local updates are neither collected nor sent", async (_, fields) => {
+    const document: Record<string, unknown> = fields;
+    const { api, calls } = scripted(
+      () =>
+        syncAnswer({ role: String(document.role ?? "owner"), trashed: "trashedAt" in document }),
+      () => loadAnswer(document),
+    );
+    const h = open(api);
+    await h.provider.connect();
+    type(h.ydoc, "hello");
+    expect(h.provider.hasPendingChanges).toBe(false);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(calls.length).toBeGreaterThan(1);
+    expect(calls.every((call) => call.body.updates === undefined)).toBe(true);
+    h.provider.destroy();
+  });
+
+  it("applies the loaded state and throws the load's error unsynced", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const writer = open(store.api);
+    await writer.provider.connect();
+    type(writer.ydoc, "stored text");
+    await vi.advanceTimersByTimeAsync(200);
+    writer.provider.destroy();
+
+    const reader = open(store.api);
+    await reader.provider.connect();
+    expect(reader.ydoc.getText("t").toString()).toBe("stored text");
+    reader.provider.destroy();
+
+    await vi.advanceTimersByTimeAsync(0);
+    store.remove(DOC);
+    const callsBefore = store.syncCalls.length;
+    const missing = open(store.api);
+    await expect(missing.provider.connect()).rejects.toMatchObject({ status: 404 });
+    missing.provider.destroy();
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(store.syncCalls.length).toBe(callsBefore);
+    expect(missing.statuses).toEqual(["connecting"]);
+  });
+});
+
+describe("batches", () => {
+  it("merges typing into one update per call, sent 150 ms after the last change", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    const before = store.syncCalls.length;
+    for (const char of "abc") {
+      type(h.ydoc, char);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(store.syncCalls.length).toBe(before);
+    await vi.advanceTimersByTimeAsync(50);
+    const call = store.syncCalls[before]!;
+    expect(call.body.updates).toHaveLength(1);
+    expect(store.rowCount(DOC)).toBe(1);
+    const check = new Y.Doc();
+    Y.applyUpdate(check, store.fullState(DOC));
+    expect(check.getText("t").toString()).toBe("abc");
+    expect(h.statuses.at(-1)).toBe("saved");
+    h.provider.destroy();
+  });
+
+  it.each([
+    ["three 400 KiB updates go out one per call", [400, 400, 400], [[400], [400], [400]]],
+    ["one 1 MiB update goes out alone", [1024], [[1024]]],
+    ["small updates ride along up to the limit", [300, 300, 100, 1], [[300, 300, 100], [1]]],
+  ])("%s", async (_, sizesKiB, expectedCalls) => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    // Each edit inserts a little less than its size so that its update, with the encoding's few
+    // bytes around the text, stays at the size named.
+    const chars = (kib: number) => kib * 1024 - 40;
+    for (const kib of sizesKiB) type(h.ydoc, "x".repeat(chars(kib)));
+    const first = store.syncCalls.length;
+    await vi.advanceTimersByTimeAsync(2_000);
+    const carried = store.syncCalls
+      .slice(first)
+      .filter((call) => call.body.updates)
+      .map((call) => {
+        const updates = call.body.updates as string[];
+        expect(updates).toHaveLength(1);
+        const meta = Y.parseUpdateMeta(decodeStrict(updates[0]));
+        return meta.to.get(h.ydoc.clientID)! - meta.from.get(h.ydoc.clientID)!;
+      });
+    expect(carried).toEqual(
+      expectedCalls.map((call) => call.reduce((sum, kib) => sum + chars(kib), 0)),
+    );
+    expect(h.provider.hasPendingChanges).toBe(false);
+    h.provider.destroy();
+  });
+});
+
+describe("answers", () => {
+  it("does not re-apply the page's own echoed updates but applies others'", async () => {
+    let echo: { clientId: string; data: string }[] = [];
+    const { api } = scripted(() => syncAnswer({ seq: 2, updates: echo }));
+    const h = open(api);
+    await h.provider.connect();
+    const own = String(h.ydoc.clientID);
+    echo = [
+      { clientId: own, data: bytesToBase64(foreignUpdate("echo")) },
+      { clientId: "42", data: bytesToBase64(foreignUpdate("remote")) },
+      { clientId: "43", data: "" },
+    ];
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.ydoc.getText("t").toString()).toBe("remote");
+    expect(h.statuses.at(-1)).toBe("saved");
+    h.provider.destroy();
+  });
+
+  it("applies a reset before the updates and never moves seq backwards", async () => {
+    const base = new Y.Doc();
+    base.getText("t").insert(0, "base");
+    const resetState = Y.encodeStateAsUpdate(base);
+    const sv = Y.encodeStateVector(base);
+    base.getText("t").insert(4, "+next");
+    const next = Y.encodeStateAsUpdate(base, sv);
+    const applied: string[] = [];
+    const answers = [
+      syncAnswer({
+        seq: 10,
+        reset: { state: bytesToBase64(resetState) },
+        updates: [{ clientId: "9", data: bytesToBase64(next) }],
+      }),
+      syncAnswer({ seq: 4 }),
+      syncAnswer({ seq: 12, reset: { state: "" } }),
+      syncAnswer({ seq: 12 }),
+    ];
+    const { api, calls } = scripted(() => answers.shift() ?? syncAnswer({ seq: 12 }));
+    const h = open(api);
+    h.ydoc.on("update", () => applied.push(h.ydoc.getText("t").toString()));
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(applied).toEqual(["base", "base+next"]);
+    await vi.advanceTimersByTimeAsync(1_500);
+    await vi.advanceTimersByTimeAsync(1_500);
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(calls.map((call) => call.body.after)).toEqual([0, 10, 10, 12]);
+    expect(h.ydoc.getText("t").toString()).toBe("base+next");
+    expect(h.statuses).not.toContain("error");
+    h.provider.destroy();
+  });
+
+  it("counts an answer without a presence list as a failed sync", async () => {
+    const { api } = scripted(() => ({ ...syncAnswer(), presence: undefined }));
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.statuses.at(-1)).toBe("error");
+    h.provider.destroy();
+  });
+
+  it("skips its own presence entry and drops a session's carets once it leaves", async () => {
+    const visitorDoc = new Y.Doc();
+    const visitor = new Awareness(visitorDoc);
+    visitor.setLocalStateField("user", { name: "Ana", color: "#2563eb" });
+    const visitorEntry = {
+      sessionId: "visitor",
+      awareness: bytesToBase64(encodeAwarenessUpdate(visitor, [visitorDoc.clientID])),
+    };
+    let presence: unknown[] = [];
+    const { api } = scripted(() => syncAnswer({ presence }));
+    const h = open(api);
+    await h.provider.connect();
+    const selfDoc = new Y.Doc();
+    const self = new Awareness(selfDoc);
+    self.setLocalStateField("user", { name: "Me" });
+    presence = [
+      visitorEntry,
+      {
+        sessionId: h.provider.sessionId,
+        awareness: bytesToBase64(encodeAwarenessUpdate(self, [selfDoc.clientID])),
+      },
+    ];
+    await vi.advanceTimersByTimeAsync(0);
+    const ids = () => [...h.provider.awareness.getStates().keys()].sort();
+    expect(ids()).toEqual([h.ydoc.clientID, visitorDoc.clientID].sort());
+    presence = [];
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(ids()).toEqual([h.ydoc.clientID]);
+    h.provider.destroy();
+    visitor.destroy();
+    self.destroy();
+  });
+});
+
+describe("failures", () => {
+  it("backs off 1, 2, 4, 8 s and syncs at once when the window comes online", async () => {
+    const { api, calls } = scripted(() => {
+      throw new ApiError("Network error", 0, "NETWORK_ERROR");
+    });
+    const h = open(api);
+    quietPresence(h);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    for (const wait of [1_000, 2_000, 4_000, 8_000]) await vi.advanceTimersByTimeAsync(wait);
+    const times = calls.map((call) => call.at);
+    expect(times.slice(1).map((at, i) => at - times[i]!)).toEqual([1_000, 2_000, 4_000, 8_000]);
+    expect(h.statuses.at(-1)).toBe("offline");
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toHaveLength(6);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(calls).toHaveLength(6);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calls).toHaveLength(7);
+    h.provider.destroy();
+  });
+
+  it("waits at most 30 s between failed calls and reports other failures as error", async () => {
+    const { api, calls } = scripted(() => {
+      throw new ApiError("Request failed (500 INTERNAL_ERROR)", 500, "INTERNAL_ERROR");
+    });
+    const h = open(api);
+    quietPresence(h);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(1_000 + 2_000 + 4_000 + 8_000 + 16_000 + 30_000 + 30_000);
+    const times = calls.map((call) => call.at);
+    expect(times.slice(1).map((at, i) => at - times[i]!)).toEqual([
+      1_000, 2_000, 4_000, 8_000, 16_000, 30_000, 30_000,
+    ]);
+    expect(h.statuses.at(-1)).toBe("error");
+    h.provider.destroy();
+  });
+
+  it("a 403 to a call with updates drops them, stops writing and is told once", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    store.trash(DOC);
+    type(h.ydoc, "refused");
+    await vi.advanceTimersByTimeAsync(150);
+    expect(h.refusals).toEqual(["forbidden"]);
+    expect(h.provider.hasPendingChanges).toBe(false);
+    type(h.ydoc, "more");
+    expect(h.provider.hasPendingChanges).toBe(false);
+    await vi.advanceTimersByTimeAsync(3_000);
+    const afterRefusal = store.syncCalls.slice(2);
+    expect(afterRefusal.length).toBeGreaterThan(0);
+    expect(afterRefusal.every((call) => call.body.updates === undefined)).toBe(true);
+    expect(store.head(DOC)).toBe(0);
+    // Restored: the document still holds the refused text, so the page must load it afresh.
+    store.trash(DOC, false);
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(h.stale).toBe(1);
+    type(h.ydoc, "still not sent");
+    expect(h.provider.hasPendingChanges).toBe(false);
+    h.provider.destroy();
+  });
+
+  it("a 403 to a call without updates only counts as a failure", async () => {
+    let refuse = true;
+    const { api, calls } = scripted(() => {
+      if (refuse) throw new ApiError("Request failed (403 FORBIDDEN)", 403, "FORBIDDEN");
+      return syncAnswer({ seq: 1 });
+    });
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.statuses.at(-1)).toBe("error");
+    refuse = false;
+    type(h.ydoc, "kept");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(updatesOf(calls.at(-1)!.body)).toHaveLength(1);
+    expect(h.refusals).toEqual([]);
+    expect(h.statuses.at(-1)).toBe("saved");
+    h.provider.destroy();
+  });
+
+  it("an update too large for the store is kept, retried, never saved, and told once", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    type(h.ydoc, "x".repeat(1_100_000));
+    await vi.advanceTimersByTimeAsync(150);
+    type(h.ydoc, "later edit");
+    await vi.advanceTimersByTimeAsync(1_000 + 2_000 + 4_000);
+    const tries = store.syncCalls.filter((call) => call.body.updates);
+    expect(tries.length).toBe(4);
+    expect(store.head(DOC)).toBe(0);
+    expect(h.refusals).toEqual(["too-large"]);
+    expect(h.statuses.slice(h.statuses.indexOf("error"))).not.toContain("saved");
+    expect(h.provider.hasPendingChanges).toBe(true);
+    h.provider.destroy();
+  });
+
+  it.each([404, 410])("a %i stops the provider for good and reports gone once", async (status) => {
+    const { api, calls } = scripted(() => {
+      throw new ApiError(`Request failed (${status})`, status);
+    });
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    type(h.ydoc, "typed after");
+    await vi.advanceTimersByTimeAsync(60_000);
+    h.provider.flush();
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(1_000);
+    h.provider.destroy();
+    h.provider.destroy();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(h.gone).toBe(1);
+    expect(calls).toHaveLength(1);
+  });
+});
+
+describe("stopping", () => {
+  it("destroying a provider that never loaded sends nothing", async () => {
+    const { api, calls } = scripted(() => syncAnswer());
+    const h = open(api);
+    h.provider.destroy();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(calls).toHaveLength(0);
+  });
+
+  it("destroying during the load applies nothing and sends nothing", async () => {
+    const state = bytesToBase64(foreignUpdate("loaded late"));
+    const { api, calls } = scripted(
+      () => syncAnswer(),
+      () => loadAnswer({}, state, 3),
+    );
+    const h = open(api);
+    const loading = h.provider.connect();
+    h.provider.destroy();
+    await loading;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(h.ydoc.getText("t").toString()).toBe("");
+    expect(calls).toHaveLength(0);
+  });
+
+  it("sends every pending update merged, past the batch limit, with the presence marked gone", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    for (let i = 0; i < 3; i++) type(h.ydoc, "y".repeat(300 * 1024));
+    h.provider.destroy();
+    await vi.advanceTimersByTimeAsync(10_000);
+    const final = store.syncCalls.at(-1)!;
+    expect(final.body.updates).toHaveLength(1);
+    const leaving = new Awareness(new Y.Doc());
+    applyAwarenessUpdate(leaving, base64ToBytes(final.body.awareness as string), null);
+    expect(leaving.getStates().has(h.ydoc.clientID)).toBe(false);
+    expect(leaving.meta.get(h.ydoc.clientID)).toBeDefined();
+    leaving.destroy();
+    const check = new Y.Doc();
+    Y.applyUpdate(check, store.fullState(DOC));
+    expect(check.getText("t").length).toBe(3 * 300 * 1024);
+  });
+
+  it.each([
+    [false, 1],
+    [true, 0],
+  ])("page-hide with persisted %s sends %i final sync", async (persisted, finals) => {
+    const { api, calls } = scripted(() => syncAnswer());
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    const before = calls.length;
+    const event = new Event("pagehide") as PageTransitionEvent;
+    Object.defineProperty(event, "persisted", { value: persisted });
+    window.dispatchEvent(event);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.length - before).toBe(finals);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(calls.length - before).toBe(persisted ? 3 : 1);
+    h.provider.destroy();
+  });
+});
+
+describe("polling", () => {
+  it("polls every 1.5 s while visible and every 10 s while hidden", async () => {
+    const { api, calls } = scripted(() => syncAnswer());
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(calls).toHaveLength(3);
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    await vi.advanceTimersByTimeAsync(1_500);
+    const hiddenFrom = calls.length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(calls.length - hiddenFrom).toBe(1);
+    visibility.mockReturnValue("visible");
+    document.dispatchEvent(new Event("visibilitychange"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.length - hiddenFrom).toBe(2);
+    visibility.mockRestore();
+    h.provider.destroy();
+  });
+});

@@ -1,0 +1,354 @@
+// DocumentSyncProvider keeps one open document's Yjs document in step with the document's edit
+// log on the side that holds it (the local store or the account service; the routed `api` call
+// decides which). It loads the full state once, then runs one sync call at a time carrying the
+// local updates not yet confirmed and this page's presence, and applies what comes back.
+//
+// Thread rules: the page has one script thread; at most one sync call is in flight, and a run
+// asked for meanwhile is folded into the run that the end of that call schedules.
+import * as Y from "yjs";
+import {
+  Awareness,
+  applyAwarenessUpdate,
+  encodeAwarenessUpdate,
+  removeAwarenessStates,
+} from "y-protocols/awareness";
+import { ApiError } from "../lib/api/apiError";
+import type { ApiCall } from "./apiCall";
+import { base64ToBytes, bytesToBase64 } from "./base64";
+import { parseLoadAnswer, parseSyncAnswer, type DocumentJson, type SyncAnswer } from "./wireForms";
+import { newSessionId } from "./sessionId";
+
+export const SYNC_DEBOUNCE_MS = 150;
+export const IDLE_POLL_MS = 1_500;
+export const HIDDEN_POLL_MS = 10_000;
+export const MAX_BACKOFF_MS = 30_000;
+export const MAX_BATCH_BYTES = 700 * 1024;
+
+export type SyncStatus = "connecting" | "saving" | "saved" | "offline" | "error";
+
+export interface DocumentMeta {
+  title: string;
+  role: string;
+  trashed: boolean;
+}
+
+/**
+ * Why the other side refused this page's changes: "forbidden" (403; the unsent changes were
+ * dropped and the provider stopped writing) or "too-large" (413; the changes are kept and retried,
+ * but cannot be stored as they are).
+ */
+export type RefusalReason = "forbidden" | "too-large";
+
+export interface SyncProviderOptions {
+  documentId: string;
+  api: ApiCall;
+  onStatus(status: SyncStatus): void;
+  onMeta(meta: DocumentMeta): void;
+  onGone(): void;
+  /** Told once per refusal, so the page can say why nothing is being saved. */
+  onRefused?(reason: RefusalReason, error: ApiError): void;
+  /**
+   * Writing became possible again after local changes were dropped: the open Yjs document holds
+   * edits the other side never took, so it must be loaded afresh before anyone writes to it.
+   */
+  onStale?(): void;
+}
+
+/** True when the role may change the content and the document is not in the trash. */
+export function canWriteFor(role: string | undefined, trashed: boolean): boolean {
+  return !trashed && (role === "owner" || role === "editor");
+}
+
+interface Batch {
+  update: Uint8Array;
+  count: number;
+}
+
+export class DocumentSyncProvider {
+  readonly ydoc: Y.Doc;
+  readonly options: SyncProviderOptions;
+  readonly awareness: Awareness;
+  readonly sessionId: string;
+
+  private seq = 0;
+  private synced = false;
+  private pending: Uint8Array[] = [];
+  private awarenessDirty = true;
+  private inFlight = false;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+  private failures = 0;
+  private destroyed = false;
+  private canWrite = false;
+  private readonly remoteClients = new Map<string, Set<number>>();
+
+  // Beyond the protocol's own fields: whether destroy() has run, whether the document is gone,
+  // whether local updates were ever dropped (the Yjs document then differs from the store for
+  // good), and which refusals the page was already told about.
+  private finished = false;
+  private gone = false;
+  private discarded = false;
+  private staleReported = false;
+  private tooLargeReported = false;
+
+  constructor(ydoc: Y.Doc, options: SyncProviderOptions) {
+    this.ydoc = ydoc;
+    this.options = options;
+    this.awareness = new Awareness(ydoc);
+    this.sessionId = newSessionId();
+    ydoc.on("update", this.handleUpdate);
+    this.awareness.on("update", this.handleAwareness);
+    document.addEventListener("visibilitychange", this.handleVisibility);
+    window.addEventListener("online", this.handleOnline);
+    window.addEventListener("pagehide", this.handlePageHide);
+  }
+
+  get hasPendingChanges(): boolean {
+    return this.pending.length > 0;
+  }
+
+  /** Loads the full state; throws the call's error (the caller then destroys the provider). */
+  async connect(): Promise<DocumentJson> {
+    this.options.onStatus("connecting");
+    const answer = parseLoadAnswer(await this.options.api(this.path("load")));
+    if (this.destroyed) return answer.document;
+    const state = answer.state ? base64ToBytes(answer.state) : new Uint8Array();
+    if (state.length > 0) Y.applyUpdate(this.ydoc, state, this);
+    this.seq = answer.seq;
+    this.setWritable(canWriteFor(answer.document.role, isPresent(answer.document.trashedAt)));
+    this.synced = true;
+    this.options.onStatus("saved");
+    this.schedule(0);
+    return answer.document;
+  }
+
+  setCanWrite(value: boolean): void {
+    this.setWritable(value);
+  }
+
+  flush(): void {
+    this.schedule(0);
+  }
+
+  destroy(): void {
+    if (this.finished) return;
+    this.finished = true;
+    this.destroyed = true;
+    if (this.timer !== undefined) clearTimeout(this.timer);
+    this.timer = undefined;
+    document.removeEventListener("visibilitychange", this.handleVisibility);
+    window.removeEventListener("online", this.handleOnline);
+    window.removeEventListener("pagehide", this.handlePageHide);
+    this.ydoc.off("update", this.handleUpdate);
+    this.awareness.off("update", this.handleAwareness);
+    if (this.synced && !this.gone) this.sendFinalSync();
+    this.awareness.destroy();
+  }
+
+  private sendFinalSync(): void {
+    removeAwarenessStates(this.awareness, [this.awareness.clientID], "local");
+    const batch =
+      this.pending.length > 0 && this.canWrite
+        ? { update: mergeAll(this.pending), count: this.pending.length }
+        : null;
+    const body = this.buildRequest(batch, true);
+    this.options.api(this.path("sync"), { method: "POST", body }).catch(() => {});
+  }
+
+  private readonly handleUpdate = (update: Uint8Array, origin: unknown): void => {
+    if (origin === this) return;
+    if (!this.canWrite) {
+      this.discarded = true;
+      return;
+    }
+    this.pending.push(update);
+    this.options.onStatus("saving");
+    this.schedule(SYNC_DEBOUNCE_MS);
+  };
+
+  private readonly handleAwareness = (
+    change: { added: number[]; updated: number[]; removed: number[] },
+    origin: unknown,
+  ): void => {
+    if (origin !== "local") return;
+    const own = this.awareness.clientID;
+    const touched = [...change.added, ...change.updated, ...change.removed];
+    if (!touched.includes(own)) return;
+    this.awarenessDirty = true;
+    this.schedule(2 * SYNC_DEBOUNCE_MS);
+  };
+
+  private readonly handleVisibility = (): void => {
+    if (document.visibilityState === "visible") this.schedule(0);
+  };
+
+  private readonly handleOnline = (): void => {
+    this.failures = 0;
+    this.schedule(0);
+  };
+
+  private readonly handlePageHide = (event: Event): void => {
+    if (!(event as PageTransitionEvent).persisted) this.destroy();
+  };
+
+  private setWritable(value: boolean): void {
+    if (value && this.discarded) {
+      // Updates after a dropped one would build on content the other side never received.
+      this.canWrite = false;
+      if (!this.staleReported) {
+        this.staleReported = true;
+        this.options.onStale?.();
+      }
+      return;
+    }
+    this.canWrite = value;
+  }
+
+  private schedule(delay: number): void {
+    if (this.destroyed || !this.synced || this.inFlight) return;
+    if (this.timer !== undefined) clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      void this.run();
+    }, delay);
+  }
+
+  private nextDelay(): number {
+    if (this.failures > 0) return Math.min(MAX_BACKOFF_MS, 1000 * 2 ** (this.failures - 1));
+    if (this.pending.length > 0 || this.awarenessDirty) return SYNC_DEBOUNCE_MS;
+    if (document.visibilityState === "hidden") return HIDDEN_POLL_MS;
+    return IDLE_POLL_MS;
+  }
+
+  private takeBatch(): Batch | null {
+    const [first, ...rest] = this.pending;
+    if (!first || !this.canWrite) return null;
+    const taken = [first];
+    let total = first.length;
+    for (const update of rest) {
+      if (total + update.length > MAX_BATCH_BYTES) break;
+      total += update.length;
+      taken.push(update);
+    }
+    return { update: mergeAll(taken), count: taken.length };
+  }
+
+  private buildRequest(batch: Batch | null, withAwareness: boolean): Record<string, unknown> {
+    const body: Record<string, unknown> = {
+      clientId: String(this.ydoc.clientID),
+      sessionId: this.sessionId,
+      after: this.seq,
+    };
+    if (batch) body.updates = [bytesToBase64(batch.update)];
+    if (withAwareness) {
+      const own = this.awareness.clientID;
+      body.awareness = bytesToBase64(encodeAwarenessUpdate(this.awareness, [own]));
+    }
+    return body;
+  }
+
+  private async run(): Promise<void> {
+    if (this.destroyed || this.inFlight) return;
+    this.inFlight = true;
+    const batch = this.takeBatch();
+    const withAwareness = this.awarenessDirty;
+    const body = this.buildRequest(batch, withAwareness);
+    if (withAwareness) this.awarenessDirty = false;
+    try {
+      const answer = await this.options.api(this.path("sync"), { method: "POST", body });
+      if (this.destroyed) return;
+      this.failures = 0;
+      if (batch) {
+        this.pending.splice(0, batch.count);
+        this.tooLargeReported = false;
+      }
+      this.apply(parseSyncAnswer(answer));
+      this.options.onStatus(this.pending.length > 0 ? "saving" : "saved");
+    } catch (error) {
+      if (!this.destroyed) this.fail(error, batch !== null, withAwareness);
+    } finally {
+      this.inFlight = false;
+      if (!this.destroyed) this.schedule(this.nextDelay());
+    }
+  }
+
+  private fail(error: unknown, carriedUpdates: boolean, carriedAwareness: boolean): void {
+    if (carriedAwareness) this.awarenessDirty = true;
+    const status = error instanceof ApiError ? error.status : undefined;
+    if (status === 404 || status === 410) {
+      this.destroyed = true;
+      this.gone = true;
+      this.options.onGone();
+      return;
+    }
+    if (error instanceof ApiError && carriedUpdates) this.noteRefusal(error);
+    this.failures += 1;
+    const offline = error instanceof ApiError && error.code === "NETWORK_ERROR";
+    this.options.onStatus(offline ? "offline" : "error");
+  }
+
+  private noteRefusal(error: ApiError): void {
+    if (error.status === 403) {
+      this.canWrite = false;
+      this.pending = [];
+      this.discarded = true;
+      this.options.onRefused?.("forbidden", error);
+    } else if (error.status === 413 && !this.tooLargeReported) {
+      this.tooLargeReported = true;
+      this.options.onRefused?.("too-large", error);
+    }
+  }
+
+  private apply(answer: SyncAnswer): void {
+    if (answer.reset) {
+      // A compacted log with nothing in it answers an empty state; Yjs cannot apply zero bytes.
+      const state = base64ToBytes(answer.reset.state);
+      if (state.length > 0) Y.applyUpdate(this.ydoc, state, this);
+    }
+    const own = String(this.ydoc.clientID);
+    const others = answer.updates
+      .filter((row) => row.clientId !== own)
+      .map((row) => base64ToBytes(row.data))
+      .filter((update) => update.length > 0);
+    if (others.length > 0) Y.applyUpdate(this.ydoc, mergeAll(others), this);
+    this.seq = Math.max(this.seq, answer.seq);
+    this.applyPresence(answer.presence);
+    this.setWritable(canWriteFor(answer.role, answer.trashed));
+    this.options.onMeta({ title: answer.title, role: answer.role, trashed: answer.trashed });
+  }
+
+  private applyPresence(presence: SyncAnswer["presence"]): void {
+    const own = this.awareness.clientID;
+    const present = new Set<string>();
+    for (const entry of presence) {
+      if (entry.sessionId === this.sessionId) continue;
+      present.add(entry.sessionId);
+      const before = new Set(this.awareness.getStates().keys());
+      applyAwarenessUpdate(this.awareness, base64ToBytes(entry.awareness), this);
+      let clients = this.remoteClients.get(entry.sessionId);
+      if (!clients) {
+        clients = new Set();
+        this.remoteClients.set(entry.sessionId, clients);
+      }
+      for (const id of this.awareness.getStates().keys()) {
+        if (!before.has(id) && id !== own) clients.add(id);
+      }
+    }
+    for (const [session, clients] of this.remoteClients) {
+      if (present.has(session)) continue;
+      removeAwarenessStates(this.awareness, [...clients], this);
+      this.remoteClients.delete(session);
+    }
+  }
+
+  private path(action: "load" | "sync"): string {
+    return `documents/${encodeURIComponent(this.options.documentId)}/${action}`;
+  }
+}
+
+function mergeAll(updates: Uint8Array[]): Uint8Array {
+  return updates.length === 1 ? updates[0]! : Y.mergeUpdates(updates);
+}
+
+function isPresent(value: unknown): boolean {
+  return value !== undefined && value !== null;
+}
