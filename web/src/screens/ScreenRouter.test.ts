@@ -3,8 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageRoot } from "../PageRoot";
 import { answer, resetFakeNative } from "../test/fakeNative";
 import { cleanup, render, settle } from "../test/render";
+import { RoutePlaceholder } from "./RoutePlaceholder";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
+// The home screen has tests of its own; here it only has to be the one chosen.
+vi.mock("./home/HomePage", () => ({ HomePage: () => h(RoutePlaceholder, { route: "/" }) }));
 
 beforeEach(() => {
   resetFakeNative();

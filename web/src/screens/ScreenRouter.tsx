@@ -2,6 +2,7 @@
 import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
+import { HomePage } from "./home/HomePage";
 import { LoadingScreen } from "./LoadingScreen";
 import { RoutePlaceholder } from "./RoutePlaceholder";
 
@@ -16,5 +17,5 @@ export function ScreenRouter() {
     // Keyed by id: another document gets a fresh screen, never the previous one's state.
     return <RoutePlaceholder key={documentRoute.id} route="/d/:id" param={documentRoute.id} />;
   }
-  return <RoutePlaceholder route="/" />;
+  return <HomePage />;
 }
