@@ -1,4 +1,5 @@
 // The grid layout: a card per document with a preview of its text, its title, marks and one date.
+// Cards do not clip their content: the document menu opens over the cards below.
 import { AppLink } from "../../components/navigation/AppLink";
 import { formatShortDate } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -26,10 +27,10 @@ function DocumentCard({
 }) {
   const dateLine = useDateLine(doc, inTrash);
   return (
-    <li className="relative flex flex-col overflow-hidden rounded-xl border border-line bg-surface transition-shadow hover:shadow-md">
+    <li className="relative flex flex-col rounded-xl border border-line bg-surface transition-shadow hover:shadow-md">
       <div
         aria-hidden="true"
-        className={`h-40 overflow-hidden border-b border-line bg-cream px-4 pt-4 ${
+        className={`h-40 overflow-hidden rounded-t-xl border-b border-line bg-cream px-4 pt-4 ${
           inTrash ? "opacity-50" : ""
         }`}
       >

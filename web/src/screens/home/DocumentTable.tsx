@@ -55,7 +55,9 @@ function DocumentRow({
   );
   const starLabel = doc.starred ? t("home.unstar") : t("home.star");
   return (
-    <li className={`relative ${COLUMNS} py-2.5 text-[13px] text-body hover:bg-warm`}>
+    <li
+      className={`relative ${COLUMNS} py-2.5 text-[13px] text-body last:rounded-b-xl hover:bg-warm`}
+    >
       <span className="flex min-w-0 items-center gap-2">
         {title}
         <FullBadges doc={doc} />
@@ -98,7 +100,7 @@ export function DocumentTable({
 }) {
   const { t } = useI18n();
   return (
-    <div className="overflow-hidden rounded-xl border border-line bg-surface">
+    <div className="rounded-xl border border-line bg-surface">
       <div
         className={`${COLUMNS} border-b border-line py-2 text-[11.5px] font-semibold text-muted`}
       >
