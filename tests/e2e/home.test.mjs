@@ -124,7 +124,8 @@ async function screenshot(name) {
 // stay), so one failing case leaves nothing behind for the next.
 async function startAfresh() {
   await invoke(session, 'local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
-  await session.execute('location.reload()');
+  // The driver's refresh returns once the new page has loaded.
+  await session.command('POST', '/refresh', {});
   await until('the home page', `return document.readyState === 'complete' &&
       document.querySelector('section[aria-labelledby=home-list]')?.textContent
           .includes('No documents yet.')`);
