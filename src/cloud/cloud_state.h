@@ -6,6 +6,7 @@
 // plain mutexes serve where the design asks for asynchronous ones.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,9 +24,21 @@ struct Session {
   std::optional<std::string> access_token;  // memory only
 };
 
+// Time limits of the account requests. Fixed in the program; tests shorten them.
+struct CloudTimeouts {
+  std::chrono::milliseconds request{60'000};  // every proxied or signed-in request
+  std::chrono::milliseconds refresh{20'000};  // the token refresh exchange
+  std::chrono::milliseconds logout{10'000};   // the sign-out notice
+};
+
+// The key store's service name: the application identifier followed by "-desktop".
+inline constexpr const char* kKeyStoreService = "ai.quorvane.docs-desktop";
+
 struct CloudState {
   std::string base_url;  // without trailing "/"
   std::shared_ptr<HttpClient> client;
+  CloudTimeouts timeouts;
+  std::string key_service = kKeyStoreService;  // tests use their own, so real keys stay untouched
 
   std::mutex session_mu;  // guards session
   Session session;

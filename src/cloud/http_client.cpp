@@ -1,5 +1,7 @@
 #include "cloud/http_client.h"
 
+#include "cloud/ca_bundle.h"
+
 namespace qv {
 
 Result<std::shared_ptr<HttpClient>> HttpClient::create() {
@@ -36,6 +38,16 @@ CURL* HttpClient::new_handle() {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_SHARE, share_);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Trust only the built-in roots, for the service and for an HTTPS proxy alike: no CA file or
+  // directory of the system is consulted.
+  std::string_view bundle = builtin_ca_bundle();
+  curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &blob);
   return h;
 }
 

@@ -1,6 +1,7 @@
 // HttpClient: the one HTTP client of the program (libcurl), shared by every request to the
 // account service. It carries the settings every request gets: the user agent, a 15 s connect
-// timeout, the standard proxy environment variables, and shared connections.
+// timeout, the standard proxy environment variables (libcurl reads them), shared connections, and
+// TLS verified against the built-in root certificates only (ca_bundle.h).
 //
 // Thread rules: safe to use from several threads at once; each request uses its own easy handle.
 #pragma once

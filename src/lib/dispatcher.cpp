@@ -4,9 +4,12 @@
 #include <exception>
 #include <string_view>
 
+#include "cloud/backoff.h"
+#include "cloud/commands.h"
 #include "lib/command_args.h"
 #include "lib/local_commands.h"
 #include "runtime/runtime.h"
+#include "sync/commands.h"
 
 namespace qv {
 namespace {
@@ -17,6 +20,7 @@ struct Invocation {
   AppState& state;
   CommandHost& host;
   const std::string& name;
+  AbortSignal* task;  // the running task's signal; null for the commands run on the spot
 };
 
 using Body = CommandResult (*)(Invocation&);
@@ -29,11 +33,6 @@ struct Command {
   Body body;
 };
 
-// Bodies that have not been built into this program yet say so instead of pretending success.
-Error not_available(const std::string& name) {
-  return Error{name + " is not available in this build"};
-}
-
 CommandResult do_local_api(Invocation& in) {
   QV_TRY_ASSIGN(std::string method, in.args.text("method"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
@@ -45,22 +44,24 @@ CommandResult do_cloud_api(Invocation& in) {
   QV_TRY_ASSIGN(std::string method, in.args.text("method"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   Json body = in.args.optional_json("body");
-  return not_available(in.name);
+  return commands::cloud_api(in.state, method, path, body);
 }
 
-CommandResult do_no_arguments(Invocation& in) { return not_available(in.name); }
+CommandResult do_auth_logout(Invocation& in) { return commands::auth_logout(in.state); }
+
+CommandResult do_auth_restore(Invocation& in) { return commands::auth_restore(in.state); }
 
 CommandResult do_auth_login(Invocation& in) {
   QV_TRY_ASSIGN(std::string email, in.args.text("email"));
   QV_TRY_ASSIGN(std::string password, in.args.text("password"));
-  return not_available(in.name);
+  return commands::auth_login(in.state, email, password);
 }
 
 CommandResult do_auth_register(Invocation& in) {
   QV_TRY_ASSIGN(std::string name, in.args.text("name"));
   QV_TRY_ASSIGN(std::string email, in.args.text("email"));
   QV_TRY_ASSIGN(std::string password, in.args.text("password"));
-  return not_available(in.name);
+  return commands::auth_register(in.state, name, email, password);
 }
 
 CommandResult do_local_info(Invocation& in) {
@@ -73,39 +74,45 @@ CommandResult do_local_wipe(Invocation& in) {
   return commands::local_wipe(in.state, confirm);
 }
 
+CommandResult do_sync_plan(Invocation& in) { return commands::sync_plan(in.state); }
+
 CommandResult do_sync_upload(Invocation& in) {
   QV_TRY_ASSIGN(UploadRequest request, in.args.upload_request("request"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
-  return not_available(in.name);
+  return commands::sync_upload(in.state, request, std::move(on_event), abortable_sleep(*in.task));
 }
+
+CommandResult do_sync_decline(Invocation& in) { return commands::sync_decline(in.state); }
+
+CommandResult do_sync_prompt_state(Invocation& in) { return commands::sync_prompt_state(in.state); }
 
 CommandResult do_cloud_stream(Invocation& in) {
   QV_TRY_ASSIGN(std::string id, in.args.text("id"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   QV_TRY_ASSIGN(Json body, in.args.json("body"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
-  return not_available(in.name);
+  return commands::cloud_stream(in.state, id, path, body, std::move(on_event));
 }
 
 CommandResult do_cloud_stream_abort(Invocation& in) {
   QV_TRY_ASSIGN(std::string id, in.args.text("id"));
-  return not_available(in.name);
+  return commands::cloud_stream_abort(in.state, id);
 }
 
 constexpr std::array<Command, 14> kCommands = {{
     {"local_api", Runs::kTask, do_local_api},
     {"cloud_api", Runs::kTask, do_cloud_api},
-    {"sync_plan", Runs::kTask, do_no_arguments},
+    {"sync_plan", Runs::kTask, do_sync_plan},
     {"auth_login", Runs::kTask, do_auth_login},
     {"local_info", Runs::kOnTheSpot, do_local_info},
     {"local_wipe", Runs::kOnTheSpot, do_local_wipe},
-    {"auth_logout", Runs::kTask, do_no_arguments},
+    {"auth_logout", Runs::kTask, do_auth_logout},
     {"sync_upload", Runs::kTask, do_sync_upload},
-    {"auth_restore", Runs::kTask, do_no_arguments},
+    {"auth_restore", Runs::kTask, do_auth_restore},
     {"cloud_stream", Runs::kTask, do_cloud_stream},
-    {"sync_decline", Runs::kOnTheSpot, do_no_arguments},
+    {"sync_decline", Runs::kOnTheSpot, do_sync_decline},
     {"auth_register", Runs::kTask, do_auth_register},
-    {"sync_prompt_state", Runs::kOnTheSpot, do_no_arguments},
+    {"sync_prompt_state", Runs::kOnTheSpot, do_sync_prompt_state},
     {"cloud_stream_abort", Runs::kOnTheSpot, do_cloud_stream_abort},
 }};
 
@@ -121,7 +128,8 @@ const Command* find_command(const std::string& name) {
 }
 
 // Runs the body and answers the call; a library exception is a rejection like any other.
-void run_and_answer(const Command& command, CommandHost& host, CommandCall& call) {
+void run_and_answer(const Command& command, CommandHost& host, CommandCall& call,
+                    AbortSignal* task) {
   std::shared_ptr<AppState> state = host.app_state();
   if (!state) {
     call.reject(Json("state not registered for command `" + call.name() + "`"));
@@ -129,7 +137,7 @@ void run_and_answer(const Command& command, CommandHost& host, CommandCall& call
   }
   CommandResult result = Error{""};
   try {
-    Invocation in{CommandArgs(call), *state, host, call.name()};
+    Invocation in{CommandArgs(call), *state, host, call.name(), task};
     result = command.body(in);
   } catch (const std::exception& e) {
     result = Error{e.what()};
@@ -151,13 +159,13 @@ bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call)
   const Command* command = find_command(call->name());
   if (!command) return false;
   if (command->runs == Runs::kOnTheSpot) {
-    run_and_answer(*command, host, *call);
+    run_and_answer(*command, host, *call, nullptr);
     return true;
   }
   InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
   if (counted) counted->enter();
-  spawn([command, &host, call, counted](AbortSignal&) {
-    run_and_answer(*command, host, *call);
+  spawn([command, &host, call, counted](AbortSignal& signal) {
+    run_and_answer(*command, host, *call, &signal);
     if (counted) counted->leave();
   });
   return true;

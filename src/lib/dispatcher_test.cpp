@@ -115,30 +115,23 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheArgumentAndTheCommand) {
   }
 }
 
-TEST_F(DispatcherTest, CommandsNotBuiltYetSayNotAvailableAfterTheirArguments) {
+TEST_F(DispatcherTest, AccountCommandsReachTheirBodies) {
+  // Answers the account client gives without any network exchange.
   struct Case {
     const char* cmd;
     const char* args;
+    const char* answer;
   };
   const Case cases[] = {
-      {"cloud_api", R"({"method":"GET","path":"/api/docs-hub/me"})"},
-      {"auth_login", R"({"email":"a","password":"secret"})"},
-      {"auth_register", R"({"name":"n","email":"a","password":"secret"})"},
-      {"auth_logout", "{}"},
-      {"auth_restore", "{}"},
-      {"cloud_stream", R"({"id":"s","path":"p","body":null,"onEvent":{"__channel":4}})"},
-      {"cloud_stream_abort", R"({"id":"s"})"},
-      {"sync_plan", "{}"},
-      {"sync_upload", R"({"request":{"ids":["loc_1"],"autoLabel":"x"},"onEvent":{"__channel":2}})"},
-      {"sync_decline", "{}"},
-      {"sync_prompt_state", "{}"},
+      {"cloud_api", R"({"method":"GET","path":"/etc/passwd"})",
+       R"({"status":400,"data":{"error":{"code":"VALIDATION_ERROR","message":"Invalid path"}}})"},
+      {"cloud_stream_abort", R"({"id":"nothing-running"})", "null"},
   };
   for (const Case& c : cases) {
     auto answer = host_->call(c.cmd, parse_json(c.args).value());
     ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->resolved);
-    EXPECT_EQ(answer->json,
-              dump_json(Json(std::string(c.cmd) + " is not available in this build")));
+    EXPECT_TRUE(answer->resolved) << c.cmd << ": " << answer->json;
+    EXPECT_EQ(answer->json, c.answer) << c.cmd;
   }
 }
 

@@ -21,6 +21,7 @@ TEST(Create, TitleRules) {
       {Json{{"title", " \u3000 "}}, "Untitled document"},
       {Json{{"title", "  Plan  "}}, "Plan"},
       {Json{{"title", std::string(250, 'a')}}, std::string(200, 'a')},
+      {Json{{"title", std::string(1000000, 'x')}}, std::string(200, 'x')},
       {Json{{"title", astral}}, astral},
       {Json{{"title", std::string(199, 'a') + " b"}},
        std::string(199, 'a') + " "},  // cut after trim

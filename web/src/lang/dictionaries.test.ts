@@ -42,9 +42,14 @@ describe.each(LANGUAGES.map((language) => language.code))("the %s dictionary", (
     );
     expect(bad.map(([key]) => key)).toEqual([]);
   });
+});
 
-  it.skipIf(code === "en")("is translated, not copied from English", () => {
+const translated = LANGUAGES.map((language) => language.code).filter((code) => code !== "en");
+
+describe.each(translated)("the %s dictionary", (code) => {
+  it("is translated, not copied from English", () => {
     // Names, plan tiers and format samples may stay as they are; running text may not.
+    const texts = new Map(flatten(DICTIONARIES[code]));
     const copied = englishEntries.filter(
       ([key, text]) => texts.get(key) === text && /[a-z]{3,}\s+[a-z]{3,}/i.test(text),
     );

@@ -85,4 +85,23 @@ describe("DialogFrame", () => {
     expect(document.activeElement?.textContent).toBe("b");
     expect(dialog.contains(document.activeElement)).toBe(true);
   });
+
+  it("keeps Tab and Shift+Tab inside the dialog", async () => {
+    const { dialog } = await openDialog(
+      h("div", null, h("input", { "aria-label": "first" }), h("button", null, "last")),
+    );
+    const close = dialog.querySelector("button[aria-label=Close]") as HTMLElement;
+    const last = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "last");
+    // The footer's OK button closes the tab order.
+    const ok = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "OK");
+    ok?.focus();
+    const forward = keyDown(ok as Element, "Tab");
+    expect(forward.defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(close);
+    const backward = keyDown(close, "Tab", { shiftKey: true });
+    expect(backward.defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(ok);
+    last?.focus();
+    expect(keyDown(last as Element, "Tab").defaultPrevented).toBe(false);
+  });
 });

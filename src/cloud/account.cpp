@@ -1,0 +1,105 @@
+#include "cloud/account.h"
+
+#include "cloud/key_store.h"
+#include "cloud/requests.h"
+#include "cloud/session.h"
+#include "store/kv.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kCachedUserKey = "cached_user";
+
+const Json* member(const Json& data, const char* name) {
+  if (!data.is_object()) return nullptr;
+  auto it = data.find(name);
+  return it == data.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+ApiResponse sign_in(CloudState& state, std::string_view path, const Json& body) {
+  auto response = send_request(state, "POST", path, body, std::nullopt);
+  if (!response.ok()) return error_response(0, "NETWORK_ERROR", "Network error");
+  ApiResponse answer = read_response(**response);
+  if (answer.status < 200 || answer.status > 299) return answer;
+
+  const Json* access = member(answer.data, "accessToken");
+  if (!access || !access->is_string()) {
+    return error_response(502, "SERVER_ERROR", "No session in response");
+  }
+  const Json* refresh = member(answer.data, "refreshToken");
+  if (refresh && refresh->is_string()) save_refresh_token(state, refresh->get<std::string>());
+  set_access_token(state, access->get<std::string>());
+  return fetch_me(state);
+}
+
+ApiResponse fetch_me(CloudState& state) {
+  ApiResponse answer = authorized_request(state, "GET", "/api/docs-hub/me", std::nullopt);
+  if (answer.status != 200) return answer;
+  std::optional<Json> user;
+  if (const Json* found = member(answer.data, "user")) user = *found;
+  set_cached_user(state, user);
+  Json data = Json::object();
+  data["user"] = user.value_or(nullptr);
+  return ApiResponse{200, std::move(data)};
+}
+
+void remember_user(Store& store, const ApiResponse& answer) {
+  if (answer.status != 200) return;
+  const Json* user = member(answer.data, "user");
+  if (!user) return;
+  (void)kv_set(store, kCachedUserKey, dump_json(*user));  // a failed write only loses the cache
+}
+
+void sign_out(CloudState& state, Store& store) {
+  if (std::optional<std::string> token = load_refresh_token(state)) {
+    Json body = Json::object();
+    body["refreshToken"] = *token;
+    auto notice = HttpExchange::open(
+        state.client, service_request(state, "POST", "/auth/logout", dump_json(body), std::nullopt,
+                                      state.timeouts.logout));
+    if (notice.ok()) (void)(*notice)->read_body();  // the outcome does not matter
+  }
+  delete_refresh_token(state);
+  set_access_token(state, std::nullopt);
+  set_cached_user(state, std::nullopt);
+  (void)kv_set(store, kCachedUserKey, "null");
+}
+
+RestoreAnswer restore_session(CloudState& state, Store& store) {
+  std::optional<Json> cached;
+  if (std::optional<std::string> text = kv_get(store, kCachedUserKey)) cached = parse_json(*text);
+
+  RefreshOutcome outcome = refresh_session(state, std::nullopt);
+  switch (outcome.kind) {
+    case RefreshOutcome::Kind::error:
+      if (!load_refresh_token(state) || !cached) return {"anonymous", std::nullopt};
+      set_cached_user(state, cached);
+      return {"offline", cached};
+    case RefreshOutcome::Kind::signed_out:
+      return {"anonymous", std::nullopt};
+    case RefreshOutcome::Kind::token:
+      break;
+  }
+
+  ApiResponse me = fetch_me(state);
+  if (me.status == 0) {
+    set_cached_user(state, cached);
+    return {"offline", cached};
+  }
+  if (me.status != 200) return {"anonymous", std::nullopt};
+  std::optional<Json> user = get_cached_user(state);
+  if (user) (void)kv_set(store, kCachedUserKey, dump_json(*user));
+  return {"authenticated", user};
+}
+
+std::string restore_answer_json(const RestoreAnswer& answer) {
+  Record record;
+  record["status"] = answer.status;
+  record["user"] = answer.user ? Record(*answer.user) : Record(nullptr);
+  return dump_json(record);
+}
+
+}  // namespace qv

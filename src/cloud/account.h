@@ -1,0 +1,44 @@
+// Signing in and out, and deciding at start whether the user is signed in, signed in but offline,
+// or anonymous. Built from the session (session.h), the key store (key_store.h), the requests
+// (requests.h) and the cached user's row in the local store.
+//
+// Thread rules: each operation runs on the caller's worker thread and waits on the network; the
+// locks it takes are held for one copy, one replacement or one statement.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cloud/cloud_state.h"
+#include "error/api_response.h"
+#include "store/store.h"
+#include "util/json.h"
+
+namespace qv {
+
+// POSTs `body` to `path` without a token; on a 2xx answer with an access token, stores the
+// tokens and answers what fetch_me answers. Failures come back as answers.
+ApiResponse sign_in(CloudState& state, std::string_view path, const Json& body);
+
+// GET "/api/docs-hub/me": on 200 sets the in-memory user and answers {"user": …}; any other
+// answer comes back unchanged and leaves the in-memory user alone.
+ApiResponse fetch_me(CloudState& state);
+
+// Writes the "cached_user" row when `answer` is a 200 carrying a "user" member.
+void remember_user(Store& store, const ApiResponse& answer);
+
+// Tells the service (at most the logout time limit, outcome ignored), then clears everything
+// local: the stored refresh token, the access token, the in-memory user, the "cached_user" row.
+void sign_out(CloudState& state, Store& store);
+
+struct RestoreAnswer {
+  std::string status;        // "authenticated", "offline" or "anonymous"
+  std::optional<Json> user;  // none: null
+};
+RestoreAnswer restore_session(CloudState& state, Store& store);
+
+// {"status": …, "user": …} in that order.
+std::string restore_answer_json(const RestoreAnswer& answer);
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// The page's account commands. The dispatcher reads and checks the arguments, runs the task
+// commands on a runtime worker thread and `cloud_stream_abort` on the main thread, and answers
+// the call with the returned JSON text. None of these reject: every failure is carried in the
+// answer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lib/app_state.h"
+#include "lib/command_call.h"
+#include "util/json.h"
+
+namespace qv::commands {
+
+// `body` null: no body.
+CommandResult cloud_api(AppState& app, const std::string& method, const std::string& path,
+                        const Json& body);
+CommandResult auth_login(AppState& app, const std::string& email, const std::string& password);
+CommandResult auth_register(AppState& app, const std::string& name, const std::string& email,
+                            const std::string& password);
+CommandResult auth_logout(AppState& app);
+CommandResult auth_restore(AppState& app);
+// `body` is sent as it is, null included.
+CommandResult cloud_stream(AppState& app, const std::string& id, const std::string& path,
+                           const Json& body, std::shared_ptr<Channel> on_event);
+CommandResult cloud_stream_abort(AppState& app, const std::string& id);
+
+}  // namespace qv::commands

@@ -1,0 +1,108 @@
+#include "cloud/requests.h"
+
+#include "cloud/allow_list.h"
+#include "cloud/session.h"
+#include "util/text.h"
+
+namespace qv {
+
+namespace {
+
+// The URL standard's query percent-encode set for http and https.
+bool needs_query_escape(unsigned char c) {
+  return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\'';
+}
+
+ApiResponse network_error() { return error_response(0, "NETWORK_ERROR", "Network error"); }
+
+}  // namespace
+
+std::string service_url(std::string_view base_url, std::string_view path) {
+  std::string url(base_url);
+  std::size_t query = path.find('?');
+  url += path.substr(0, query);
+  if (query == std::string_view::npos) return url;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : path.substr(query)) {
+    if (needs_query_escape(c)) {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0xF];
+    } else {
+      url += static_cast<char>(c);
+    }
+  }
+  return url;
+}
+
+HttpRequest service_request(const CloudState& state, std::string_view method, std::string_view path,
+                            const std::optional<std::string>& body_text,
+                            const std::optional<std::string>& token,
+                            std::chrono::milliseconds timeout) {
+  HttpRequest request;
+  request.method = std::string(method);
+  request.url = service_url(state.base_url, path);
+  if (token) request.headers.push_back("Authorization: Bearer " + *token);
+  if (body_text) {
+    request.headers.push_back("Content-Type: application/json");
+    request.body = body_text;
+  }
+  request.timeout = timeout;
+  return request;
+}
+
+Result<std::unique_ptr<HttpExchange>> send_request(CloudState& state, std::string_view method,
+                                                   std::string_view path,
+                                                   const std::optional<Json>& body,
+                                                   const std::optional<std::string>& token) {
+  std::optional<std::string> body_text;
+  if (body) body_text = dump_json(*body);
+  return HttpExchange::open(
+      state.client, service_request(state, method, path, body_text, token, state.timeouts.request));
+}
+
+ApiResponse read_response(HttpExchange& response) {
+  ApiResponse answer{response.status(), nullptr};
+  if (answer.status == 204) return answer;
+  auto body = response.read_body();
+  if (!body.ok() || body->empty()) return answer;
+  auto parsed = parse_json(to_valid_utf8(*body));
+  if (!parsed) {
+    return error_response(answer.status, "BAD_RESPONSE", "Unreadable response");
+  }
+  answer.data = std::move(*parsed);
+  return answer;
+}
+
+ApiResponse authorized_request(CloudState& state, std::string_view method, std::string_view path,
+                               const std::optional<Json>& body) {
+  if (!is_allowed_path(path)) return error_response(400, "VALIDATION_ERROR", "Invalid path");
+  if (!is_method_token(method)) return error_response(400, "VALIDATION_ERROR", "Invalid method");
+
+  std::optional<std::string> token = current_access_token(state);
+  if (!token) {
+    RefreshOutcome refreshed = refresh_session(state, std::nullopt);
+    if (refreshed.kind == RefreshOutcome::Kind::token) token = refreshed.text;
+  }
+  if (!token) return error_response(401, "UNAUTHORIZED", "Not signed in");
+
+  auto first = send_request(state, method, path, body, token);
+  if (!first.ok()) return network_error();
+  if ((*first)->status() != 401) return read_response(**first);
+  first->reset();  // the refused answer is dropped unread
+
+  RefreshOutcome refreshed = refresh_session(state, token);
+  switch (refreshed.kind) {
+    case RefreshOutcome::Kind::error:
+      return network_error();
+    case RefreshOutcome::Kind::signed_out:
+      return error_response(401, "UNAUTHORIZED", "Session ended");
+    case RefreshOutcome::Kind::token:
+      break;
+  }
+  auto second = send_request(state, method, path, body, refreshed.text);
+  if (!second.ok()) return network_error();
+  return read_response(**second);
+}
+
+}  // namespace qv

@@ -1,0 +1,192 @@
+#include "cloud/requests.h"
+
+#include <gtest/gtest.h>
+
+#include "cloud/cloud_test_fixture.h"
+#include "cloud/commands.h"
+
+namespace qv {
+namespace {
+
+using fake::Script;
+using testing::CloudTest;
+
+class RequestsTest : public CloudTest {
+ protected:
+  // A signed-in session with a valid access token.
+  void hold_access_token() {
+    fake::User user = signed_in_user();
+    set_access_token(cloud(), fake.issue_access_token(user.id));
+  }
+  ApiResponse get(const std::string& path) {
+    return authorized_request(cloud(), "GET", path, std::nullopt);
+  }
+};
+
+TEST_F(RequestsTest, ReadResponseTable) {
+  hold_access_token();
+  struct Case {
+    const char* name;
+    Script script;
+    uint16_t status;
+    const char* data;  // compact JSON
+  };
+  const Case cases[] = {
+      {"204", Script::reply(204), 204, "null"},
+      {"empty 200", Script::reply(200), 200, "null"},
+      {"HTML 500", Script::reply(500, "<html><body>oops</body></html>", "text/html"), 500,
+       R"({"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}})"},
+      {"broken 200", Script::reply(200, "{\"a\":"), 200,
+       R"({"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}})"},
+      {"error body passes through",
+       Script::reply(403, R"({"error":{"code":"FORBIDDEN","message":"no"}})"), 403,
+       R"({"error":{"code":"FORBIDDEN","message":"no"}})"},
+      {"keys come out in byte order", Script::reply(200, R"({"b":1,"a":{"d":2,"c":3}})"), 200,
+       R"({"a":{"c":3,"d":2},"b":1})"},
+      {"invalid UTF-8 is replaced", Script::reply(200, "\"caf\xC3\""), 200, "\"caf\xEF\xBF\xBD\""},
+      {"white space only is not JSON", Script::reply(200, "  "), 200,
+       R"({"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}})"},
+  };
+  for (const auto& c : cases) {
+    Script script = c.script;
+    script.times = 1;
+    fake.script("GET", "/api/docs-hub/documents", script);
+    ApiResponse answer = get("/api/docs-hub/documents");
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    EXPECT_EQ(dump_json(answer.data), c.data) << c.name;
+  }
+}
+
+TEST_F(RequestsTest, BodyThatFailsToArriveGivesNullData) {
+  hold_access_token();
+  Script broken = Script::reply(200);
+  broken.pieces = {{"{\"documents\":["}};
+  broken.reset_after = true;
+  fake.script("GET", "/api/docs-hub/documents", broken);
+  ApiResponse answer = get("/api/docs-hub/documents");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.data.is_null());
+}
+
+TEST_F(RequestsTest, PathIsCheckedBeforeMethodAndNothingIsSent) {
+  hold_access_token();
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GE T", "/api/docs-hub/../auth", "Invalid path"},
+      {"GET", "/api/docs-hub//documents", "Invalid path"},
+      {"GET", "api/docs-hub/documents", "Invalid path"},
+      {"", "/api/docs-hub/documents", "Invalid method"},
+      {"GE T", "/api/docs-hub/documents", "Invalid method"},
+  };
+  for (const auto& c : cases) {
+    ApiResponse answer = authorized_request(cloud(), c.method, c.path, std::nullopt);
+    EXPECT_EQ(answer.status, 400) << c.path;
+    EXPECT_EQ(answer.data["error"]["code"], "VALIDATION_ERROR");
+    EXPECT_EQ(answer.data["error"]["message"], c.message) << c.method << " " << c.path;
+  }
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(RequestsTest, WithoutAnyTokenNothingReachesTheService) {
+  ApiResponse answer = get("/api/docs-hub/documents");
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_EQ(dump_json(answer.data),
+            R"({"error":{"code":"UNAUTHORIZED","message":"Not signed in"}})");
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(RequestsTest, SendsTokenMethodBodyAndQueryAsGiven) {
+  hold_access_token();
+  const std::string token = *current_access_token(cloud());
+  Json body = {{"title", "Plan"}, {"a", 1}};
+  ApiResponse created = authorized_request(cloud(), "POST", "/api/docs-hub/documents", body);
+  ASSERT_EQ(created.status, 201);
+  EXPECT_EQ(created.data["title"], "Plan");
+
+  (void)authorized_request(cloud(), "get", "/api/docs-hub/documents?q=a b&x=../y", std::nullopt);
+  (void)get("/api/docs-hub/documents");
+
+  auto sent = fake.requests();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].header("authorization"), "Bearer " + token);
+  EXPECT_EQ(sent[0].header("content-type"), "application/json");
+  EXPECT_EQ(sent[0].body, R"({"a":1,"title":"Plan"})");
+  EXPECT_EQ(sent[0].header("user-agent"), "QuorvaneDocsDesktop/0.1.0");
+  EXPECT_EQ(sent[1].method, "get");  // an extension method, sent in its own case
+  EXPECT_EQ(sent[1].target, "/api/docs-hub/documents?q=a%20b&x=../y");
+  EXPECT_EQ(sent[2].header("content-type"), "");  // no body, no content type
+  EXPECT_EQ(sent[2].body, "");
+}
+
+TEST_F(RequestsTest, RetriesOnceWithTheRefreshedTokenAndReturnsTheSecondAnswerUnchanged) {
+  hold_access_token();
+  fake.revoke_access_tokens();  // the held token now meets 401
+  fake.script("GET", "/api/docs-hub/documents",
+              Script::reply(401, R"({"error":{"code":"UNAUTHORIZED","message":"again"}})")
+                  .repeat(2));  // both attempts
+  ApiResponse answer = get("/api/docs-hub/documents");
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_EQ(answer.data["error"]["message"], "again");
+  auto attempts = fake.requests_to("GET", "/api/docs-hub/documents");
+  ASSERT_EQ(attempts.size(), 2u);
+  EXPECT_NE(attempts[0].header("authorization"), attempts[1].header("authorization"));
+  EXPECT_EQ(attempts[1].header("authorization"), "Bearer " + *current_access_token(cloud()));
+  EXPECT_EQ(fake.count("POST", "/auth/refresh"), 1u);
+}
+
+TEST_F(RequestsTest, RefreshOutcomesAfterA401) {
+  struct Case {
+    const char* name;
+    Script refresh;
+    uint16_t status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"refresh unreachable", Script::reset(), 0, "Network error"},
+      {"refresh refused", Script::reply(401, R"({"error":{"code":"UNAUTHORIZED","message":"x"}})"),
+       401, "Session ended"},
+      {"refresh failing", Script::reply(500, "{}"), 0, "Network error"},
+  };
+  for (const auto& c : cases) {
+    fake.clear_scripts();
+    hold_access_token();
+    fake.revoke_access_tokens();
+    fake.script("POST", "/auth/refresh", c.refresh);
+    ApiResponse answer = get("/api/docs-hub/documents");
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    EXPECT_EQ(answer.data["error"]["message"], c.message) << c.name;
+    delete_refresh_token(cloud());
+    set_access_token(cloud(), std::nullopt);
+  }
+}
+
+TEST_F(RequestsTest, CloudApiCommandWritesTheAnswerWithStatusFirst) {
+  hold_access_token();
+  auto result = commands::cloud_api(app, "GET", "/api/docs-hub/me/limits", nullptr);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result->starts_with(R"({"status":200,"data":{"customSlug":true,)")) << *result;
+  // A null body means no body.
+  (void)commands::cloud_api(app, "POST", "/api/docs-hub/documents", nullptr);
+  auto created = fake.requests_to("POST", "/api/docs-hub/documents");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].body, "");
+  EXPECT_EQ(created[0].header("content-length"), "0");
+  EXPECT_EQ(created[0].header("content-type"), "");
+  EXPECT_EQ(
+      *commands::cloud_api(app, "GET", "/auth/refresh", nullptr),
+      R"({"status":400,"data":{"error":{"code":"VALIDATION_ERROR","message":"Invalid path"}}})");
+}
+
+TEST(ServiceUrl, QueryCharactersAreEncodedAsABrowserWould) {
+  EXPECT_EQ(service_url("http://h", "/p?q=a b&x=../y"), "http://h/p?q=a%20b&x=../y");
+  EXPECT_EQ(service_url("http://h", "/p?q=\"<caf\xC3\xA9>'"), "http://h/p?q=%22%3Ccaf%C3%A9%3E%27");
+  EXPECT_EQ(service_url("http://h", "/p?a=%20&b=+"), "http://h/p?a=%20&b=+");
+  EXPECT_EQ(service_url("http://h", "/p"), "http://h/p");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,89 @@
+#include "cloud/session.h"
+
+#include "cloud/key_store.h"
+#include "cloud/reason_phrase.h"
+#include "cloud/requests.h"
+#include "util/text.h"
+
+namespace qv {
+
+namespace {
+
+std::optional<std::string> string_member(const Json& data, const char* name) {
+  if (!data.is_object()) return std::nullopt;
+  auto it = data.find(name);
+  if (it == data.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::string> current_access_token(CloudState& state) {
+  std::lock_guard lock(state.session_mu);
+  return state.session.access_token;
+}
+
+void set_access_token(CloudState& state, std::optional<std::string> token) {
+  std::lock_guard lock(state.session_mu);
+  state.session.access_token = std::move(token);
+}
+
+RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale) {
+  std::lock_guard gate(state.refresh_gate);
+  {
+    std::lock_guard lock(state.session_mu);
+    const auto& present = state.session.access_token;
+    if (present && (!stale || *present != *stale)) {
+      return {RefreshOutcome::Kind::token, *present};
+    }
+  }
+
+  std::optional<std::string> refresh_token = load_refresh_token(state);
+  if (!refresh_token) return {RefreshOutcome::Kind::signed_out, {}};
+
+  Json body = Json::object();
+  body["refreshToken"] = *refresh_token;
+  auto exchange = HttpExchange::open(
+      state.client, service_request(state, "POST", "/auth/refresh", dump_json(body), std::nullopt,
+                                    state.timeouts.refresh));
+  if (!exchange.ok()) return {RefreshOutcome::Kind::error, exchange.error().message};
+
+  const uint16_t status = (*exchange)->status();
+  Json data = nullptr;
+  if (auto text = (*exchange)->read_body(); text.ok()) {
+    data = parse_json(to_valid_utf8(*text)).value_or(nullptr);
+  }
+
+  if (status == 401) {
+    delete_refresh_token(state);
+    set_access_token(state, std::nullopt);
+    set_cached_user(state, std::nullopt);
+    return {RefreshOutcome::Kind::signed_out, {}};
+  }
+  if (status >= 200 && status <= 299) {
+    std::optional<std::string> access = string_member(data, "accessToken");
+    if (auto rotated = string_member(data, "refreshToken")) save_refresh_token(state, *rotated);
+    set_access_token(state, access);
+    if (!access) return {RefreshOutcome::Kind::signed_out, {}};
+    return {RefreshOutcome::Kind::token, *access};
+  }
+  return {RefreshOutcome::Kind::error, "refresh failed (" + status_with_phrase(status) + ")"};
+}
+
+void set_cached_user(CloudState& state, std::optional<Json> user) {
+  std::lock_guard lock(state.user_mu);
+  state.user = std::move(user);
+}
+
+std::optional<Json> get_cached_user(CloudState& state) {
+  std::lock_guard lock(state.user_mu);
+  return state.user;
+}
+
+std::optional<std::string> cached_account_id(CloudState& state) {
+  std::optional<Json> user = get_cached_user(state);
+  if (!user) return std::nullopt;
+  return string_member(*user, "id");
+}
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+// The account session: the access token in memory, its single-flight refresh from the stored
+// refresh token, and the signed-in user as the service described it.
+//
+// Lock order: `refresh_gate` before `session`. `refresh_gate` is held across the whole refresh
+// exchange, so at most one refresh is in flight; `session` and `user` are held only to copy or
+// replace a value.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cloud/cloud_state.h"
+#include "util/json.h"
+
+namespace qv {
+
+// What a refresh gives: a token (`text` holds it), signed out, or an error (`text` explains).
+struct RefreshOutcome {
+  enum class Kind { token, signed_out, error };
+  Kind kind;
+  std::string text;
+};
+
+// Returns the current token without an exchange when one is held and it differs from `stale`
+// (or no stale token is given): that is how concurrent callers that met the same 401 share one
+// refresh. Otherwise exchanges the stored refresh token for a new access token.
+RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale);
+
+std::optional<std::string> current_access_token(CloudState& state);
+void set_access_token(CloudState& state, std::optional<std::string> token);
+
+void set_cached_user(CloudState& state, std::optional<Json> user);
+std::optional<Json> get_cached_user(CloudState& state);
+// The user's "id" when it is a JSON string; none otherwise.
+std::optional<std::string> cached_account_id(CloudState& state);
+
+}  // namespace qv

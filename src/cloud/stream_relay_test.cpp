@@ -1,0 +1,281 @@
+#include "cloud/stream_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cloud/cloud_test_fixture.h"
+#include "cloud/commands.h"
+
+namespace qv {
+namespace {
+
+using fake::Piece;
+using fake::Script;
+using std::chrono::milliseconds;
+using testing::CloudTest;
+using testing::RecordingChannel;
+
+constexpr const char* kTurn = "/api/service-chat/docs/turn";
+const std::string kEnd = R"({"type":"end"})";
+
+std::string chunk(const std::string& data) {
+  Record event;
+  event["type"] = "chunk";
+  event["data"] = data;
+  return dump_json(event);
+}
+
+Script event_stream(std::vector<Piece> pieces) {
+  Script s = Script::reply(200, "", "text/event-stream");
+  s.pieces = std::move(pieces);
+  return s;
+}
+
+class StreamTest : public CloudTest {
+ protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    user = signed_in_user();
+    set_access_token(cloud(), fake.issue_access_token(user.id));
+  }
+  std::string stream(const std::string& id, std::shared_ptr<RecordingChannel> channel,
+                     const Json& body = Json{{"message", "hi"}}, const char* path = kTurn) {
+    auto result = commands::cloud_stream(app, id, path, body, std::move(channel));
+    EXPECT_TRUE(result.ok());
+    return *result;
+  }
+  // Events after the relay is over (it ended, failed, or was stopped a while ago).
+  std::vector<std::string> settled(RecordingChannel& channel) {
+    std::this_thread::sleep_for(milliseconds(150));
+    return channel.events();
+  }
+  fake::User user;
+};
+
+TEST(Utf8Tail, OnlyACharacterStartedAtTheEndIsHeldBack) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"ab\xE2", 1},
+      {"ab\xE2\x82", 2},
+      {"ab\xE2\x82\xAC", 0},
+      {"\xF0\x9F\x98", 3},
+      {"\xF0\x9F\x98\x80", 0},
+      {"\xC3", 1},
+      {"a\x82", 0},  // a stray continuation byte never completes
+      {"\xC0", 0},   // never a lead byte
+      {"\xFF", 0},
+      {"\xE0\x80", 0},  // overlong form: can never complete
+      {"\xED\xA0", 0},  // a surrogate: can never complete
+      {"\xF4\x90", 0},  // above U+10FFFF
+      {"\xE0\xA0", 2},
+      {"\x82\x82\x82\x82", 0},
+  };
+  for (const auto& [bytes, tail] : cases) {
+    EXPECT_EQ(incomplete_utf8_tail(bytes), tail) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST_F(StreamTest, RelaysTheEventStreamAndSendsTheRequestAsTheServiceExpects) {
+  auto channel = std::make_shared<RecordingChannel>();
+  EXPECT_EQ(stream("s1", channel, Json{{"z", 1}, {"a", "x"}}),
+            R"({"status":200,"contentType":"text/event-stream","body":null})");
+  ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  EXPECT_EQ(channel->chunk_text(),
+            "data: {\"delta\":\"Hello from the assistant.\",\"type\":\"text\"}\n\n"
+            "data: {\"type\":\"done\"}\n\n");
+  EXPECT_EQ(channel->events().back(), kEnd);
+
+  auto sent = fake.requests_to("POST", kTurn);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header("authorization"), "Bearer " + *current_access_token(cloud()));
+  EXPECT_EQ(sent[0].header("accept"), "text/event-stream");
+  EXPECT_EQ(sent[0].header("content-type"), "application/json");
+  EXPECT_EQ(sent[0].body, R"({"a":"x","z":1})");
+
+  // A null body is sent as the JSON text null.
+  auto second = std::make_shared<RecordingChannel>();
+  stream("s2", second, nullptr);
+  EXPECT_EQ(fake.requests_to("POST", kTurn).back().body, "null");
+}
+
+TEST_F(StreamTest, ChunksAreCutOnlyBetweenCharacters) {
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"three-byte character split across pieces",
+       {{"data: \xE2\x82"}, {"\xAC!\n\n", milliseconds(100)}},
+       {chunk("data: "), chunk("\xE2\x82\xAC!\n\n"), kEnd}},
+      {"body ending inside a character", {{"ok\xF0\x9F"}}, {chunk("ok"), kEnd}},
+      {"a piece that is all partial character",
+       {{"\xE2"}, {"\x82", milliseconds(60)}, {"\xAC", milliseconds(60)}},
+       {chunk("\xE2\x82\xAC"), kEnd}},
+      {"bytes that are not UTF-8 become U+FFFD",
+       {{"a\xFF"
+         "b"}},
+       {chunk("a\xEF\xBF\xBD"
+              "b"),
+        kEnd}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    fake.clear_scripts();
+    fake.script("POST", kTurn, event_stream(c.pieces));
+    auto channel = std::make_shared<RecordingChannel>();
+    stream("split" + std::to_string(n++), channel);
+    ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000))) << c.name;
+    EXPECT_EQ(settled(*channel), c.events) << c.name;
+  }
+}
+
+TEST_F(StreamTest, AnswersThatAreNotEventStreamsComeBackWhole) {
+  struct Case {
+    const char* name;
+    Script answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"200 JSON", Script::reply(200, R"({"b":1,"a":2})"),
+       R"({"status":200,"contentType":"application/json","body":"{\"b\":1,\"a\":2}"})"},
+      {"500 event stream", Script::reply(500, "data: oops\n\n", "text/event-stream"),
+       R"({"status":500,"contentType":"text/event-stream","body":"data: oops\n\n"})"},
+      {"403 error", Script::reply(403, R"({"error":{"code":"FORBIDDEN"}})"),
+       R"({"status":403,"contentType":"application/json","body":"{\"error\":{\"code\":\"FORBIDDEN\"}}"})"},
+      {"invalid UTF-8 body", Script::reply(200, "caf\xC3", "text/plain"),
+       "{\"status\":200,\"contentType\":\"text/plain\",\"body\":\"caf\xEF\xBF\xBD\"}"},
+      {"service unreachable", Script::reset(),
+       R"({"status":0,"contentType":"application/json","body":"{\"error\":{\"code\":\"NETWORK_ERROR\",\"message\":\"NETWORK_ERROR\"}}"})"},
+  };
+  for (const auto& c : cases) {
+    fake.clear_scripts();
+    fake.script("POST", kTurn, c.answer);
+    auto channel = std::make_shared<RecordingChannel>();
+    EXPECT_EQ(stream("whole", channel), c.expected) << c.name;
+    EXPECT_TRUE(settled(*channel).empty()) << c.name;
+  }
+  EXPECT_TRUE(cloud().streams.empty() ||
+              std::all_of(cloud().streams.begin(), cloud().streams.end(),
+                          [](const auto& e) { return e.second.is_finished(); }));
+}
+
+TEST_F(StreamTest, EventStreamWithParametersQualifies) {
+  Script s = event_stream({{"data: x\n\n"}});
+  s.content_type = "text/event-stream; charset=utf-8";
+  fake.script("POST", kTurn, s);
+  auto channel = std::make_shared<RecordingChannel>();
+  EXPECT_EQ(stream("p", channel),
+            R"({"status":200,"contentType":"text/event-stream; charset=utf-8","body":null})");
+  EXPECT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+}
+
+TEST_F(StreamTest, RefusedPathAndMissingTokenAreAnsweredWithoutARequest) {
+  auto channel = std::make_shared<RecordingChannel>();
+  EXPECT_EQ(
+      stream("v", channel, nullptr, "/auth/refresh"),
+      R"({"status":400,"contentType":"application/json","body":"{\"error\":{\"code\":\"VALIDATION_ERROR\",\"message\":\"VALIDATION_ERROR\"}}"})");
+  set_access_token(cloud(), std::nullopt);
+  delete_refresh_token(cloud());
+  EXPECT_EQ(
+      stream("v", channel),
+      R"({"status":401,"contentType":"application/json","body":"{\"error\":{\"code\":\"UNAUTHORIZED\",\"message\":\"UNAUTHORIZED\"}}"})");
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(StreamTest, A401IsRefreshedOnceThenTheStreamIsRelayed) {
+  fake.revoke_access_tokens();
+  auto channel = std::make_shared<RecordingChannel>();
+  EXPECT_EQ(stream("r", channel),
+            R"({"status":200,"contentType":"text/event-stream","body":null})");
+  EXPECT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  auto sent = fake.requests_to("POST", kTurn);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].header("authorization"), sent[1].header("authorization"));
+  EXPECT_EQ(fake.count("POST", "/auth/refresh"), 1u);
+
+  // When the refresh signs the user out, the answer is 401 and nothing is relayed.
+  fake.revoke_access_tokens();
+  fake.script("POST", "/auth/refresh", Script::reply(401, "{}"));
+  auto refused = std::make_shared<RecordingChannel>();
+  EXPECT_EQ(
+      stream("r2", refused),
+      R"({"status":401,"contentType":"application/json","body":"{\"error\":{\"code\":\"UNAUTHORIZED\",\"message\":\"UNAUTHORIZED\"}}"})");
+}
+
+TEST_F(StreamTest, ABodyThatBreaksOffEndsWithAnError) {
+  Script s = event_stream({{"data: a\n\n"}});
+  s.reset_after = true;
+  fake.script("POST", kTurn, s);
+  auto channel = std::make_shared<RecordingChannel>();
+  stream("e", channel);
+  auto events = settled(*channel);
+  for (int i = 0; i < 40 && events.size() < 2; ++i) events = settled(*channel);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], chunk("data: a\n\n"));
+  auto last = parse_json(events[1]);
+  ASSERT_TRUE(last);
+  EXPECT_EQ((*last)["type"], "error");
+  EXPECT_FALSE((*last)["message"].get<std::string>().empty());
+}
+
+TEST_F(StreamTest, AbortClosesTheServiceConnectionAndSendsNoEnd) {
+  Script s = event_stream({{"data: first\n\n"}});
+  s.stay_open = true;
+  fake.script("POST", kTurn, s);
+  auto channel = std::make_shared<RecordingChannel>();
+  stream("a", channel);
+  ASSERT_TRUE(channel->wait_for(chunk("data: first\n\n"), milliseconds(5000)));
+  ASSERT_EQ(fake.open_streams(), 1);
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "a"), "null");
+  const auto returned = std::chrono::steady_clock::now() - start;
+  auto closed = fake.wait_closed_by_client(1, milliseconds(5000));
+  ASSERT_TRUE(closed.has_value()) << "the service still holds the connection";
+  EXPECT_EQ(fake.open_streams(), 0);
+  EXPECT_EQ(settled(*channel), std::vector<std::string>{chunk("data: first\n\n")});
+  std::cout << "[ stream abort ] abort returned after "
+            << std::chrono::duration_cast<std::chrono::microseconds>(returned).count()
+            << " us; the service saw the connection closed after " << closed->count() << " ms\n";
+
+  // Aborting again, or an id never used, answers null too.
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "a"), "null");
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "never"), "null");
+}
+
+TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
+  Script s = event_stream({{"data: open\n\n"}});
+  s.stay_open = true;
+  fake.script("POST", kTurn, s);
+  auto first = std::make_shared<RecordingChannel>();
+  auto second = std::make_shared<RecordingChannel>();
+  stream("same", first);
+  stream("same", second);
+  ASSERT_TRUE(second->wait_for(chunk("data: open\n\n"), milliseconds(5000)));
+  ASSERT_EQ(fake.open_streams(), 2);
+
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "same"), "null");
+  ASSERT_TRUE(fake.wait_closed_by_client(1, milliseconds(5000)).has_value());
+  EXPECT_EQ(fake.open_streams(), 1);  // only the second stopped
+
+  fake.release_streams();  // the first one's body now ends normally
+  ASSERT_TRUE(first->wait_for(kEnd, milliseconds(5000)));
+  EXPECT_EQ(settled(*second), std::vector<std::string>{chunk("data: open\n\n")});
+}
+
+TEST_F(StreamTest, FinishedRelaysArePurgedByTheNextStream) {
+  auto channel = std::make_shared<RecordingChannel>();
+  stream("old", channel);
+  ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  settled(*channel);
+  stream("new", std::make_shared<RecordingChannel>());
+  std::lock_guard lock(cloud().streams_mu);
+  EXPECT_EQ(cloud().streams.count("old"), 0u);
+  EXPECT_EQ(cloud().streams.count("new"), 1u);
+}
+
+}  // namespace
+}  // namespace qv

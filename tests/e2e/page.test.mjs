@@ -1,0 +1,196 @@
+// The page's frame in the real window: the window title that follows the document title,
+// external links that leave through the desktop's opener, and the theme and language choices
+// that outlive a restart. The desktop's default browser is a stand-in that writes down every
+// address it is asked to open.
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {Session} from './lib/webdriver.mjs';
+
+const program = process.env.QV_PROGRAM;
+assert.ok(program, 'QV_PROGRAM names the program to test');
+
+const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-page-'));
+const opened = path.join(home, 'opened.txt');
+let env;
+let driver;
+
+// A default handler for web and mail addresses that only records what it was given.
+function installFakeBrowser(dataHome, configHome) {
+  const script = path.join(home, 'fake-browser');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(path.join(dataHome, 'applications'), {recursive: true});
+  writeFileSync(path.join(dataHome, 'applications', 'qv-fake-browser.desktop'), [
+    '[Desktop Entry]',
+    'Type=Application',
+    'Name=Fake browser',
+    `Exec=${script} %u`,
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;',
+    'NoDisplay=true',
+    '',
+  ].join('\n'));
+  mkdirSync(configHome, {recursive: true});
+  writeFileSync(path.join(configHome, 'mimeapps.list'), [
+    '[Default Applications]',
+    'x-scheme-handler/http=qv-fake-browser.desktop',
+    'x-scheme-handler/https=qv-fake-browser.desktop',
+    'x-scheme-handler/mailto=qv-fake-browser.desktop',
+    '',
+  ].join('\n'));
+}
+
+before(async () => {
+  const display = await startXvfb();
+  env = {
+    ...process.env,
+    DISPLAY: display,
+    QUORVANE_AUTOMATION: '1',
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.QUORVANE_API_URL;
+  installFakeBrowser(env.XDG_DATA_HOME, env.XDG_CONFIG_HOME);
+  driver = await startDriver(env);
+});
+
+after(() => {
+  stopAll();
+  rmSync(home, {recursive: true, force: true});
+});
+
+async function until(what, check, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function windowTitles() {
+  const tree = await run('xwininfo', ['-root', '-tree'], env);
+  return [...tree.matchAll(/^\s*0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1]);
+}
+
+function openedAddresses() {
+  return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+// A user's click on the first element the selector finds.
+async function click(session, selector) {
+  const element = await until(`an element ${selector}`, () =>
+    session.command('POST', '/element', {using: 'css selector', value: selector})
+        .catch(() => null));
+  await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
+}
+
+// The page is mounted once the router has drawn a screen.
+async function startPage() {
+  const session = await Session.start(driver.url, program);
+  await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
+  return session;
+}
+
+function rootLook(session) {
+  return session.execute(`return {
+    dark: document.documentElement.classList.contains('dark'),
+    colorScheme: document.documentElement.style.colorScheme,
+    lang: document.documentElement.lang,
+    menuTitle: document.querySelector('button[aria-haspopup=dialog]').title,
+  }`);
+}
+
+describe('the page frame', () => {
+  let session;
+  before(async () => {
+    session = await startPage();
+  });
+  after(async () => {
+    if (session) await session.end();
+  });
+
+  test('the window title follows the document title', async () => {
+    await session.execute('document.title = "Plans - Quorvane Docs"');
+    await until('the new window title',
+        async () => (await windowTitles()).includes('Plans - Quorvane Docs'));
+    await session.execute('document.title = ""');
+    await until('the product name', async () => {
+      const titles = await windowTitles();
+      return titles.includes('Quorvane Docs') && !titles.includes('Plans - Quorvane Docs');
+    });
+  });
+
+  test('an https link opens through the opener; an http link opens nothing', async () => {
+    await session.execute(`
+      const links = [['qv-https', 'https://example.com/docs'], ['qv-http', 'http://example.com/plain']];
+      for (const [id, href] of links) {
+        const link = document.createElement('a');
+        link.id = id;
+        link.href = href;
+        link.textContent = id;
+        document.querySelector('main').append(link);
+      }`);
+    await click(session, '#qv-http');
+    await click(session, '#qv-https');
+    await until('the https address at the opener',
+        () => openedAddresses().includes('https://example.com/docs'));
+    // The http click came first; had it reached the opener it would be written down by now.
+    assert.deepEqual(openedAddresses(), ['https://example.com/docs']);
+    assert.equal(await session.execute('return location.href'), 'app://localhost/index.html');
+  });
+
+  test('window.open sends an https address to the opener and answers null', async () => {
+    assert.equal(await session.execute('return window.open("https://example.com/popup")'), null);
+    await until('the window.open address',
+        () => openedAddresses().includes('https://example.com/popup'));
+  });
+});
+
+describe('theme and language', () => {
+  test('switching to dark and to Korean changes the page at once', async () => {
+    const session = await startPage();
+    try {
+      assert.deepEqual(await rootLook(session), {
+        dark: false,
+        colorScheme: 'light',
+        lang: 'en',
+        menuTitle: 'Theme & language',
+      });
+      await click(session, 'button[aria-haspopup=dialog]');
+      await click(session, '[role=radio][aria-label=Dark]');
+      await click(session, 'button[lang=ko]');
+      assert.deepEqual(await rootLook(session), {
+        dark: true,
+        colorScheme: 'dark',
+        lang: 'ko',
+        menuTitle: '테마 및 언어',
+      });
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('both choices are still there after a restart', async () => {
+    const session = await startPage();
+    try {
+      assert.deepEqual(await rootLook(session), {
+        dark: true,
+        colorScheme: 'dark',
+        lang: 'ko',
+        menuTitle: '테마 및 언어',
+      });
+    } finally {
+      await session.end();
+    }
+  });
+});

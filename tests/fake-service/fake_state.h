@@ -1,0 +1,71 @@
+// The fake account service's data (accounts, tokens, documents) and its routes, apart from the
+// server around them. Called with the service's lock held.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_service.h"
+#include "util/json.h"
+
+namespace qv::fake {
+
+struct Reply {
+  int status = 200;
+  std::optional<Json> body;  // none: an empty body
+};
+
+struct LoggedUpdate {
+  long long seq;
+  std::string client_id;
+  std::string data;  // base64, as sent
+};
+
+struct AccountVersion {
+  std::string id;
+  std::optional<std::string> name;
+  bool is_auto = false;
+  Json content;
+  std::string plain_text;
+  long long word_count = 0;
+  std::string created_at;
+};
+
+struct AccountDocument {
+  std::string id;
+  std::string owner;
+  std::string title;
+  bool starred = false;
+  std::string created_at, updated_at, last_edited_at;
+  std::optional<std::string> last_opened_at, trashed_at;
+  Json content;  // null until the first snapshot
+  std::string plain_text;
+  long long word_count = 0;
+  std::vector<LoggedUpdate> log;
+  std::vector<AccountVersion> versions;  // oldest first
+};
+
+struct FakeService::State {
+  std::map<std::string, User> users;                  // id → user
+  std::map<std::string, std::string> refresh_tokens;  // token → user id
+  std::map<std::string, std::string> access_tokens;   // token → user id
+  std::map<std::string, AccountDocument> documents;   // id → document
+  bool rotate_refresh_tokens = true;
+  long long next_number = 1;
+
+  std::string next(const std::string& prefix) { return prefix + std::to_string(next_number++); }
+  // The user whose access token the request carries.
+  const User* bearer(const RecordedRequest& req) const;
+  Json user_json(const User& user) const;
+};
+
+Reply error_reply(int status, const std::string& code, const std::string& message);
+
+// The sign-in, refresh, sign-out, "me" and limits routes; none when the request is not theirs.
+std::optional<Reply> auth_route(FakeService::State& state, const RecordedRequest& req);
+// The routes under /api/docs-hub/documents; none when the request is not theirs.
+std::optional<Reply> documents_route(FakeService::State& state, const RecordedRequest& req);
+
+}  // namespace qv::fake
