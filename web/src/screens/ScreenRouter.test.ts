@@ -3,11 +3,23 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageRoot } from "../PageRoot";
 import { answer, resetFakeNative } from "../test/fakeNative";
 import { cleanup, render, settle } from "../test/render";
-import { RoutePlaceholder } from "./RoutePlaceholder";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
 // The home screen has tests of its own; here it only has to be the one chosen.
-vi.mock("./home/HomePage", () => ({ HomePage: () => h(RoutePlaceholder, { route: "/" }) }));
+vi.mock("./home/HomePage", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  return { HomePage: () => createElement(RoutePlaceholder, { route: "/" }) };
+});
+// The document screen has tests of its own; here it only has to show which document it got.
+vi.mock("./editor/DocumentRoute", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  return {
+    DocumentRoute: ({ documentId }: { documentId: string }) =>
+      createElement(RoutePlaceholder, { route: "/d/:id", param: documentId }),
+  };
+});
 
 beforeEach(() => {
   resetFakeNative();

@@ -2,6 +2,7 @@
 import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
+import { DocumentRoute } from "./editor/DocumentRoute";
 import { HomePage } from "./home/HomePage";
 import { LoadingScreen } from "./LoadingScreen";
 import { RoutePlaceholder } from "./RoutePlaceholder";
@@ -15,7 +16,7 @@ export function ScreenRouter() {
   const documentRoute = matchRoute("/d/:id", pathname);
   if (documentRoute?.id !== undefined) {
     // Keyed by id: another document gets a fresh screen, never the previous one's state.
-    return <RoutePlaceholder key={documentRoute.id} route="/d/:id" param={documentRoute.id} />;
+    return <DocumentRoute key={documentRoute.id} documentId={documentRoute.id} />;
   }
   return <HomePage />;
 }

@@ -105,14 +105,10 @@ function quietPresence(h: Harness): void {
 
 beforeEach(() => {
   vi.useFakeTimers();
-  // The test window's own btoa takes about half a second per megabyte; the megabyte updates
-  // here use Node's encoder, which gives the same text.
-  vi.stubGlobal("btoa", (binary: string) => Buffer.from(binary, "latin1").toString("base64"));
 });
 
 afterEach(() => {
   vi.useRealTimers();
-  vi.unstubAllGlobals();
 });
 
 describe("load", () => {

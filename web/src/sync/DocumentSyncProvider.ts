@@ -155,7 +155,7 @@ export class DocumentSyncProvider {
   }
 
   private readonly handleUpdate = (update: Uint8Array, origin: unknown): void => {
-    if (origin === this) return;
+    if (origin === this || this.destroyed) return;
     if (!this.canWrite) {
       this.discarded = true;
       return;

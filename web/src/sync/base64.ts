@@ -1,7 +1,7 @@
 // Standard base64 (RFC 4648 alphabet, "=" padding) for the byte strings of the sync protocol.
 //
-// Large updates are turned into a binary string slice by slice (spreading a whole megabyte into
-// one String.fromCharCode call overflows the argument stack) and encoded with one btoa call, so
+// Large updates are turned into a binary string slice by slice (passing a whole megabyte to one
+// String.fromCharCode call overflows the argument stack) and encoded with one btoa call, so
 // padding can only ever appear at the very end: encoding slices separately would put "=" in the
 // middle of the text whenever a slice length is not a multiple of three.
 
@@ -10,7 +10,9 @@ const SLICE_BYTES = 32_768;
 export function bytesToBase64(bytes: Uint8Array): string {
   const parts: string[] = [];
   for (let start = 0; start < bytes.length; start += SLICE_BYTES) {
-    parts.push(String.fromCharCode(...bytes.subarray(start, start + SLICE_BYTES)));
+    // apply takes the typed array as it is; spreading it walks an iterator, several times slower.
+    const slice = bytes.subarray(start, start + SLICE_BYTES) as unknown as number[];
+    parts.push(String.fromCharCode.apply(null, slice));
   }
   return btoa(parts.join(""));
 }

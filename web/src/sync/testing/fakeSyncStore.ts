@@ -18,6 +18,7 @@ interface Row {
 
 interface StoredDocument {
   title: string;
+  role: string;
   trashedAt: string | null;
   baseState: Uint8Array | null;
   baseSeq: number;
@@ -45,12 +46,26 @@ export class FakeSyncStore {
   create(id: string, title = "Untitled document"): void {
     this.documents.set(id, {
       title,
+      role: "owner",
       trashedAt: null,
       baseState: null,
       baseSeq: 0,
       nextSeq: 1,
       rows: [],
     });
+  }
+
+  /** The local store always answers "owner"; the account service answers the user's role. */
+  setRole(id: string, role: string): void {
+    this.doc(id).role = role;
+  }
+
+  rename(id: string, title: string): void {
+    this.doc(id).title = title;
+  }
+
+  isTrashed(id: string): boolean {
+    return this.doc(id).trashedAt !== null;
   }
 
   trash(id: string, trashed = true): void {
@@ -109,7 +124,7 @@ export class FakeSyncStore {
     const doc = this.documents.get(id);
     if (!doc) throw notFound();
     return {
-      document: { id, title: doc.title, role: "owner", trashedAt: doc.trashedAt },
+      document: { id, title: doc.title, role: doc.role, trashedAt: doc.trashedAt },
       seq: doc.nextSeq - 1,
       state: bytesToBase64(this.fullState(id)),
     };
@@ -158,7 +173,7 @@ export class FakeSyncStore {
     return {
       presence: [],
       ...answer,
-      role: "owner",
+      role: doc.role,
       seq: head,
       title,
       trashed: doc.trashedAt !== null,
@@ -172,14 +187,14 @@ export class FakeSyncStore {
   }
 }
 
-const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /** Standard base64, strictly: whole quanta, padding only at the end, unused bits zero. */
 export function decodeStrict(value: unknown): Uint8Array {
   const invalid = () =>
     new ApiError("Request failed (400 VALIDATION_ERROR)", 400, "VALIDATION_ERROR");
-  if (typeof value !== "string" || !BASE64.test(value)) throw invalid();
+  if (typeof value !== "string" || value.length % 4 !== 0 || !BASE64.test(value)) throw invalid();
   const padding = value.endsWith("==") ? 2 : value.endsWith("=") ? 1 : 0;
   if (padding > 0) {
     const last = ALPHABET.indexOf(value[value.length - padding - 1]!);

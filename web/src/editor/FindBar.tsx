@@ -1,0 +1,184 @@
+// The find bar over an open document: a term, the match counter, previous and next, match case,
+// and, for people who may edit, replace and replace all. Closing it clears the highlighting.
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import type { Editor } from "@tiptap/core";
+import { useEditorState } from "@tiptap/react";
+import { ChevronDown, ChevronUp, X } from "lucide-react";
+import { useI18n } from "../providers/LocaleProvider";
+import { useToast } from "../providers/ToastProvider";
+import { buttonStyles, inputStyle } from "../components/ui/controlStyles";
+import {
+  clearSearch,
+  moveSearchMatch,
+  replaceAllMatches,
+  replaceCurrentMatch,
+  setSearchTerm,
+} from "./searchHighlight";
+
+export type FindMode = "find" | "replace";
+
+export interface FindBarProps {
+  editor: Editor;
+  mode: FindMode;
+  canReplace: boolean;
+  onModeChange(mode: FindMode): void;
+  onClose(): void;
+}
+
+const TERM_LIMIT = 100;
+
+/** The selected text (blocks joined by a blank), cut to the term field's limit. */
+function selectedTerm(editor: Editor): string {
+  const { from, to, empty } = editor.state.selection;
+  if (empty) return "";
+  return [...editor.state.doc.textBetween(from, to, " ")].slice(0, TERM_LIMIT).join("");
+}
+
+export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: FindBarProps) {
+  const { t } = useI18n();
+  const toast = useToast();
+  const [term, setTerm] = useState(() => selectedTerm(editor));
+  const [replacement, setReplacement] = useState("");
+  const [matchCase, setMatchCase] = useState(false);
+  const termField = useRef<HTMLInputElement>(null);
+  const { count, index } = useEditorState({
+    editor,
+    selector: ({ editor: current }) => ({
+      count: current.storage.searchHighlight.matches.length,
+      index: current.storage.searchHighlight.index,
+    }),
+  });
+
+  useEffect(() => {
+    termField.current?.focus();
+    termField.current?.select();
+  }, [mode]);
+
+  useEffect(() => {
+    setSearchTerm(editor, term, matchCase);
+  }, [editor, term, matchCase]);
+
+  useEffect(
+    () => () => {
+      if (!editor.isDestroyed) clearSearch(editor);
+    },
+    [editor],
+  );
+
+  const onTermKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      moveSearchMatch(editor, event.shiftKey ? -1 : 1);
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      onClose();
+    }
+  };
+
+  const replacing = mode === "replace" && canReplace;
+  const counter = term === "" ? "" : count > 0 ? `${index + 1} / ${count}` : t("find.noResults");
+  const iconButton = `${buttonStyles.ghost} w-9 px-0`;
+
+  return (
+    <div
+      role="search"
+      aria-label={t("menu.find")}
+      className="no-print sticky top-2 z-20 mx-auto flex w-[calc(100%-16px)] max-w-[560px] flex-col gap-2 rounded-xl border border-line bg-surface p-2 shadow-lg"
+    >
+      <div className="flex items-center gap-1.5">
+        <input
+          ref={termField}
+          value={term}
+          onChange={(event) => setTerm(event.target.value)}
+          onKeyDown={onTermKey}
+          placeholder={t("find.placeholder")}
+          aria-label={t("find.term")}
+          className={`${inputStyle} h-9 flex-1`}
+        />
+        <span aria-live="polite" className="min-w-14 text-center text-xs text-muted">
+          {counter}
+        </span>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("find.previous")}
+          title={t("find.previous")}
+          onClick={() => moveSearchMatch(editor, -1)}
+        >
+          <ChevronUp size={16} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("find.next")}
+          title={t("find.next")}
+          onClick={() => moveSearchMatch(editor, 1)}
+        >
+          <ChevronDown size={16} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("common.close")}
+          title={t("common.close")}
+          onClick={onClose}
+        >
+          <X size={16} aria-hidden="true" />
+        </button>
+      </div>
+      {replacing ? (
+        <div className="flex items-center gap-1.5">
+          <input
+            value={replacement}
+            onChange={(event) => setReplacement(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key !== "Escape") return;
+              event.preventDefault();
+              onClose();
+            }}
+            aria-label={t("find.replaceWith")}
+            placeholder={t("find.replaceWith")}
+            className={`${inputStyle} h-9 flex-1`}
+          />
+          <button
+            type="button"
+            className={buttonStyles.secondary}
+            disabled={count === 0}
+            onClick={() => replaceCurrentMatch(editor, replacement)}
+          >
+            {t("find.replace")}
+          </button>
+          <button
+            type="button"
+            className={buttonStyles.secondary}
+            disabled={count === 0}
+            onClick={() =>
+              toast(t("find.replaced", { count: replaceAllMatches(editor, replacement) }))
+            }
+          >
+            {t("find.replaceAll")}
+          </button>
+        </div>
+      ) : null}
+      <div className="flex items-center justify-between gap-2 text-xs text-mid">
+        <label className="flex items-center gap-1.5">
+          <input
+            type="checkbox"
+            checked={matchCase}
+            onChange={(event) => setMatchCase(event.target.checked)}
+          />
+          {t("find.matchCase")}
+        </label>
+        {canReplace && mode === "find" ? (
+          <button
+            type="button"
+            className={buttonStyles.ghost}
+            onClick={() => onModeChange("replace")}
+          >
+            {t("find.openReplace")}
+          </button>
+        ) : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,141 @@
+// The route "/d/:id": builds the document's Yjs document and sync provider, loads it, and shows
+// the editor page once it can, or the page for a document that is missing, needs a sign-in, or
+// failed to load. A new document id or session status starts a new load.
+import { useCallback, useEffect, useRef, useState } from "react";
+import * as Y from "yjs";
+import { ApiError } from "../../lib/api/apiError";
+import { isLocalId } from "../../lib/api/documentRouting";
+import { errorMessage } from "../../lib/api/errorMessages";
+import { useAuth, type SessionStatus } from "../../providers/AuthProvider";
+import { useI18n } from "../../providers/LocaleProvider";
+import { useToast } from "../../providers/ToastProvider";
+import {
+  DocumentSyncProvider,
+  type DocumentMeta,
+  type RefusalReason,
+  type SyncStatus,
+} from "../../sync/DocumentSyncProvider";
+import type { DocumentJson } from "../../sync/wireForms";
+import { EditorPage } from "./EditorPage";
+import { DocumentErrorPage, DocumentLoadingPage, DocumentUnavailablePage } from "./RoutePages";
+
+type RouteKind = "loading" | "ready" | "missing" | "needs-login" | "error";
+
+interface Pair {
+  ydoc: Y.Doc;
+  provider: DocumentSyncProvider;
+}
+
+export function metaOf(document: DocumentJson): DocumentMeta {
+  const trashed = document.trashedAt !== undefined && document.trashedAt !== null;
+  return { title: String(document.title ?? ""), role: String(document.role ?? ""), trashed };
+}
+
+function sameMeta(a: DocumentMeta | null, b: DocumentMeta): boolean {
+  return a !== null && a.title === b.title && a.role === b.role && a.trashed === b.trashed;
+}
+
+/** Which page a failed load leads to. */
+export function failedLoadKind(
+  documentId: string,
+  status: SessionStatus,
+  error: unknown,
+): RouteKind {
+  if (!(error instanceof ApiError)) return "error";
+  if (error.status === 401) return "needs-login";
+  if (error.status !== 404) return "error";
+  // A local document that is gone was deleted here; signing in would not bring it back.
+  return status === "anonymous" && !isLocalId(documentId) ? "needs-login" : "missing";
+}
+
+export function DocumentRoute({ documentId }: { documentId: string }) {
+  const { status, api } = useAuth();
+  const { t } = useI18n();
+  const toast = useToast();
+  const [kind, setKind] = useState<RouteKind>("loading");
+  const [failure, setFailure] = useState<unknown>(null);
+  const [pair, setPair] = useState<Pair | null>(null);
+  const [doc, setDoc] = useState<DocumentJson | null>(null);
+  const [meta, setMeta] = useState<DocumentMeta | null>(null);
+  const [syncStatus, setSyncStatus] = useState<SyncStatus>("connecting");
+  const [refused, setRefused] = useState(false);
+  const [loadCount, setLoadCount] = useState(0);
+
+  // Callbacks read the latest translator and toast without restarting the load.
+  const tell = useRef({ t, toast });
+  tell.current = { t, toast };
+
+  const reload = useCallback(() => setLoadCount((count) => count + 1), []);
+
+  useEffect(() => {
+    if (status === "loading") return;
+    let current = true;
+    const ydoc = new Y.Doc();
+    const provider = new DocumentSyncProvider(ydoc, {
+      documentId,
+      api,
+      onStatus: (next) => {
+        if (current) setSyncStatus(next);
+      },
+      onMeta: (next) => {
+        if (current) setMeta((previous) => (sameMeta(previous, next) ? previous : next));
+      },
+      onGone: () => {
+        if (current) setKind("missing");
+      },
+      onRefused: (reason: RefusalReason, error) => {
+        if (!current) return;
+        if (reason === "forbidden") setRefused(true);
+        tell.current.toast(errorMessage(tell.current.t, error), "error");
+      },
+      onStale: () => {
+        if (current) reload();
+      },
+    });
+    provider.connect().then(
+      (document) => {
+        if (!current) return;
+        setPair({ ydoc, provider });
+        setDoc(document);
+        setMeta(metaOf(document));
+        setRefused(false);
+        setKind("ready");
+        // Opening through this call is what marks the document as opened.
+        api(`documents/${encodeURIComponent(documentId)}`).catch(() => {});
+      },
+      (error: unknown) => {
+        if (!current) return;
+        setFailure(error);
+        setKind(failedLoadKind(documentId, status, error));
+      },
+    );
+    return () => {
+      current = false;
+      provider.destroy();
+      ydoc.destroy();
+    };
+  }, [documentId, status, api, loadCount, reload]);
+
+  const onTitleChange = useCallback((title: string) => {
+    setMeta((previous) => (previous ? { ...previous, title } : previous));
+  }, []);
+
+  if (kind === "missing" || kind === "needs-login") {
+    return <DocumentUnavailablePage documentId={documentId} needsLogin={kind === "needs-login"} />;
+  }
+  if (kind === "error") return <DocumentErrorPage error={failure} />;
+  if (kind !== "ready" || !pair || !meta || !doc) return <DocumentLoadingPage />;
+  return (
+    <EditorPage
+      key={documentId}
+      documentId={documentId}
+      initialDoc={doc}
+      meta={meta}
+      refused={refused}
+      onTitleChange={onTitleChange}
+      ydoc={pair.ydoc}
+      provider={pair.provider}
+      syncStatus={syncStatus}
+    />
+  );
+}

@@ -1,0 +1,92 @@
+// Snapshot saves: the stored JSON and plain text of a document follow the editor a little after
+// each local edit, and whenever the page is hidden or goes away. A failed save leaves the edit
+// marked unsaved, so the next trigger tries again.
+import { useCallback, useEffect, useRef } from "react";
+import type { Editor } from "@tiptap/core";
+import type { Transaction } from "@tiptap/pm/state";
+import { ySyncPluginKey } from "@tiptap/y-tiptap";
+import { editorContentJson, editorText } from "../../editor/contentJson";
+import type { ApiCall } from "../../sync/apiCall";
+
+export const SNAPSHOT_DELAY_MS = 2_500;
+
+/**
+ * An edit made on this page: anything but a change the collaboration binding applied from the
+ * shared document, except that undo and redo (which also arrive that way) are this page's own.
+ */
+export function isLocalEdit(transaction: Transaction): boolean {
+  const sync = transaction.getMeta(ySyncPluginKey) as
+    { isChangeOrigin?: boolean; isUndoRedoOperation?: boolean } | undefined;
+  return !sync?.isChangeOrigin || sync.isUndoRedoOperation === true;
+}
+
+export interface Snapshots {
+  /** Saves when something is unsaved; resolves when the call is over, whatever its outcome. */
+  saveSnapshot(): Promise<void>;
+  /** Counts the current content as unsaved, so the next save stores it. */
+  markUnsaved(): void;
+}
+
+export function useSnapshots(
+  editor: Editor | null,
+  documentId: string,
+  api: ApiCall,
+  onSaved: (savedAt: string) => void,
+): Snapshots {
+  const unsaved = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const latest = useRef({ editor, documentId, api, onSaved });
+  latest.current = { editor, documentId, api, onSaved };
+
+  const saveSnapshot = useCallback(async () => {
+    const { editor: current, documentId: id, api: call, onSaved: saved } = latest.current;
+    if (!current || current.isDestroyed || !unsaved.current) return;
+    unsaved.current = false;
+    clearTimeout(timer.current);
+    const body = { contentJson: editorContentJson(current), plainText: editorText(current, "\n") };
+    try {
+      const answer = (await call(`documents/${encodeURIComponent(id)}/snapshot`, {
+        method: "POST",
+        body,
+      })) as { savedAt?: unknown } | null;
+      if (typeof answer?.savedAt === "string") saved(answer.savedAt);
+    } catch {
+      unsaved.current = true;
+    }
+  }, []);
+
+  const markUnsaved = useCallback(() => {
+    unsaved.current = true;
+  }, []);
+
+  useEffect(() => {
+    if (!editor) return;
+    const onUpdate = ({ transaction }: { transaction: Transaction }) => {
+      if (!editor.isEditable || !isLocalEdit(transaction)) return;
+      unsaved.current = true;
+      clearTimeout(timer.current);
+      timer.current = setTimeout(() => void saveSnapshot(), SNAPSHOT_DELAY_MS);
+    };
+    editor.on("update", onUpdate);
+    return () => {
+      editor.off("update", onUpdate);
+    };
+  }, [editor, saveSnapshot]);
+
+  useEffect(() => {
+    const onHidden = () => {
+      if (document.visibilityState === "hidden") void saveSnapshot();
+    };
+    const onPageHide = () => void saveSnapshot();
+    document.addEventListener("visibilitychange", onHidden);
+    window.addEventListener("pagehide", onPageHide);
+    return () => {
+      document.removeEventListener("visibilitychange", onHidden);
+      window.removeEventListener("pagehide", onPageHide);
+      clearTimeout(timer.current);
+      void saveSnapshot();
+    };
+  }, [saveSnapshot]);
+
+  return { saveSnapshot, markUnsaved };
+}
