@@ -159,6 +159,19 @@ describe('the home page', () => {
     await clickOn(button('Close'));
   });
 
+  test('a template card creates a document and opens it in the editor with its content',
+      async () => {
+        await clickOn('//button[.//span[normalize-space()="Meeting notes"]]');
+        await until('the editor with the template', `return document.querySelector(
+            '.ProseMirror h1')?.textContent === 'Meeting notes'`);
+        const hash = await session.execute('return location.hash');
+        const [made] = (await api('GET', 'documents?view=recent')).data.documents;
+        assert.equal(hash, `#/d/${made.id}`);
+        assert.equal(made.title, 'Meeting notes');
+        await session.execute(`location.hash = '#/'`);
+        await titlesBecome(['Meeting notes']);
+      });
+
   test('renames, stars, copies, trashes, restores and deletes forever', async () => {
     await seed('Draft', 'First lines.');
     await announceLocalChange();
