@@ -6,7 +6,7 @@ import { Link } from "@tiptap/extension-link";
 import { Image } from "@tiptap/extension-image";
 import { Highlight } from "@tiptap/extension-highlight";
 import { Color, FontFamily, FontSize } from "@tiptap/extension-text-style";
-import { getStyleProperty, type Attribute, type CommandProps } from "@tiptap/core";
+import { getStyleProperty, type Attribute, type CommandProps, type Extension } from "@tiptap/core";
 import { safeImageSrc, safeLinkHref } from "./safeAddresses";
 import { pickFontFamily, pickFontSize, pickHighlightColor, pickTextColor } from "./textStyles";
 
@@ -62,71 +62,47 @@ export const GuardedImage = Image.extend({
   },
 });
 
-export const ListedColor = Color.extend({
-  addGlobalAttributes() {
-    return [
-      {
-        types: this.options.types,
-        attributes: {
-          color: listedStyleOf("color", "color", pickTextColor, (color) => ({
-            style: `color: ${color}`,
-          })),
-        },
-      },
-    ];
-  },
-  addCommands() {
-    const parent = this.parent?.();
-    return {
-      ...parent,
-      setColor: guardedSetter(parent?.setColor, pickTextColor),
-    };
-  },
-});
+type Setter = (value: string) => (props: CommandProps) => boolean;
 
-export const ListedFontFamily = FontFamily.extend({
-  addGlobalAttributes() {
-    return [
-      {
-        types: this.options.types,
-        attributes: {
-          fontFamily: listedStyleOf("fontFamily", "font-family", pickFontFamily, (font) => ({
-            style: `font-family: ${font}`,
-          })),
+/** A text style extension whose attribute, and the command that sets it, keep to a list. */
+function listedTextStyle(
+  base: Extension<{ types: string[] }>,
+  attribute: string,
+  cssProperty: string,
+  pick: (value: unknown) => string | null,
+  setter: string,
+) {
+  return base.extend({
+    addGlobalAttributes() {
+      return [
+        {
+          types: this.options.types,
+          attributes: { [attribute]: listedStyleOf(attribute, cssProperty, pick) },
         },
-      },
-    ];
-  },
-  addCommands() {
-    const parent = this.parent?.();
-    return {
-      ...parent,
-      setFontFamily: guardedSetter(parent?.setFontFamily, pickFontFamily),
-    };
-  },
-});
+      ];
+    },
+    addCommands() {
+      const parent = this.parent?.() as Record<string, Setter> | undefined;
+      return { ...parent, [setter]: guardedSetter(parent?.[setter], pick) };
+    },
+  });
+}
 
-export const ListedFontSize = FontSize.extend({
-  addGlobalAttributes() {
-    return [
-      {
-        types: this.options.types,
-        attributes: {
-          fontSize: listedStyleOf("fontSize", "font-size", pickFontSize, (size) => ({
-            style: `font-size: ${size}`,
-          })),
-        },
-      },
-    ];
-  },
-  addCommands() {
-    const parent = this.parent?.();
-    return {
-      ...parent,
-      setFontSize: guardedSetter(parent?.setFontSize, pickFontSize),
-    };
-  },
-});
+export const ListedColor = listedTextStyle(Color, "color", "color", pickTextColor, "setColor");
+export const ListedFontFamily = listedTextStyle(
+  FontFamily,
+  "fontFamily",
+  "font-family",
+  pickFontFamily,
+  "setFontFamily",
+);
+export const ListedFontSize = listedTextStyle(
+  FontSize,
+  "fontSize",
+  "font-size",
+  pickFontSize,
+  "setFontSize",
+);
 
 export const ListedHighlight = Highlight.extend({
   addAttributes() {
@@ -148,27 +124,24 @@ export const ListedHighlight = Highlight.extend({
   },
 });
 
+/** A style attribute parsed and rendered only when its value is listed. */
 function listedStyleOf(
   name: string,
   cssProperty: string,
   pick: (value: unknown) => string | null,
-  render: (value: string) => Record<string, string>,
 ): Attribute {
   return {
     default: null,
     parseHTML: (element) => pick(getStyleProperty(element, cssProperty)),
     renderHTML: (attributes) => {
       const value = pick(attributes[name]);
-      return value ? render(value) : {};
+      return value ? { style: `${cssProperty}: ${value}` } : {};
     },
   };
 }
 
 /** A style command that refuses values outside its list. */
-function guardedSetter(
-  setter: ((value: string) => (props: CommandProps) => boolean) | undefined,
-  pick: (value: unknown) => string | null,
-) {
+function guardedSetter(setter: Setter | undefined, pick: (value: unknown) => string | null) {
   return (value: string) => (props: CommandProps) => {
     const picked = pick(value);
     return picked !== null && setter !== undefined && setter(picked)(props);

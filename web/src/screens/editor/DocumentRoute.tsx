@@ -58,7 +58,9 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
   const [doc, setDoc] = useState<DocumentJson | null>(null);
   const [meta, setMeta] = useState<DocumentMeta | null>(null);
   const [syncStatus, setSyncStatus] = useState<SyncStatus>("connecting");
-  const [refused, setRefused] = useState(false);
+  // Read-only while the store refuses this page's edits or a fresh copy is loading: edits made
+  // then would go to a Yjs document that is about to be dropped.
+  const [locked, setLocked] = useState(false);
   const [loadCount, setLoadCount] = useState(0);
 
   // Callbacks read the latest translator and toast without restarting the load.
@@ -70,6 +72,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
   useEffect(() => {
     if (status === "loading") return;
     let current = true;
+    setLocked(true);
     const ydoc = new Y.Doc();
     const provider = new DocumentSyncProvider(ydoc, {
       documentId,
@@ -85,7 +88,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       },
       onRefused: (reason: RefusalReason, error) => {
         if (!current) return;
-        if (reason === "forbidden") setRefused(true);
+        if (reason === "forbidden") setLocked(true);
         tell.current.toast(errorMessage(tell.current.t, error), "error");
       },
       onStale: () => {
@@ -98,7 +101,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         setPair({ ydoc, provider });
         setDoc(document);
         setMeta(metaOf(document));
-        setRefused(false);
+        setLocked(false);
         setKind("ready");
         // Opening through this call is what marks the document as opened.
         api(`documents/${encodeURIComponent(documentId)}`).catch(() => {});
@@ -131,7 +134,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       documentId={documentId}
       initialDoc={doc}
       meta={meta}
-      refused={refused}
+      locked={locked}
       onTitleChange={onTitleChange}
       ydoc={pair.ydoc}
       provider={pair.provider}

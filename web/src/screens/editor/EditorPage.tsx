@@ -43,8 +43,8 @@ export interface EditorPageProps {
   documentId: string;
   initialDoc: DocumentJson;
   meta: DocumentMeta;
-  /** The store refused this page's edits: read-only until the document is loaded afresh. */
-  refused: boolean;
+  /** Read-only whatever the role: the store refused this page's edits, or a fresh copy loads. */
+  locked: boolean;
   onTitleChange(title: string): void;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
@@ -61,7 +61,7 @@ export function EditorPage({
   documentId,
   initialDoc,
   meta,
-  refused,
+  locked,
   onTitleChange,
   ydoc,
   provider,
@@ -72,7 +72,7 @@ export function EditorPage({
   const navigator = useNavigator();
   const query = useQueryParams();
   const { status, me, api, localApi } = useAuth();
-  const rules = editorRules(documentId, meta, status, refused);
+  const rules = editorRules(documentId, meta, status, locked);
   const { editable } = rules;
 
   const [doc, setDoc] = useState<DocumentJson>(initialDoc);
@@ -397,7 +397,7 @@ export function EditorPage({
           </div>
         </div>
         {sidePanel === "comments" && !focusMode ? (
-          <PanelPlaceholder label={t("menu.comments")}>
+          <PanelPlaceholder label={t("menu.comments")} onClose={() => setSidePanel(null)}>
             {commentDraft ? <blockquote className="italic">{commentDraft.quote}</blockquote> : null}
           </PanelPlaceholder>
         ) : null}
@@ -426,7 +426,7 @@ export function EditorPage({
           className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"
           onClick={() => setDialog(null)}
         >
-          <PanelPlaceholder label={t("shortcuts.title")} />
+          <PanelPlaceholder label={t("shortcuts.title")} onClose={() => setDialog(null)} />
         </div>
       ) : null}
     </div>

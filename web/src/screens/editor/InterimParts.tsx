@@ -151,13 +151,27 @@ export function InterimTopBar(props: InterimTopBarProps) {
 }
 
 /** Marks where a panel built separately goes, labelled as it will be. */
-export function PanelPlaceholder({ label, children }: { label: string; children?: ReactNode }) {
+export function PanelPlaceholder({
+  label,
+  children,
+  onClose,
+}: {
+  label: string;
+  children?: ReactNode;
+  onClose?: () => void;
+}) {
+  const { t } = useI18n();
   return (
     <aside
       aria-label={label}
-      className="no-print w-full max-w-[360px] shrink-0 border-l border-line bg-surface p-4 text-sm text-muted"
+      className="no-print flex w-full max-w-[360px] shrink-0 flex-col gap-3 border-l border-line bg-surface p-4 text-sm text-muted"
     >
       {children ?? label}
+      {onClose ? (
+        <button type="button" className={buttonStyles.secondary} onClick={onClose}>
+          {t("common.close")}
+        </button>
+      ) : null}
     </aside>
   );
 }

@@ -15,19 +15,19 @@ export function isEditorRole(role: string): boolean {
 }
 
 /**
- * `refused`: the store turned this page's edits away; the document stays read-only until it has
- * been loaded afresh.
+ * `locked`: the route holds the document read-only (the store turned this page's edits away, or
+ * a fresh copy is being loaded).
  */
 export function editorRules(
   documentId: string,
   meta: DocumentMeta,
   status: SessionStatus,
-  refused: boolean,
+  locked: boolean,
 ): EditorRules {
   const local = isLocalId(documentId);
   return {
     local,
-    editable: canWriteFor(meta.role, meta.trashed) && !refused,
+    editable: canWriteFor(meta.role, meta.trashed) && !locked,
     canComment: status === "authenticated" && !local && !meta.trashed && meta.role !== "viewer",
     canViewHistory: isEditorRole(meta.role),
   };
