@@ -5,6 +5,12 @@ import { answer, resetFakeNative } from "../test/fakeNative";
 import { cleanup, render, settle } from "../test/render";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
+// The home screen has tests of its own; here it only has to be the one chosen.
+vi.mock("./home/HomePage", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  return { HomePage: () => createElement(RoutePlaceholder, { route: "/" }) };
+});
 // The document screen has tests of its own; here it only has to show which document it got.
 vi.mock("./editor/DocumentRoute", async () => {
   const { createElement } = await import("react");

@@ -3,6 +3,7 @@ import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
 import { DocumentRoute } from "./editor/DocumentRoute";
+import { HomePage } from "./home/HomePage";
 import { LoadingScreen } from "./LoadingScreen";
 import { RoutePlaceholder } from "./RoutePlaceholder";
 
@@ -17,5 +18,5 @@ export function ScreenRouter() {
     // Keyed by id: another document gets a fresh screen, never the previous one's state.
     return <DocumentRoute key={documentRoute.id} documentId={documentRoute.id} />;
   }
-  return <RoutePlaceholder route="/" />;
+  return <HomePage />;
 }

@@ -1,0 +1,264 @@
+// The home page and the settings dialog in the real window, over the real store: what a user
+// sees of this computer's documents and does to them, and deleting them all.
+import {after, before, beforeEach, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {invoke} from './lib/bridge.mjs';
+import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {Session} from './lib/webdriver.mjs';
+
+const program = process.env.QV_PROGRAM;
+const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
+assert.ok(program, 'QV_PROGRAM names the program to test');
+
+const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-home-'));
+const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+let env;
+let session;
+
+before(async () => {
+  env = {
+    ...process.env,
+    DISPLAY: await startXvfb(),
+    QUORVANE_AUTOMATION: '1',
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.QUORVANE_API_URL;
+  const driver = await startDriver(env);
+  session = await Session.start(driver.url, program);
+  await until('the home page', 'return !!document.querySelector("input[type=search]")');
+});
+
+after(async () => {
+  if (session) await session.end();
+  stopAll();
+  rmSync(home, {recursive: true, force: true});
+});
+
+// Polls a script until it answers something truthy; fails naming `what` after 10 s.
+async function until(what, script, ...args) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const value = await session.execute(script, ...args);
+    if (value) return value;
+    assert.ok(Date.now() < deadline, `waited in vain for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function element(xpath) {
+  const found = await session.command('POST', '/element', {using: 'xpath', value: xpath});
+  return found[ELEMENT];
+}
+
+// A real pointer click through the driver on the element the XPath names.
+async function clickOn(xpath) {
+  await session.command('POST', `/element/${await element(xpath)}/click`, {});
+}
+
+async function typeInto(xpath, text) {
+  const id = await element(xpath);
+  await session.command('POST', `/element/${id}/clear`, {});
+  await session.command('POST', `/element/${id}/value`, {text});
+}
+
+const button = (label) =>
+  `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`;
+
+async function pick(title, entry) {
+  await clickOn(button(`Document menu: ${title}`));
+  await clickOn(`//*[@role="menuitem"][normalize-space()=${JSON.stringify(entry)}]`);
+}
+
+// The titles the list section shows, in order (grid cards or list rows).
+function titles() {
+  return session.execute(`
+    return [...document.querySelectorAll('section[aria-labelledby=home-list] li')]
+      .map((li) => li.querySelector('a, span.truncate').textContent);`);
+}
+
+async function titlesBecome(expected) {
+  await until(`the titles ${JSON.stringify(expected)}`, `
+    const shown = [...document.querySelectorAll('section[aria-labelledby=home-list] li')]
+      .map((li) => li.querySelector('a, span.truncate').textContent);
+    return JSON.stringify(shown) === arguments[0];`, JSON.stringify(expected));
+}
+
+async function api(method, apiPath, body) {
+  const answer = await invoke(session, 'local_api', {method, path: apiPath, body: body ?? null});
+  assert.equal(answer.kind, 'resolve', `${method} ${apiPath}`);
+  return answer.payload;
+}
+
+// A local document with a title and one paragraph of text, as the editor would save it.
+async function seed(title, text) {
+  const {data} = await api('POST', 'documents', {title});
+  const contentJson = {
+    type: 'doc',
+    content: [{type: 'paragraph', content: [{type: 'text', text}]}],
+  };
+  await api('POST', `documents/${data.id}/snapshot`, {contentJson, plainText: text});
+  return data.id;
+}
+
+function announceLocalChange() {
+  return session.execute(`dispatchEvent(new Event('docs-desktop:local-changed'))`);
+}
+
+async function screenshot(name) {
+  await session.executeAsync(`
+    const done = arguments[0];
+    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(done)));`);
+  mkdirSync(artifacts, {recursive: true});
+  await run('import', ['-window', 'root', path.join(artifacts, name)], env);
+}
+
+// Each case starts from an empty store and a freshly loaded page (the stored layout and theme
+// stay), so one failing case leaves nothing behind for the next.
+async function startAfresh() {
+  await invoke(session, 'local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
+  // The driver's refresh returns once the new page has loaded.
+  await session.command('POST', '/refresh', {});
+  await until('the home page', `return document.readyState === 'complete' &&
+      document.querySelector('section[aria-labelledby=home-list]')?.textContent
+          .includes('No documents yet.')`);
+}
+
+describe('the home page', () => {
+  beforeEach(startAfresh);
+
+  test('shows this computer\'s documents in the grid, the list and the dark theme', async () => {
+    await seed('Quarterly budget', 'Travel costs went down while software licences went up.');
+    const starred = await seed('Team offsite plan', 'Agenda for the two days by the lake.');
+    await seed('Reading notes', 'Thinking in systems: stocks, flows and feedback loops.');
+    await api('POST', `documents/${starred}/star`, {starred: true});
+    await announceLocalChange();
+    await titlesBecome(['Reading notes', 'Team offsite plan', 'Quarterly budget']);
+    assert.equal(await session.execute('return document.title'), 'Quorvane Docs');
+    await screenshot('home-grid.png');
+
+    await clickOn(button('List view'));
+    await until('the list header', `return document.body.textContent.includes('Last modified')`);
+    await screenshot('home-list.png');
+
+    await clickOn(button('Settings'));
+    await clickOn(button('Dark'));
+    await clickOn(button('Close'));
+    await until('the dark theme', `return document.documentElement.classList.contains('dark')`);
+    await clickOn(button('Grid view'));
+    await screenshot('home-dark.png');
+    await clickOn(button('Settings'));
+    await clickOn(button('Light'));
+    await clickOn(button('Close'));
+  });
+
+  test('a template card creates a document and opens it in the editor with its content',
+      async () => {
+        await clickOn('//button[.//span[normalize-space()="Meeting notes"]]');
+        await until('the editor with the template', `return document.querySelector(
+            '.ProseMirror h1')?.textContent === 'Meeting notes'`);
+        const hash = await session.execute('return location.hash');
+        const [made] = (await api('GET', 'documents?view=recent')).data.documents;
+        assert.equal(hash, `#/d/${made.id}`);
+        assert.equal(made.title, 'Meeting notes');
+        await session.execute(`location.hash = '#/'`);
+        await titlesBecome(['Meeting notes']);
+      });
+
+  test('renames, stars, copies, trashes, restores and deletes forever', async () => {
+    await seed('Draft', 'First lines.');
+    await announceLocalChange();
+    await titlesBecome(['Draft']);
+
+    await pick('Draft', 'Rename');
+    await typeInto('//*[@role="dialog"]//input', '  Launch notes  ');
+    await clickOn(button('OK'));
+    await titlesBecome(['Launch notes']);
+
+    await pick('Launch notes', 'Add star');
+    await until('the star mark', `return !!document.querySelector('[role=img][aria-label=Starred]')`);
+    await pick('Launch notes', 'Make a copy');
+    await titlesBecome(['Copy of Launch notes', 'Launch notes']);
+
+    await pick('Copy of Launch notes', 'Move to trash');
+    await titlesBecome(['Launch notes']);
+    await clickOn(button('Trash'));
+    await titlesBecome(['Copy of Launch notes']);
+    await pick('Copy of Launch notes', 'Restore');
+    await titlesBecome([]);
+    await clickOn(button('Starred'));
+    await titlesBecome(['Launch notes']);
+
+    await pick('Launch notes', 'Move to trash');
+    await clickOn(button('Trash'));
+    await titlesBecome(['Launch notes']);
+    await pick('Launch notes', 'Delete forever');
+    await clickOn(`//*[@role="dialog"]${button('Delete forever')}`);
+    await titlesBecome([]);
+
+    const left = (await api('GET', 'documents?view=recent')).data.documents;
+    assert.deepEqual(left.map((d) => [d.title, d.starred]), [['Copy of Launch notes', false]]);
+    assert.equal((await api('GET', 'documents?view=trash')).data.documents.length, 0);
+  });
+
+  test('search finds a document by a word of its text', async () => {
+    await seed('Kitchen', 'Buy saffron and lemons.');
+    await seed('Garden', 'Plant tulips in October.');
+    await announceLocalChange();
+    await titlesBecome(['Garden', 'Kitchen']);
+    await typeInto('//input[@type="search"]', 'saffron');
+    await titlesBecome(['Kitchen']);
+    assert.match(await session.execute(`return document.querySelector('#home-list').textContent`),
+        /^Search documents/);
+    await clickOn(button('Clear search'));
+    await titlesBecome(['Garden', 'Kitchen']);
+  });
+
+  test('45 documents page with Load more, none twice', async () => {
+    for (let i = 1; i <= 45; i++) await api('POST', 'documents', {title: `Note ${i}`});
+    await announceLocalChange();
+    await until('the first page', `return document.querySelectorAll(
+        'section[aria-labelledby=home-list] li').length === 40`);
+    await pick('Note 45', 'Make a copy');
+    await until('the copy', `return document.querySelectorAll(
+        'section[aria-labelledby=home-list] li').length === 41`);
+    await clickOn(button('Load more'));
+    await until('the second page', `return document.querySelectorAll(
+        'section[aria-labelledby=home-list] li').length >= 46`);
+    const shown = await titles();
+    assert.equal(shown.length, 46);
+    assert.equal(new Set(shown).size, 46);
+    assert.equal(await session.execute(`return document.body.textContent.includes('Load more')`),
+        false);
+  });
+
+  test('the settings dialog shows the count and the data directory; a wipe empties the list',
+      async () => {
+        await seed('Kept nowhere', 'Soon gone.');
+        for (let i = 1; i <= 2; i++) await api('POST', 'documents', {title: `Empty ${i}`});
+        await announceLocalChange();
+        await titlesBecome(['Empty 2', 'Empty 1', 'Kept nowhere']);
+        await clickOn(button('Settings'));
+        await until('the count', `return document.querySelector('[role=dialog]').textContent
+            .includes('3 documents saved on this computer')`);
+        const text = await session.execute(`return document.querySelector('[role=dialog]').textContent`);
+        assert.ok(text.includes(dataDir), text);
+        assert.ok(text.includes('Quorvane Docs for desktop 0.1.0'));
+        await clickOn(button('Delete all documents on this computer'));
+        await typeInto('//*[@role="dialog"]//input[@aria-label="Confirmation"]', 'DELETE');
+        await screenshot('settings-wipe.png');
+        await clickOn(`//*[@role="dialog"]${button('Delete forever')}`);
+        await until('the count 0', `return document.querySelector('[role=dialog]').textContent
+            .includes('0 documents saved on this computer')`);
+        await clickOn(button('Close'));
+        await titlesBecome([]);
+        assert.equal((await invoke(session, 'local_info')).payload.documentCount, 0);
+      });
+});

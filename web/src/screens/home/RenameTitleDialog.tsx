@@ -1,0 +1,54 @@
+// Renaming a document: one field with the title; an empty title becomes "Untitled document".
+import { useState, type FormEvent } from "react";
+import { DialogFrame } from "../../components/frame/DialogFrame";
+import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
+import { useI18n } from "../../providers/LocaleProvider";
+import type { DocumentSummary } from "./homeModel";
+
+export const TITLE_MAX_LENGTH = 200;
+
+export function RenameTitleDialog({
+  doc,
+  onRename,
+  onClose,
+}: {
+  doc: DocumentSummary;
+  onRename(doc: DocumentSummary, title: string): Promise<boolean>;
+  onClose(): void;
+}) {
+  const { t } = useI18n();
+  const [text, setText] = useState(doc.title);
+  const [saving, setSaving] = useState(false);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    const saved = await onRename(doc, text.trim() || t("doc.untitled"));
+    if (saved) onClose();
+    else setSaving(false);
+  }
+
+  return (
+    <DialogFrame title={t("home.rename")} onClose={onClose} width={440}>
+      <form onSubmit={submit}>
+        <input
+          value={text}
+          maxLength={TITLE_MAX_LENGTH}
+          aria-label={t("menu.title")}
+          onChange={(event) => setText(event.target.value)}
+          onFocus={(event) => event.target.select()}
+          className={inputStyle}
+        />
+        <div className="mt-5 flex justify-end gap-2">
+          <button type="button" className={buttonStyles.secondary} onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" className={buttonStyles.primary} disabled={saving}>
+            {t("common.ok")}
+          </button>
+        </div>
+      </form>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,82 @@
+// What the home page lists: where documents come from (this computer or the account), the views
+// each source offers, the summaries it reads, and the list query it sends.
+import type { SessionStatus } from "../../providers/AuthProvider";
+import type { Person } from "../../lib/people/displayName";
+
+export type Source = "local" | "cloud";
+export type View = "recent" | "owned" | "shared" | "starred" | "trash";
+export type Layout = "grid" | "list";
+
+export const SOURCE_VIEWS: Readonly<Record<Source, readonly View[]>> = {
+  local: ["recent", "starred", "trash"],
+  cloud: ["recent", "owned", "shared", "starred", "trash"],
+};
+
+/** The fields of a document summary the home page reads (local and account alike). */
+export interface DocumentSummary {
+  id: string;
+  title: string;
+  excerpt?: string | null;
+  starred?: boolean;
+  role?: string;
+  linkAccess?: string;
+  isPublished?: boolean;
+  owner?: Person | null;
+  lastEditedAt?: string | null;
+  lastOpenedAt?: string | null;
+  trashedAt?: string | null;
+  local?: { cloudId?: string | null; cloudAccount?: string | null } | null;
+}
+
+export interface ListAnswer {
+  documents?: DocumentSummary[];
+  nextCursor?: string | number | null;
+}
+
+export const PAGE_SIZE = 40;
+
+/** Signed out, only this computer can be shown, whatever source was chosen before. */
+export function effectiveSource(stored: Source, status: SessionStatus): Source {
+  return status === "authenticated" ? stored : "local";
+}
+
+/** The chosen view when the source offers it, else "recent". */
+export function visibleView(source: Source, chosen: View): View {
+  return SOURCE_VIEWS[source].includes(chosen) ? chosen : "recent";
+}
+
+/** The list's query text, form-encoded, its parameters in the order the list route reads. */
+export function listQuery(view: View, query: string, cursor?: string): string {
+  const params = new URLSearchParams({ view, limit: String(PAGE_SIZE) });
+  if (query !== "") params.append("q", query);
+  if (cursor !== undefined) params.append("cursor", cursor);
+  return params.toString();
+}
+
+export function cursorText(cursor: ListAnswer["nextCursor"]): string | null {
+  return cursor === null || cursor === undefined || cursor === "" ? null : String(cursor);
+}
+
+export function documentPath(id: string): string {
+  return `documents/${encodeURIComponent(id)}`;
+}
+
+export function documentRoute(id: string, template?: string): string {
+  const route = `/d/${encodeURIComponent(id)}`;
+  return template === undefined ? route : `${route}?template=${encodeURIComponent(template)}`;
+}
+
+/** Whether the signed-in user may rename the document. */
+export function canEdit(doc: DocumentSummary): boolean {
+  return doc.role === "owner" || doc.role === "editor";
+}
+
+export function isShared(doc: DocumentSummary): boolean {
+  return doc.role !== "owner" || doc.linkAccess === "link";
+}
+
+/** The name of each source's section, in the sidebar and after the list heading. */
+export const SOURCE_SECTION_KEYS: Readonly<Record<Source, string>> = {
+  local: "desktop.home.localSection",
+  cloud: "desktop.home.cloudSection",
+};

@@ -1,0 +1,22 @@
+// The two home page choices that outlive the page: the source and the layout.
+import { readSetting, writeSetting } from "../../lib/storage";
+import type { Layout, Source } from "./homeModel";
+
+const SOURCE_KEY = "docs_desktop_source";
+const LAYOUT_KEY = "docs_home_layout";
+
+export function readStoredSource(): Source {
+  return readSetting(SOURCE_KEY) === "cloud" ? "cloud" : "local";
+}
+
+export function writeStoredSource(source: Source): void {
+  writeSetting(SOURCE_KEY, source);
+}
+
+export function readStoredLayout(): Layout {
+  return readSetting(LAYOUT_KEY) === "list" ? "list" : "grid";
+}
+
+export function writeStoredLayout(layout: Layout): void {
+  writeSetting(LAYOUT_KEY, layout);
+}

@@ -1,0 +1,48 @@
+// Creating a document (blank or from a template) and opening it. One creation at a time: a
+// held Ctrl+N or a double click cannot make several documents.
+import { useCallback, useRef, useState } from "react";
+import type { DocumentTemplate } from "../../editor/documentTemplates";
+import { errorMessage } from "../../lib/api/errorMessages";
+import { useNavigator } from "../../providers/HashLocationProvider";
+import { useI18n } from "../../providers/LocaleProvider";
+import { useToast } from "../../providers/ToastProvider";
+import { documentRoute } from "./homeModel";
+import type { DocumentApi } from "./useDocumentList";
+
+export const BLANK = "blank";
+
+export interface CreateDocument {
+  /** "blank" or the template's id while that document is being created, else null. */
+  creating: string | null;
+  create(template?: DocumentTemplate): Promise<void>;
+}
+
+export function useCreateDocument(api: DocumentApi): CreateDocument {
+  const { t } = useI18n();
+  const toast = useToast();
+  const navigator = useNavigator();
+  const [creating, setCreating] = useState<string | null>(null);
+  // State lags a render behind; a second request in the same tick must already see the first.
+  const busy = useRef(false);
+
+  const create = useCallback(
+    async (template?: DocumentTemplate) => {
+      if (busy.current) return;
+      busy.current = true;
+      setCreating(template?.id ?? BLANK);
+      try {
+        const title = template?.title ?? t("doc.untitled");
+        const made = await api<{ id: string }>("documents", { method: "POST", body: { title } });
+        // Still creating while the page is left for the new document.
+        navigator.push(documentRoute(made.id, template?.id));
+      } catch (error) {
+        toast(errorMessage(t, error), "error");
+        busy.current = false;
+        setCreating(null);
+      }
+    },
+    [api, navigator, t, toast],
+  );
+
+  return { creating, create };
+}

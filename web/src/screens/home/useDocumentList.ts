@@ -1,0 +1,118 @@
+// The home page's list: the search text applied after a pause, fresh loads whenever what it
+// shows changes, "Load more" by cursor, and only the newest request's answer (or failure) counts.
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type Dispatch,
+  type SetStateAction,
+} from "react";
+import type { CallOptions } from "../../lib/api/documentRouting";
+import { errorMessage } from "../../lib/api/errorMessages";
+import { useI18n } from "../../providers/LocaleProvider";
+import { appendNew } from "./documentRows";
+import { useAppliedQuery } from "./useAppliedQuery";
+import {
+  cursorText,
+  listQuery,
+  type DocumentSummary,
+  type ListAnswer,
+  type View,
+} from "./homeModel";
+
+export type DocumentApi = <T = unknown>(path: string, options?: CallOptions) => Promise<T>;
+
+export interface DocumentList {
+  /** The search text as applied to the list: trimmed, and only once typing paused. */
+  query: string;
+  documents: DocumentSummary[];
+  setDocuments: Dispatch<SetStateAction<DocumentSummary[]>>;
+  nextCursor: string | null;
+  loading: boolean;
+  setLoading: Dispatch<SetStateAction<boolean>>;
+  loadingMore: boolean;
+  errorText: string;
+  /** Loads a fresh list without showing "Loading…" (the rows stay until the answer). */
+  reload(): void;
+  retry(): void;
+  loadMore(): void;
+}
+
+export function useDocumentList(api: DocumentApi, view: View, searchText: string): DocumentList {
+  const { t } = useI18n();
+  const [documents, setDocuments] = useState<DocumentSummary[]>([]);
+  const [nextCursor, setNextCursor] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [loadingMore, setLoadingMore] = useState(false);
+  const [errorText, setErrorText] = useState("");
+  const generation = useRef(0);
+  const startLoading = useCallback(() => setLoading(true), []);
+  const query = useAppliedQuery(searchText, startLoading);
+
+  const load = useCallback(
+    async (cursor?: string) => {
+      const mine = ++generation.current;
+      const newest = () => mine === generation.current;
+      try {
+        const answer = await api<ListAnswer | null>(`documents?${listQuery(view, query, cursor)}`);
+        if (!newest()) return;
+        const page = Array.isArray(answer?.documents) ? answer.documents : [];
+        setErrorText("");
+        setDocuments((shown) => (cursor === undefined ? page : appendNew(shown, page)));
+        setNextCursor(cursorText(answer?.nextCursor));
+      } catch (error) {
+        if (newest()) setErrorText(errorMessage(t, error));
+      } finally {
+        if (newest()) {
+          setLoading(false);
+          setLoadingMore(false);
+        }
+      }
+    },
+    [api, view, query, t],
+  );
+
+  // A fresh list whenever the source, the view, the query or the language changes; quick
+  // successive changes cost one request.
+  useEffect(() => {
+    const timer = setTimeout(() => void load(), 0);
+    return () => clearTimeout(timer);
+  }, [load]);
+
+  // Answers that arrive after the page was left change nothing.
+  useEffect(
+    () => () => {
+      generation.current++;
+    },
+    [],
+  );
+
+  const reload = useCallback(() => void load(), [load]);
+
+  const retry = useCallback(() => {
+    setErrorText("");
+    setLoading(true);
+    void load();
+  }, [load]);
+
+  const loadMore = useCallback(() => {
+    if (nextCursor === null) return;
+    setLoadingMore(true);
+    void load(nextCursor);
+  }, [load, nextCursor]);
+
+  return {
+    query,
+    documents,
+    setDocuments,
+    nextCursor,
+    loading,
+    setLoading,
+    loadingMore,
+    errorText,
+    reload,
+    retry,
+    loadMore,
+  };
+}
