@@ -62,7 +62,7 @@ describe("the English dictionary", () => {
     const stems = (suffix: string) =>
       englishKeys.filter((key) => key.endsWith(suffix)).map((key) => key.slice(0, -suffix.length));
     expect(stems("_one")).toEqual(stems("_other"));
-    expect(stems("_one")).toHaveLength(8);
+    expect(stems("_one")).toHaveLength(9);
   });
 });
 

@@ -307,11 +307,10 @@ describe("creating", () => {
     const home = await mountHome();
     await act(async () => click(home.byText("button span", "Meeting notes").closest("button")!));
     await tick();
-    expect(callsOf("local_api").at(-1)).toEqual({
-      method: "POST",
-      path: "documents",
-      body: { title: "Meeting notes" },
-    });
+    // Only the create matters here; list reloads may come before or after it.
+    expect(callsOf("local_api").filter((a) => a.method === "POST")).toEqual([
+      { method: "POST", path: "documents", body: { title: "Meeting notes" } },
+    ]);
     expect(window.location.hash).toBe("#/d/loc_new1?template=meeting");
   });
 
