@@ -8,6 +8,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
+import {closeLikeTheUser, sql} from './lib/closing.mjs';
 import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
@@ -39,6 +40,8 @@ after(() => {
   rmSync(home, {recursive: true, force: true});
 });
 
+const database = () => path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
+
 async function until(what, check, timeout = 8000) {
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -66,46 +69,79 @@ async function openDocument(session, id, query = '') {
   await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
 }
 
-async function typeInEditor(session, text) {
+// Types as the keyboard does; a click first puts the caret into the editor, while later keys go on
+// from where the caret is.
+async function typeInEditor(session, text, {click = true} = {}) {
   const element = await session.command('POST', '/element',
       {using: 'css selector', value: '.ProseMirror'});
   const ref = Object.values(element)[0];
-  await session.command('POST', `/element/${ref}/click`, {});
+  if (click) await session.command('POST', `/element/${ref}/click`, {});
   await session.command('POST', `/element/${ref}/value`, {text});
 }
+
+// The editor's document JSON and visible text, as the page shows them.
+function shown(session) {
+  return session.execute(`
+    const view = document.querySelector('.ProseMirror');
+    return {json: view.editor.getJSON(), text: view.innerText};`);
+}
+
+const ENTER = '\uE007';
 
 describe('an open document', () => {
   let id;
 
-  test('typing is synced, then saved as text, and shown again after a restart', async () => {
+  test('typed rich content is synced, saved as text and shown the same after a restart', async () => {
     let session = await startPage();
+    let before;
     try {
       const created = await localApi(session, 'POST', 'documents', {title: 'Field notes'});
       assert.equal(created.status, 201);
       id = created.data.id;
       await openDocument(session, id);
       assert.equal(await session.execute('return document.title'), 'Field notes - Quorvane Docs');
-      await typeInEditor(session, 'Typed in the window');
+      // What a user types: the markdown rules for bold and a bullet list, the slash menu's table.
+      await typeInEditor(session, `Plain and **bold** words${ENTER}- first item${ENTER}` +
+          `second item${ENTER}${ENTER}/table`);
+      await until('the slash menu', () => session.execute(
+          'return document.querySelector("[role=listbox]") !== null'));
+      await typeInEditor(session, `${ENTER}Cell one`, {click: false});
+      await until('the table', () => session.execute(
+          'return document.querySelector(".ProseMirror table")?.innerText.includes("Cell one")'));
+      before = await shown(session);
+      const blocks = before.json.content.map((block) => block.type);
+      assert.deepEqual(blocks.slice(0, 3), ['paragraph', 'bulletList', 'table']);
+      assert.deepEqual(before.json.content[0].content.map((part) => [part.text, part.marks?.[0]?.type]),
+          [['Plain and ', undefined], ['bold', 'bold'], [' words', undefined]]);
+      assert.equal(before.json.content[1].content.length, 2);
+      assert.equal(before.json.content[2].content.length, 3);
       await until('the update in the log', async () => {
         const load = await localApi(session, 'GET', `documents/${id}/load`);
         return load.data.seq > 0 && load.data.state !== '';
       });
-      await until('the snapshot', async () => {
-        const doc = await localApi(session, 'GET', `documents/${id}`);
-        return doc.data.excerpt?.includes("Typed in the window");
-      }, 10000);
       mkdirSync(artifacts, {recursive: true});
       await run('import', ['-window', 'root', path.join(artifacts, 'editor.png')], env);
+      await closeLikeTheUser(env);
     } finally {
       await session.end();
     }
 
+    // The snapshot the page left behind, read from the file itself.
+    const row = JSON.parse(await sql(database(),
+        `SELECT json_object('plain', plain_text, 'words', word_count, 'json', content_json) ` +
+        `FROM documents WHERE id = '${id}'`, env));
+    assert.equal(row.plain.replace(/\n+/g, '\n').trim(),
+        'Plain and bold words\nfirst item\nsecond item\nCell one');
+    assert.equal(row.words, 10);
+    assert.deepEqual(JSON.parse(row.json).content.slice(0, 3), before.json.content.slice(0, 3));
+
     session = await startPage();
     try {
       await openDocument(session, id);
-      await until('the stored text', async () =>
-        (await session.execute('return document.querySelector(".ProseMirror").textContent'))
-            .includes('Typed in the window'));
+      await until('the stored content', async () =>
+        (await session.execute('return document.querySelector(".ProseMirror").innerText')) ===
+            before.text);
+      assert.deepEqual(await shown(session), before);
     } finally {
       await session.end();
     }
