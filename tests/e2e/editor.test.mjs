@@ -1,11 +1,15 @@
-// An open document in the real window, against the real store: typing reaches the edit log and,
-// a little later, the stored text; the document comes back after a restart; a template fills a
-// new document; a deleted document shows the page for documents that cannot be opened.
+// An open document in the real window, against the real store: typed content reaches the edit log
+// and, a little later, the stored text, and comes back the same after the window is closed and the
+// program starts again; a long log is compacted under the open editor; the trash makes it
+// read-only until restored; a template fills a new document; a deleted document shows the page for
+// documents that cannot be opened.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+
+import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {invoke} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
@@ -171,6 +175,104 @@ describe('an open document', () => {
       await until('the missing page', async () =>
         (await session.execute('return document.querySelector("main h1")?.textContent')) ===
             "Can't open this document");
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('an open document beside the store', () => {
+  async function newDocument(session, title, text) {
+    const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
+    await openDocument(session, id);
+    await typeInEditor(session, text);
+    await until('the typing in the log', async () =>
+      storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state) === text);
+    return id;
+  }
+
+  const editorText = (session) =>
+    session.execute('return document.querySelector(".ProseMirror").innerText.trim()');
+
+  // The text of a stored state: its paragraphs' text, one after the other.
+  function storedText(base64) {
+    const doc = new Y.Doc();
+    if (base64) Y.applyUpdate(doc, Buffer.from(base64, 'base64'));
+    return doc.getXmlFragment('default').toArray()
+        .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
+  }
+
+  test('a log past 300 sync calls is compacted, and the text comes back whole', async () => {
+    let session = await startPage();
+    let id;
+    let expected;
+    try {
+      id = await newDocument(session, 'Busy', 'Typed first');
+      // Another writer of the same document, one character per sync call, until the log (which
+      // holds the page's own calls so far, with no compaction yet) reaches 301 rows.
+      const load = (await localApi(session, 'GET', `documents/${id}/load`)).data;
+      const peer = new Y.Doc();
+      Y.applyUpdate(peer, Buffer.from(load.state, 'base64'));
+      const line = peer.getXmlFragment('default').get(0).get(0);
+      let seq = load.seq;
+      expected = 'Typed first';
+      for (let i = 0; i < 301 - load.seq; i++) {
+        const letter = String.fromCharCode(97 + (i % 26));
+        let update;
+        peer.once('update', (bytes) => (update = bytes));
+        line.insert(line.length, letter);
+        expected += letter;
+        const answer = await localApi(session, 'POST', `documents/${id}/sync`,
+            {after: seq, clientId: 'peer', updates: [Buffer.from(update).toString('base64')]});
+        assert.equal(answer.status, 200);
+        seq = answer.data.seq;
+      }
+      assert.equal(await sql(database(),
+          `SELECT count(*) FROM doc_updates WHERE doc_id = '${id}'`, env), '0');
+      assert.equal(await sql(database(),
+          `SELECT base_seq = next_seq - 1 AND base_seq = ${seq} FROM documents WHERE id = '${id}'`,
+          env), '1');
+      // The open page was behind the compacted base: it catches up from the whole state.
+      await until('the open editor to catch up', async () => (await editorText(session)) === expected);
+      await closeLikeTheUser(env);
+    } finally {
+      await session.end();
+    }
+
+    session = await startPage();
+    try {
+      await openDocument(session, id);
+      await until('the stored text', async () => (await editorText(session)) === expected);
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('a trashed document turns read-only under the open editor until it is restored', async () => {
+    const session = await startPage();
+    try {
+      const id = await newDocument(session, 'Old draft', 'Kept as is');
+      assert.equal((await localApi(session, 'POST', `documents/${id}/trash`, {})).status, 200);
+      await until('the trash banner', () => session.execute(`return document.body.innerText
+          .includes('This document is in the trash.')`));
+      await until('a read-only editor', () => session.execute(
+          'return document.querySelector(".ProseMirror").contentEditable === "false"'));
+      // Keys go to the page as they would from the keyboard; none may reach the document.
+      await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keys',
+        actions: [...'xyz'].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}])}]});
+      const seq = (await localApi(session, 'GET', `documents/${id}/load`)).data.seq;
+      assert.equal(await editorText(session), 'Kept as is');
+
+      const restore = await session.command('POST', '/element',
+          {using: 'xpath', value: '//button[normalize-space()="Restore to edit"]'});
+      await session.command('POST', `/element/${Object.values(restore)[0]}/click`, {});
+      await until('an editable editor', () => session.execute(
+          'return document.querySelector(".ProseMirror").contentEditable === "true"'));
+      await typeInEditor(session, ' again');
+      await until('the new typing in the log', async () => {
+        const load = (await localApi(session, 'GET', `documents/${id}/load`)).data;
+        return load.seq > seq && storedText(load.state) === 'Kept as is again';
+      });
     } finally {
       await session.end();
     }
