@@ -16,7 +16,7 @@ import {gunzipSync} from 'node:zlib';
 import * as Y from '../web/node_modules/yjs/dist/yjs.mjs';
 
 import {invoke} from '../tests/e2e/lib/bridge.mjs';
-import {startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 import {Session} from '../tests/e2e/lib/webdriver.mjs';
 
 const [program, keysText = '200', paceText = '200', traceArg] = process.argv.slice(2);
@@ -184,16 +184,7 @@ const typed = 'the quick brown fox jumps over the lazy dog '.repeat(10).slice(0,
 const pace = Number(paceText);
 const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-editor-'));
 try {
-  const display = await startXvfb();
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.QUORVANE_API_URL;
+  const env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
   const session = await Session.start(driver.url, program);
   await session.command('POST', '/timeouts', {script: 600_000});

@@ -8,7 +8,7 @@ import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
-import {run, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 import {Session} from '../tests/e2e/lib/webdriver.mjs';
 
 const [program, floor, roundsText = '7'] = process.argv.slice(2);
@@ -70,15 +70,7 @@ async function windowPid(env) {
 
 async function measure(binary, display) {
   const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-'));
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const env = appEnv(home, display);
   const driver = await startDriver(env);
   const launched = Date.now();
   const session = await Session.start(driver.url, binary);

@@ -13,7 +13,7 @@ import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {invoke} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
-import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -25,17 +25,7 @@ let env;
 let driver;
 
 before(async () => {
-  const display = await startXvfb();
-  env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.QUORVANE_API_URL;
+  env = appEnv(home, await startXvfb());
   driver = await startDriver(env);
 });
 

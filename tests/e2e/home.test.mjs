@@ -7,7 +7,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
-import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -21,16 +21,7 @@ let env;
 let session;
 
 before(async () => {
-  env = {
-    ...process.env,
-    DISPLAY: await startXvfb(),
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.QUORVANE_API_URL;
+  env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
   session = await Session.start(driver.url, program);
   await until('the home page', 'return !!document.querySelector("input[type=search]")');

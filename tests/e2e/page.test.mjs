@@ -10,7 +10,7 @@ import {
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
-import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -48,16 +48,7 @@ function installFakeBrowser(dataHome, configHome) {
 
 before(async () => {
   const display = await startXvfb();
-  env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.QUORVANE_API_URL;
+  env = appEnv(home, display);
   installFakeBrowser(env.XDG_DATA_HOME, env.XDG_CONFIG_HOME);
   driver = await startDriver(env);
 });

@@ -3,8 +3,25 @@
 import {spawn} from 'node:child_process';
 import {once} from 'node:events';
 import net from 'node:net';
+import path from 'node:path';
 
 const started = [];
+
+// The environment the program runs in under test: the given display, the automation hook on,
+// every XDG folder under `home`, and neither the machine's session bus nor its account service.
+export function appEnv(home, display) {
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    QUORVANE_AUTOMATION: '1',
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.QUORVANE_API_URL;
+  return env;
+}
 
 export function stopAll() {
   for (const child of started.splice(0)) {

@@ -1,22 +1,12 @@
 import { act } from "react";
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, click } from "../../test/render";
-import { ann, mountHome } from "./testing/homeHarness";
+import { expect, it, vi } from "vitest";
+import { answer, callsOf } from "../../test/fakeNative";
+import { click } from "../../test/render";
+import { ann, freshPageForEachTest, mountHome } from "./testing/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-  resetFakeNative();
-  localStorage.clear();
-  localStorage.setItem("docs_lang", "en");
-  window.history.replaceState(null, "", "#/");
-});
-afterEach(async () => {
-  await cleanup();
-  vi.useRealTimers();
-});
+freshPageForEachTest();
 
 const corner = (container: HTMLElement) => container.querySelector("header > div:last-child")!;
 

@@ -1,10 +1,17 @@
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, click, keyDown } from "../../test/render";
+import { describe, expect, it, vi } from "vitest";
+import { answer, callsOf } from "../../test/fakeNative";
+import { click, keyDown } from "../../test/render";
 import type { DocumentSummary, View } from "./homeModel";
 import { fakeDocument, fakeDocumentStore } from "./testing/fakeDocumentStore";
-import { ann, deferred, mountHome, tick, typeInto } from "./testing/homeHarness";
+import {
+  ann,
+  deferred,
+  freshPageForEachTest,
+  mountHome,
+  tick,
+  typeInto,
+} from "./testing/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
@@ -16,17 +23,7 @@ const listPaths = (cmd = "local_api") =>
 const docs = (count: number, fields: Partial<DocumentSummary> = {}) =>
   Array.from({ length: count }, (_, i) => fakeDocument(`loc_${i + 1}`, fields));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-  resetFakeNative();
-  localStorage.clear();
-  localStorage.setItem("docs_lang", "en");
-  window.history.replaceState(null, "", "#/");
-});
-afterEach(async () => {
-  await cleanup();
-  vi.useRealTimers();
-});
+freshPageForEachTest();
 
 describe("the list", () => {
   it.each([

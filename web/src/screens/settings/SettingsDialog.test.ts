@@ -1,10 +1,17 @@
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { LocalInfo } from "../../bridge/types";
-import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, click } from "../../test/render";
+import { answer, callsOf } from "../../test/fakeNative";
+import { click } from "../../test/render";
 import { fakeDocument, fakeDocumentStore } from "../home/testing/fakeDocumentStore";
-import { ann, deferred, mountHome, tick, typeInto } from "../home/testing/homeHarness";
+import {
+  ann,
+  deferred,
+  freshPageForEachTest,
+  mountHome,
+  tick,
+  typeInto,
+} from "../home/testing/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
@@ -15,17 +22,7 @@ const info = (documentCount: number): LocalInfo => ({
   version: "0.1.0",
 });
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-  resetFakeNative();
-  localStorage.clear();
-  localStorage.setItem("docs_lang", "en");
-  window.history.replaceState(null, "", "#/");
-});
-afterEach(async () => {
-  await cleanup();
-  vi.useRealTimers();
-});
+freshPageForEachTest();
 
 /** The home page with two local documents; `local_info` counts the store as it stands. */
 async function openSettings({

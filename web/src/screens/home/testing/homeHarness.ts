@@ -1,12 +1,30 @@
 // Mounts the whole page at "#/" over the faked bridge, with a fake document store behind
 // `local_api` and another behind `cloud_api`, and offers the few ways a user acts on it.
 import { act, createElement as h } from "react";
-import { vi } from "vitest";
+import { afterEach, beforeEach, vi } from "vitest";
 import type { ApiResponse, CachedUser } from "../../../bridge/types";
 import { PageRoot } from "../../../PageRoot";
-import { answer } from "../../../test/fakeNative";
-import { click, render } from "../../../test/render";
+import { answer, resetFakeNative } from "../../../test/fakeNative";
+import { cleanup, click, render } from "../../../test/render";
 import { fakeDocumentStore, type FakeStore } from "./fakeDocumentStore";
+
+/**
+ * Gives every test of the calling file fake timers, a fresh fake native side, English and the
+ * home route, and cleans up after it.
+ */
+export function freshPageForEachTest(): void {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    resetFakeNative();
+    localStorage.clear();
+    localStorage.setItem("docs_lang", "en");
+    window.history.replaceState(null, "", "#/");
+  });
+  afterEach(async () => {
+    await cleanup();
+    vi.useRealTimers();
+  });
+}
 
 export const ann: CachedUser = { id: "u_ann", name: "Ann", email: "ann@example.com" };
 
