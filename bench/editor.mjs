@@ -1,11 +1,13 @@
-// Typing benchmark in the real window: an open local document receives the first CHARS
-// characters of the final text of the paper trace (../shared/bench), one keystroke-sized
-// transaction at a time, in bursts with PACE_MS between them (lines become paragraphs). Reports
-// the time a keystroke takes in the page (editor, shared document and sync provider together),
-// how many sync calls carried the typing to the store and how large the stored state is, and how
-// long after the last keystroke the store holds the whole text.
+// Editor benchmark in the real window, on a local document holding the final text of the paper
+// trace (tests/differential/data; about 105,000 characters, one paragraph per line):
+// - opening: from the document's address to an editable editor showing the whole text, beside
+//   laying out the same paragraphs in a bare contenteditable element without the CRDT;
+// - typing: KEYS characters at the end, one keystroke every PACE_MS, each as the browser's own
+//   text insertion; per keystroke the time until the page is done with it (the DOM changed and
+//   every handler ran) and until the sync answer that acknowledges it arrives, beside the same
+//   typing into the bare contenteditable element holding the same text (the floor).
 //
-//   node bench/editor.mjs build/quorvane-docs [chars] [pace_ms] [trace]
+//   node bench/editor.mjs build/quorvane-docs [keys] [pace_ms] [trace]
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
@@ -14,16 +16,17 @@ import {gunzipSync} from 'node:zlib';
 import * as Y from '../web/node_modules/yjs/dist/yjs.mjs';
 
 import {invoke} from '../tests/e2e/lib/bridge.mjs';
-import {startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 import {Session} from '../tests/e2e/lib/webdriver.mjs';
 
-const [program, charsText = '20000', paceText = '0', traceArg] = process.argv.slice(2);
+const [program, keysText = '200', paceText = '200', traceArg] = process.argv.slice(2);
 if (!program) {
-  console.error('usage: node bench/editor.mjs PROGRAM [chars] [pace_ms] [trace]');
+  console.error('usage: node bench/editor.mjs PROGRAM [keys] [pace_ms] [trace]');
   process.exit(2);
 }
 const tracePath = traceArg ??
-    path.join(import.meta.dirname, '..', '..', 'shared', 'bench', 'paper-trace.json.gz');
+    path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
+const OPENINGS = 5;
 
 // The final text of the trace: every tuple applied in order.
 function finalText(file) {
@@ -35,6 +38,17 @@ function finalText(file) {
   return text;
 }
 
+// One update that holds the lines as the editor's paragraphs.
+function documentUpdate(lines) {
+  const doc = new Y.Doc();
+  doc.getXmlFragment('default').insert(0, lines.map((line) => {
+    const paragraph = new Y.XmlElement('paragraph');
+    if (line) paragraph.insert(0, [new Y.XmlText(line)]);
+    return paragraph;
+  }));
+  return Y.encodeStateAsUpdate(doc);
+}
+
 // The text of a stored state: its paragraphs' text, one after the other.
 function storedText(base64) {
   const doc = new Y.Doc();
@@ -43,30 +57,109 @@ function storedText(base64) {
       .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
 }
 
-// Types the text at the end of the document, in bursts of BURST keystrokes (the page's clock is
-// too coarse to time one), and answers each burst's time per keystroke in ms.
-const BURST = 64;
-const TYPE = `
-  const [text, pace, burst, done] = arguments;
-  const editor = document.querySelector('.ProseMirror').editor;
-  const times = [];
-  let i = 0;
-  function next() {
-    const end = Math.min(text.length, i + burst);
-    const start = performance.now();
-    for (; i < end; i++) {
-      const state = editor.state;
-      const at = state.doc.content.size - 1;
-      const tr = text[i] === '\\n' ? state.tr.split(at) : state.tr.insertText(text[i], at);
-      editor.view.dispatch(tr);
+// Opens the document and answers the ms until the editor is editable and shows the last line,
+// looked at once per frame.
+const OPEN = `
+  const [address, lastLine, done] = arguments;
+  const start = performance.now();
+  location.hash = address;
+  function look() {
+    const view = document.querySelector('.ProseMirror');
+    const last = view?.lastElementChild;
+    if (view?.contentEditable === 'true' && last?.textContent === lastLine) {
+      done(performance.now() - start);
+    } else {
+      requestAnimationFrame(look);
     }
-    times.push((performance.now() - start) / burst);
-    if (i < text.length) setTimeout(next, pace);
-    else done({times, typedAt: Date.now()});
   }
-  next();`;
+  requestAnimationFrame(look);`;
 
-function quantile(sorted, q) {
+// The floor of opening: the same paragraphs laid out in a bare contenteditable element.
+const OPEN_FLOOR = `
+  const [lines, done] = arguments;
+  document.getElementById('bench-floor')?.remove();
+  const start = performance.now();
+  const floor = document.createElement('div');
+  floor.id = 'bench-floor';
+  floor.contentEditable = 'true';
+  floor.style.cssText = 'position:fixed;inset:0;overflow:auto;background:white;z-index:99999';
+  for (const line of lines) {
+    const p = document.createElement('p');
+    if (line) p.textContent = line; else p.appendChild(document.createElement('br'));
+    floor.appendChild(p);
+  }
+  document.body.appendChild(floor);
+  void floor.offsetHeight;
+  requestAnimationFrame(() => done(performance.now() - start));`;
+
+// Types at the end of the element with the browser's text insertion, one keystroke every pace
+// ms. A keystroke is done once a task queued behind it runs (the DOM changed and the editor's
+// handlers and microtasks are over). With sync true, the page's sync calls are watched: an
+// answer acknowledges every keystroke typed before its call was posted.
+const TYPE = `
+  const [selector, text, pace, sync, done] = arguments;
+  const element = document.querySelector(selector);
+  if (element.editor) element.editor.commands.focus('end');
+  else {
+    element.focus();
+    const range = document.createRange();
+    range.selectNodeContents(element.lastElementChild);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  }
+  const typedAt = [];
+  const domMs = [];
+  const ackMs = [];
+  const callMs = [];
+  const calls = new Map();
+  let acked = 0;
+  const handler = window.webkit.messageHandlers.qv;
+  const post = handler.postMessage;
+  const page = window.__qv;
+  const deliver = page.deliver;
+  if (sync) {
+    handler.postMessage = function (message) {
+      const {id, cmd, args} = JSON.parse(message);
+      if (cmd === 'local_api' && args.path.endsWith('/sync') && args.body?.updates?.length) {
+        calls.set(id, {upTo: typedAt.length, postedAt: performance.now()});
+      }
+      return post.call(handler, message);
+    };
+    page.deliver = function (kind, id, payload) {
+      if (calls.has(id)) {
+        const {upTo, postedAt} = calls.get(id);
+        calls.delete(id);
+        const now = performance.now();
+        callMs.push(now - postedAt);
+        for (; acked < upTo; acked++) ackMs.push(now - typedAt[acked]);
+      }
+      return deliver.call(page, kind, id, payload);
+    };
+  }
+  const channel = new MessageChannel();
+  let i = 0;
+  function key() {
+    const start = performance.now();
+    typedAt.push(start);
+    document.execCommand('insertText', false, text[i]);
+    channel.port1.onmessage = () => {
+      domMs.push(performance.now() - start);
+      if (++i < text.length) setTimeout(key, pace);
+      else finish();
+    };
+    channel.port2.postMessage(0);
+  }
+  function finish() {
+    if (sync && acked < text.length) return setTimeout(finish, 20);
+    handler.postMessage = post;
+    page.deliver = deliver;
+    done({domMs, ackMs, callMs});
+  }
+  key();`;
+
+function quantile(values, q) {
+  const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
@@ -85,49 +178,71 @@ async function localApi(session, method, apiPath, body = null) {
   return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
 }
 
-const text = finalText(tracePath).slice(0, Number(charsText));
+const text = finalText(tracePath);
+const lines = text.split('\n');
+const typed = 'the quick brown fox jumps over the lazy dog '.repeat(10).slice(0, Number(keysText));
 const pace = Number(paceText);
 const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-editor-'));
 try {
-  const display = await startXvfb();
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.QUORVANE_API_URL;
+  const env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
   const session = await Session.start(driver.url, program);
+  await session.command('POST', '/timeouts', {script: 600_000});
   await until(() => session.execute('return !!document.querySelector("main")'), 10000);
   const id = (await localApi(session, 'POST', 'documents', {title: 'Bench'})).data.id;
-  await session.execute('location.hash = arguments[0]', `#/d/${id}`);
-  await until(() => session.execute('return !!document.querySelector(".ProseMirror")'), 10000);
+  const update = Buffer.from(documentUpdate(lines)).toString('base64');
+  const filled = await localApi(session, 'POST', `documents/${id}/sync`,
+      {after: 0, clientId: 'bench', updates: [update]});
+  if (filled.status !== 200) throw new Error(`filling the document: ${filled.status}`);
 
-  const started = Date.now();
-  await session.command('POST', '/timeouts', {script: 3_600_000});
-  const {times, typedAt} = await session.executeAsync(TYPE, text, pace, BURST);
-  const typingMs = Date.now() - started;
-  const expected = text.split('\n').join('');
+  const openMs = [];
+  const floorOpenMs = [];
+  for (let round = 0; round < OPENINGS; round++) {
+    await session.execute('location.hash = "#/"');
+    await until(() => session.execute('return !document.querySelector(".ProseMirror")'), 10000);
+    openMs.push(await session.executeAsync(OPEN, `#/d/${id}`, lines.at(-1)));
+    floorOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines));
+    await session.execute('document.getElementById("bench-floor").remove()');
+  }
+
+  const app = await session.executeAsync(TYPE, '.ProseMirror', typed, pace, true);
+  const expected = text.split('\n').join('') + typed;
   await until(async () => {
     const load = await localApi(session, 'GET', `documents/${id}/load`);
     return storedText(load.data.state) === expected;
-  }, 120000);
-  const durableMs = Date.now() - typedAt;
-  const load = await localApi(session, 'GET', `documents/${id}/load`);
-  const sorted = [...times].sort((a, b) => a - b);
-  console.log(`typed ${text.length} characters in ${typingMs} ms (pace ${pace} ms)`);
-  console.log(`ms per keystroke over bursts of ${BURST}: median ${quantile(sorted, 0.5).toFixed(3)}, ` +
-      `p95 ${quantile(sorted, 0.95).toFixed(3)}, max ${sorted.at(-1).toFixed(3)}`);
-  const stored = Buffer.from(load.data.state, 'base64');
-  const reencoded = new Y.Doc();
-  Y.applyUpdate(reencoded, stored);
-  console.log(`sync calls with updates: ${load.data.seq}; stored state ${stored.length} bytes ` +
-      `(the same document encoded afresh: ${Y.encodeStateAsUpdate(reencoded).length} bytes)`);
-  console.log(`the store holds the whole text ${durableMs} ms after the last keystroke`);
+  }, 60000);
+  await session.executeAsync(OPEN_FLOOR, lines);
+  const floor = await session.executeAsync(TYPE, '#bench-floor', typed, pace, false);
+  if (!(await session.execute('return document.getElementById("bench-floor").innerText'))
+      .trimEnd().endsWith(typed.trimEnd())) {
+    throw new Error('the floor did not receive the typing');
+  }
   await session.end();
+
+  const row = (name, values, floorValues, target) => {
+    const median = quantile(values, 0.5);
+    const cells = [name, median.toFixed(2), quantile(values, 0.95).toFixed(2)];
+    if (floorValues) {
+      const floorMedian = quantile(floorValues, 0.5);
+      const ratio = median / floorMedian;
+      cells.push(floorMedian.toFixed(2), quantile(floorValues, 0.95).toFixed(2),
+          `${ratio.toFixed(2)}×`, ratio <= target ? `met (≤ ${target}×)` : `missed (> ${target}×)`);
+    } else {
+      cells.push('-', '-', '-', '-');
+    }
+    return cells;
+  };
+  const table = [
+    ['ms', 'median', 'p95', 'floor median', 'floor p95', 'ratio', 'target'],
+    row(`opening (${OPENINGS}×, to editable)`, openMs, floorOpenMs, 2),
+    row(`keystroke to DOM (${typed.length})`, app.domMs, floor.domMs, 3),
+    row('keystroke to sync answer', app.ackMs, null),
+    row(`sync call with updates (${app.callMs.length})`, app.callMs, null),
+  ];
+  const widths = table[0].map((_, c) => Math.max(...table.map((r) => r[c].length)));
+  console.log(`document: ${text.length} characters in ${lines.length} paragraphs; ` +
+      `typing ${typed.length} keystrokes ${pace} ms apart`);
+  for (const r of table) console.log(r.map((cell, c) => cell.padEnd(widths[c])).join('  '));
 } finally {
   stopAll();
   rmSync(home, {recursive: true, force: true});

@@ -1,14 +1,19 @@
-// An open document in the real window, against the real store: typing reaches the edit log and,
-// a little later, the stored text; the document comes back after a restart; a template fills a
-// new document; a deleted document shows the page for documents that cannot be opened.
+// An open document in the real window, against the real store: typed content reaches the edit log
+// and, a little later, the stored text, and comes back the same after the window is closed and the
+// program starts again; a long log is compacted under the open editor; the trash makes it
+// read-only until restored; a template fills a new document; a deleted document shows the page for
+// documents that cannot be opened.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
+import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
+
 import {invoke} from './lib/bridge.mjs';
-import {run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {closeLikeTheUser, sql} from './lib/closing.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -20,17 +25,7 @@ let env;
 let driver;
 
 before(async () => {
-  const display = await startXvfb();
-  env = {
-    ...process.env,
-    DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.QUORVANE_API_URL;
+  env = appEnv(home, await startXvfb());
   driver = await startDriver(env);
 });
 
@@ -38,6 +33,8 @@ after(() => {
   stopAll();
   rmSync(home, {recursive: true, force: true});
 });
+
+const database = () => path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
 
 async function until(what, check, timeout = 8000) {
   const deadline = Date.now() + timeout;
@@ -66,46 +63,79 @@ async function openDocument(session, id, query = '') {
   await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
 }
 
-async function typeInEditor(session, text) {
+// Types as the keyboard does; a click first puts the caret into the editor, while later keys go on
+// from where the caret is.
+async function typeInEditor(session, text, {click = true} = {}) {
   const element = await session.command('POST', '/element',
       {using: 'css selector', value: '.ProseMirror'});
   const ref = Object.values(element)[0];
-  await session.command('POST', `/element/${ref}/click`, {});
+  if (click) await session.command('POST', `/element/${ref}/click`, {});
   await session.command('POST', `/element/${ref}/value`, {text});
 }
+
+// The editor's document JSON and visible text, as the page shows them.
+function shown(session) {
+  return session.execute(`
+    const view = document.querySelector('.ProseMirror');
+    return {json: view.editor.getJSON(), text: view.innerText};`);
+}
+
+const ENTER = '\uE007';
 
 describe('an open document', () => {
   let id;
 
-  test('typing is synced, then saved as text, and shown again after a restart', async () => {
+  test('typed rich content is synced, saved as text and shown the same after a restart', async () => {
     let session = await startPage();
+    let before;
     try {
       const created = await localApi(session, 'POST', 'documents', {title: 'Field notes'});
       assert.equal(created.status, 201);
       id = created.data.id;
       await openDocument(session, id);
       assert.equal(await session.execute('return document.title'), 'Field notes - Quorvane Docs');
-      await typeInEditor(session, 'Typed in the window');
+      // What a user types: the markdown rules for bold and a bullet list, the slash menu's table.
+      await typeInEditor(session, `Plain and **bold** words${ENTER}- first item${ENTER}` +
+          `second item${ENTER}${ENTER}/table`);
+      await until('the slash menu', () => session.execute(
+          'return document.querySelector("[role=listbox]") !== null'));
+      await typeInEditor(session, `${ENTER}Cell one`, {click: false});
+      await until('the table', () => session.execute(
+          'return document.querySelector(".ProseMirror table")?.innerText.includes("Cell one")'));
+      before = await shown(session);
+      const blocks = before.json.content.map((block) => block.type);
+      assert.deepEqual(blocks.slice(0, 3), ['paragraph', 'bulletList', 'table']);
+      assert.deepEqual(before.json.content[0].content.map((part) => [part.text, part.marks?.[0]?.type]),
+          [['Plain and ', undefined], ['bold', 'bold'], [' words', undefined]]);
+      assert.equal(before.json.content[1].content.length, 2);
+      assert.equal(before.json.content[2].content.length, 3);
       await until('the update in the log', async () => {
         const load = await localApi(session, 'GET', `documents/${id}/load`);
         return load.data.seq > 0 && load.data.state !== '';
       });
-      await until('the snapshot', async () => {
-        const doc = await localApi(session, 'GET', `documents/${id}`);
-        return doc.data.excerpt?.includes("Typed in the window");
-      }, 10000);
       mkdirSync(artifacts, {recursive: true});
       await run('import', ['-window', 'root', path.join(artifacts, 'editor.png')], env);
+      await closeLikeTheUser(env);
     } finally {
       await session.end();
     }
 
+    // The snapshot the page left behind, read from the file itself.
+    const row = JSON.parse(await sql(database(),
+        `SELECT json_object('plain', plain_text, 'words', word_count, 'json', content_json) ` +
+        `FROM documents WHERE id = '${id}'`, env));
+    assert.equal(row.plain.replace(/\n+/g, '\n').trim(),
+        'Plain and bold words\nfirst item\nsecond item\nCell one');
+    assert.equal(row.words, 10);
+    assert.deepEqual(JSON.parse(row.json).content.slice(0, 3), before.json.content.slice(0, 3));
+
     session = await startPage();
     try {
       await openDocument(session, id);
-      await until('the stored text', async () =>
-        (await session.execute('return document.querySelector(".ProseMirror").textContent'))
-            .includes('Typed in the window'));
+      await until('the stored content', async () =>
+        (await session.execute('return document.querySelector(".ProseMirror").innerText')) ===
+            before.text);
+      assert.deepEqual(await shown(session), before);
     } finally {
       await session.end();
     }
@@ -135,6 +165,104 @@ describe('an open document', () => {
       await until('the missing page', async () =>
         (await session.execute('return document.querySelector("main h1")?.textContent')) ===
             "Can't open this document");
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('an open document beside the store', () => {
+  async function newDocument(session, title, text) {
+    const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
+    await openDocument(session, id);
+    await typeInEditor(session, text);
+    await until('the typing in the log', async () =>
+      storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state) === text);
+    return id;
+  }
+
+  const editorText = (session) =>
+    session.execute('return document.querySelector(".ProseMirror").innerText.trim()');
+
+  // The text of a stored state: its paragraphs' text, one after the other.
+  function storedText(base64) {
+    const doc = new Y.Doc();
+    if (base64) Y.applyUpdate(doc, Buffer.from(base64, 'base64'));
+    return doc.getXmlFragment('default').toArray()
+        .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
+  }
+
+  test('a log past 300 sync calls is compacted, and the text comes back whole', async () => {
+    let session = await startPage();
+    let id;
+    let expected;
+    try {
+      id = await newDocument(session, 'Busy', 'Typed first');
+      // Another writer of the same document, one character per sync call, until the log (which
+      // holds the page's own calls so far, with no compaction yet) reaches 301 rows.
+      const load = (await localApi(session, 'GET', `documents/${id}/load`)).data;
+      const peer = new Y.Doc();
+      Y.applyUpdate(peer, Buffer.from(load.state, 'base64'));
+      const line = peer.getXmlFragment('default').get(0).get(0);
+      let seq = load.seq;
+      expected = 'Typed first';
+      for (let i = 0; i < 301 - load.seq; i++) {
+        const letter = String.fromCharCode(97 + (i % 26));
+        let update;
+        peer.once('update', (bytes) => (update = bytes));
+        line.insert(line.length, letter);
+        expected += letter;
+        const answer = await localApi(session, 'POST', `documents/${id}/sync`,
+            {after: seq, clientId: 'peer', updates: [Buffer.from(update).toString('base64')]});
+        assert.equal(answer.status, 200);
+        seq = answer.data.seq;
+      }
+      assert.equal(await sql(database(),
+          `SELECT count(*) FROM doc_updates WHERE doc_id = '${id}'`, env), '0');
+      assert.equal(await sql(database(),
+          `SELECT base_seq = next_seq - 1 AND base_seq = ${seq} FROM documents WHERE id = '${id}'`,
+          env), '1');
+      // The open page was behind the compacted base: it catches up from the whole state.
+      await until('the open editor to catch up', async () => (await editorText(session)) === expected);
+      await closeLikeTheUser(env);
+    } finally {
+      await session.end();
+    }
+
+    session = await startPage();
+    try {
+      await openDocument(session, id);
+      await until('the stored text', async () => (await editorText(session)) === expected);
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('a trashed document turns read-only under the open editor until it is restored', async () => {
+    const session = await startPage();
+    try {
+      const id = await newDocument(session, 'Old draft', 'Kept as is');
+      assert.equal((await localApi(session, 'POST', `documents/${id}/trash`, {})).status, 200);
+      await until('the trash banner', () => session.execute(`return document.body.innerText
+          .includes('This document is in the trash.')`));
+      await until('a read-only editor', () => session.execute(
+          'return document.querySelector(".ProseMirror").contentEditable === "false"'));
+      // Keys go to the page as they would from the keyboard; none may reach the document.
+      await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keys',
+        actions: [...'xyz'].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}])}]});
+      const seq = (await localApi(session, 'GET', `documents/${id}/load`)).data.seq;
+      assert.equal(await editorText(session), 'Kept as is');
+
+      const restore = await session.command('POST', '/element',
+          {using: 'xpath', value: '//button[normalize-space()="Restore to edit"]'});
+      await session.command('POST', `/element/${Object.values(restore)[0]}/click`, {});
+      await until('an editable editor', () => session.execute(
+          'return document.querySelector(".ProseMirror").contentEditable === "true"'));
+      await typeInEditor(session, ' again');
+      await until('the new typing in the log', async () => {
+        const load = (await localApi(session, 'GET', `documents/${id}/load`)).data;
+        return load.seq > seq && storedText(load.state) === 'Kept as is again';
+      });
     } finally {
       await session.end();
     }

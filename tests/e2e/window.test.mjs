@@ -8,6 +8,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
+import {closeLikeTheUser, sql} from './lib/closing.mjs';
 import {appEnv, run, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
@@ -53,33 +54,6 @@ async function screenshot(session, name) {
   await painted(session);
   mkdirSync(artifacts, {recursive: true});
   await run('import', ['-window', 'root', path.join(artifacts, name)], env);
-}
-
-// Closes the program's window as the user does (the window manager's close request), then
-// waits until the program has ended: after the page has unloaded and its calls are done.
-async function closeLikeTheUser() {
-  const tree = await run('xwininfo', ['-root', '-tree'], env);
-  const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("ai\.quorvane\.docs"/m)?.[1];
-  assert.ok(id, 'the program window is on the screen');
-  const pid = Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
-  await run(process.env.QV_CLOSE_WINDOW, [id], env);
-  const deadline = Date.now() + 20000;
-  const alive = () => {
-    try {
-      return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-    } catch {
-      return false;
-    }
-  };
-  while (alive()) {
-    assert.ok(Date.now() < deadline, 'the program ends after its window is closed');
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
-
-// One statement on the database file beside the running program; its answer as text.
-async function sql(database, statement) {
-  return (await run('sqlite3', ['-cmd', '.timeout 5000', database, statement], env)).trim();
 }
 
 describe('first start', () => {
@@ -190,7 +164,7 @@ describe('first start', () => {
   test('closing the window runs the page\'s page-hide calls, then saves its geometry', async () => {
     const database = path.join(dataDir, 'docs.sqlite3');
     await sql(database, "INSERT INTO documents (id, title, created_at, updated_at, last_edited_at) " +
-        "VALUES ('loc_0', 'Before closing', 'x', 'x', 'x')");
+        "VALUES ('loc_0', 'Before closing', 'x', 'x', 'x')", env);
     // The page's last words, as its final sync and snapshot would send them while it unloads.
     await session.execute(`
       addEventListener('pagehide', () => {
@@ -200,10 +174,10 @@ describe('first start', () => {
         post('local_api', {method: 'POST', path: 'documents', body: {title: 'Written on page-hide'}});
       });`);
     await session.setRect({x: 40, y: 30, width: 1100, height: 700});
-    await closeLikeTheUser();
+    await closeLikeTheUser(env);
     await session.end();
     session = null;
-    assert.equal(await sql(database, 'SELECT group_concat(title) FROM documents'),
+    assert.equal(await sql(database, 'SELECT group_concat(title) FROM documents', env),
         'Written on page-hide');
     const saved = JSON.parse(readFileSync(stateFile, 'utf8')).main;
     assert.deepEqual(saved, {

@@ -1,0 +1,31 @@
+// Ending the program as the user does, and reading its database file from outside.
+import {readFileSync} from 'node:fs';
+
+import {run} from './processes.mjs';
+
+// Closes the program's window with the window manager's close request (QV_CLOSE_WINDOW), then
+// waits until the program has ended: after the page has unloaded and its calls are done.
+export async function closeLikeTheUser(env) {
+  const tree = await run('xwininfo', ['-root', '-tree'], env);
+  const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("ai\.quorvane\.docs"/m)?.[1];
+  if (!id) throw new Error('the program window is not on the screen');
+  const pid = Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
+  await run(process.env.QV_CLOSE_WINDOW, [id], env);
+  const deadline = Date.now() + 20000;
+  const alive = () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      return false;
+    }
+  };
+  while (alive()) {
+    if (Date.now() > deadline) throw new Error('the program did not end after its window closed');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// One statement on the database file beside the (running or ended) program; its answer as text.
+export async function sql(database, statement, env) {
+  return (await run('sqlite3', ['-cmd', '.timeout 5000', database, statement], env)).trim();
+}
