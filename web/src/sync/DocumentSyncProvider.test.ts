@@ -200,6 +200,29 @@ describe("batches", () => {
     h.provider.destroy();
   });
 
+  it("keeps sending while someone types without a pause, caret moves included", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    const h = open(store.api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    const before = store.syncCalls.length;
+    // A key every 100 ms, each also moving the caret (a presence change, which alone would
+    // push the run 300 ms away), for 3 s without a pause.
+    for (let i = 0; i < 30; i++) {
+      type(h.ydoc, "k");
+      h.provider.awareness.setLocalStateField("cursor", { at: i });
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    const carrying = store.syncCalls.slice(before).filter((call) => call.body.updates);
+    expect(carrying.length).toBeGreaterThanOrEqual(2);
+    const check = new Y.Doc();
+    Y.applyUpdate(check, store.fullState(DOC));
+    // Everything typed up to the last run (at most 1 s ago) is stored while typing goes on.
+    expect(check.getText("t").length).toBeGreaterThanOrEqual(20);
+    h.provider.destroy();
+  });
+
   it.each([
     ["three 400 KiB updates go out one per call", [400, 400, 400], [[400], [400], [400]]],
     ["one 1 MiB update goes out alone", [1024], [[1024]]],

@@ -19,6 +19,12 @@ import { parseLoadAnswer, parseSyncAnswer, type DocumentJson, type SyncAnswer } 
 import { newSessionId } from "./sessionId";
 
 export const SYNC_DEBOUNCE_MS = 150;
+/**
+ * Longest that a stream of changes may keep postponing the next run. Each change moves the run
+ * to shortly after itself, so without a limit someone who keeps typing (or whose caret keeps
+ * moving) would send nothing until they pause, and a crash would lose all of it.
+ */
+export const MAX_POSTPONE_MS = 1_000;
 export const IDLE_POLL_MS = 1_500;
 export const HIDDEN_POLL_MS = 10_000;
 export const MAX_BACKOFF_MS = 30_000;
@@ -76,6 +82,8 @@ export class DocumentSyncProvider {
   private awarenessDirty = true;
   private inFlight = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
+  /** When the run must happen at the latest, once changes have started postponing it. */
+  private changeDeadline: number | undefined;
   private failures = 0;
   private destroyed = false;
   private canWrite = false;
@@ -162,7 +170,7 @@ export class DocumentSyncProvider {
     }
     this.pending.push(update);
     this.options.onStatus("saving");
-    this.schedule(SYNC_DEBOUNCE_MS);
+    this.scheduleAfterChange(SYNC_DEBOUNCE_MS);
   };
 
   private readonly handleAwareness = (
@@ -174,7 +182,7 @@ export class DocumentSyncProvider {
     const touched = [...change.added, ...change.updated, ...change.removed];
     if (!touched.includes(own)) return;
     this.awarenessDirty = true;
-    this.schedule(2 * SYNC_DEBOUNCE_MS);
+    this.scheduleAfterChange(2 * SYNC_DEBOUNCE_MS);
   };
 
   private readonly handleVisibility = (): void => {
@@ -208,8 +216,16 @@ export class DocumentSyncProvider {
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = undefined;
+      this.changeDeadline = undefined;
       void this.run();
     }, delay);
+  }
+
+  /** Like `schedule`, but never later than MAX_POSTPONE_MS after the first change of a stream. */
+  private scheduleAfterChange(delay: number): void {
+    const now = Date.now();
+    this.changeDeadline ??= now + MAX_POSTPONE_MS;
+    this.schedule(Math.max(0, Math.min(delay, this.changeDeadline - now)));
   }
 
   private nextDelay(): number {
