@@ -13,9 +13,9 @@ void Reader::fail(std::string_view message) {
   pos_ = end_;
 }
 
-std::uint64_t Reader::var_uint_slow() {
-  std::uint64_t value = 0;
-  unsigned shift = 0;
+std::uint64_t Reader::var_uint_slow() { return var_continuation(0, 0); }
+
+std::uint64_t Reader::var_continuation(std::uint64_t value, unsigned shift) {
   while (true) {
     if (pos_ == end_) return truncated(), 0;
     std::uint8_t b = *pos_++;
@@ -35,21 +35,7 @@ std::int64_t Reader::var_int() {
   std::uint8_t first = u8();
   std::uint64_t value = first & 0x3F;
   bool negative = (first & 0x40) != 0;
-  if (first & 0x80) {
-    unsigned shift = 6;
-    while (true) {
-      if (pos_ == end_) return truncated(), 0;
-      std::uint8_t b = *pos_++;
-      std::uint64_t payload = b & 0x7F;
-      if (payload != 0) {
-        if (shift >= 53) return fail("integer out of range"), 0;
-        value += payload << shift;
-        if (value > kMaxSafeInteger) return fail("integer out of range"), 0;
-      }
-      if (b < 0x80) break;
-      if (shift < 64) shift += 7;
-    }
-  }
+  if (first & 0x80) value = var_continuation(value, 6);
   auto magnitude = static_cast<std::int64_t>(value);
   return negative ? -magnitude : magnitude;
 }

@@ -78,6 +78,8 @@ class Reader {
  private:
   void truncated() { fail("unexpected end of update"); }
   std::uint64_t var_uint_slow();
+  // Reads the continuation bytes of a variable-length integer whose first bits are `value`.
+  std::uint64_t var_continuation(std::uint64_t value, unsigned shift);
 
   const std::uint8_t* begin_;
   const std::uint8_t* pos_;

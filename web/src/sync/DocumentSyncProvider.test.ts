@@ -41,6 +41,16 @@ function open(api: ApiCall): Harness {
   return harness;
 }
 
+/** A fresh fake store holding the document, and a provider that has loaded it. */
+async function openLoaded(): Promise<{ store: FakeSyncStore; h: Harness }> {
+  const store = new FakeSyncStore();
+  store.create(DOC);
+  const h = open(store.api);
+  await h.provider.connect();
+  await vi.advanceTimersByTimeAsync(0);
+  return { store, h };
+}
+
 function type(ydoc: Y.Doc, text: string): void {
   const t = ydoc.getText("t");
   t.insert(t.length, text);
@@ -178,11 +188,7 @@ describe("load", () => {
 
 describe("batches", () => {
   it("merges typing into one update per call, sent 150 ms after the last change", async () => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     const before = store.syncCalls.length;
     for (const char of "abc") {
       type(h.ydoc, char);
@@ -201,11 +207,7 @@ describe("batches", () => {
   });
 
   it("keeps sending while someone types without a pause, caret moves included", async () => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     const before = store.syncCalls.length;
     // A key every 100 ms, each also moving the caret (a presence change, which alone would
     // push the run 300 ms away), for 3 s without a pause.
@@ -228,11 +230,7 @@ describe("batches", () => {
     ["one 1 MiB update goes out alone", [1024], [[1024]]],
     ["small updates ride along up to the limit", [300, 300, 100, 1], [[300, 300, 100], [1]]],
   ])("%s", async (_, sizesKiB, expectedCalls) => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     // Each edit inserts a little less than its size so that its update, with the encoding's few
     // bytes around the text, stays at the size named.
     const chars = (kib: number) => kib * 1024 - 40;
@@ -391,11 +389,7 @@ describe("failures", () => {
   });
 
   it("a 403 to a call with updates drops them, stops writing and is told once", async () => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     store.trash(DOC);
     type(h.ydoc, "refused");
     await vi.advanceTimersByTimeAsync(150);
@@ -437,11 +431,7 @@ describe("failures", () => {
   });
 
   it("an update too large for the store is kept, retried, never saved, and told once", async () => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     type(h.ydoc, "x".repeat(1_100_000));
     await vi.advanceTimersByTimeAsync(150);
     type(h.ydoc, "later edit");
@@ -500,11 +490,7 @@ describe("stopping", () => {
   });
 
   it("sends every pending update merged, past the batch limit, with the presence marked gone", async () => {
-    const store = new FakeSyncStore();
-    store.create(DOC);
-    const h = open(store.api);
-    await h.provider.connect();
-    await vi.advanceTimersByTimeAsync(0);
+    const { store, h } = await openLoaded();
     for (let i = 0; i < 3; i++) type(h.ydoc, "y".repeat(300 * 1024));
     h.provider.destroy();
     await vi.advanceTimersByTimeAsync(10_000);
