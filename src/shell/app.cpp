@@ -36,6 +36,7 @@ constexpr auto kCallsLimit = std::chrono::seconds(10);
 struct App::Impl {
   AppContext context;
   std::string policy;  // with the script hashes
+  std::unique_ptr<AssetServer> assets;
   bool opener = false;
   std::optional<WindowStateSettings> window_state;
   SetupHook setup;
@@ -92,14 +93,15 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
                    [&](const EmbeddedAsset& a) { return a.key == start_key; })) {
     return Error{"the start page " + context.window.start_page + " is not an embedded asset"};
   }
-  g_set_prgname(context.identifier.c_str());
-  g_set_application_name(context.product_name.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
-
   auto impl = std::make_unique<App::Impl>();
   impl->policy =
       policy_with_script_hashes(context.content_security_policy, context.assets.script_hashes);
   impl->context = std::move(context);
+  // Started before the toolkit so that the files are ready by the time the page asks for them.
+  impl->assets = std::make_unique<AssetServer>(impl->context.assets);
+  g_set_prgname(impl->context.identifier.c_str());
+  g_set_application_name(impl->context.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   impl->opener = opener_;
   impl->window_state = window_state_;
   impl->setup = setup_;
@@ -320,13 +322,17 @@ void App::Impl::finish_close() {
 void App::Impl::serve(WebKitURISchemeRequest* request, gpointer p) {
   Impl& self = *static_cast<Impl*>(p);
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  AssetResponse asset{404, "text/plain", "not found"};
-  if (uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0) {
-    asset = serve_asset(self.context.assets, g_uri_get_path(uri));
-  }
+  AssetResponse asset =
+      uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0
+          ? self.assets->serve(g_uri_get_path(uri))
+          : AssetResponse{404, "text/plain", std::make_shared<const std::string>("not found")};
   if (uri) g_uri_unref(uri);
-  gsize size = asset.body.size();
-  GBytes* bytes = g_bytes_new_take(g_memdup2(asset.body.data(), size), size);
+  gsize size = asset.body->size();
+  // The stream reads the server's own copy, which it keeps alive until it is done.
+  auto* keep = new std::shared_ptr<const std::string>(asset.body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      (*keep)->data(), size,
+      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(

@@ -22,6 +22,14 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
+namespace {
+
+std::shared_ptr<const std::string> text_body(std::string_view text) {
+  return std::make_shared<const std::string>(text);
+}
+
+}  // namespace
+
 std::optional<std::string> brotli_decompress(std::string_view compressed) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
@@ -42,14 +50,35 @@ std::optional<std::string> brotli_decompress(std::string_view compressed) {
   }
 }
 
-AssetResponse serve_asset(const AssetTable& assets, std::string_view path) {
-  for (const EmbeddedAsset& asset : assets.files) {
-    if (asset.key != path) continue;
-    std::optional<std::string> body = brotli_decompress(asset.brotli);
-    if (!body) return AssetResponse{500, "text/plain", "asset cannot be read"};
-    return AssetResponse{200, std::string(content_type_for(asset.key)), std::move(*body)};
+AssetServer::AssetServer(const AssetTable& assets)
+    : assets_(assets), files_(assets.files.size()), worker_([this] { decode_all(); }) {}
+
+AssetServer::~AssetServer() { worker_.join(); }
+
+void AssetServer::decode_all() {
+  for (size_t i = 0; i < assets_.files.size(); ++i) {
+    std::optional<std::string> body = brotli_decompress(assets_.files[i].brotli);
+    std::shared_ptr<const std::string> file;
+    if (body) file = std::make_shared<const std::string>(std::move(*body));
+    {
+      std::lock_guard lock(mutex_);
+      files_[i] = std::move(file);
+    }
+    decoded_.notify_all();
   }
-  return AssetResponse{404, "text/plain", "not found"};
+}
+
+AssetResponse AssetServer::serve(std::string_view path) const {
+  for (size_t i = 0; i < assets_.files.size(); ++i) {
+    const EmbeddedAsset& asset = assets_.files[i];
+    if (asset.key != path) continue;
+    std::unique_lock lock(mutex_);
+    decoded_.wait(lock, [&] { return files_[i].has_value(); });
+    const std::shared_ptr<const std::string>& body = *files_[i];
+    if (!body) return AssetResponse{500, "text/plain", text_body("asset cannot be read")};
+    return AssetResponse{200, std::string(content_type_for(asset.key)), body};
+  }
+  return AssetResponse{404, "text/plain", text_body("not found")};
 }
 
 }  // namespace qv

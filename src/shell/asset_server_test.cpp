@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -31,29 +32,47 @@ class AssetServerTest : public ::testing::Test {
                                        {"/assets/index-AB12.js", bundle_z_},
                                        {"/assets/broken.css", broken_z_}};
   AssetTable table_{files_, {}};
+  AssetServer server_{table_};
 };
 
 TEST_F(AssetServerTest, ServesDecompressedFilesWithTheirTypes) {
-  AssetResponse page = serve_asset(table_, "/index.html");
+  AssetResponse page = server_.serve("/index.html");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, "text/html");
-  EXPECT_EQ(page.body, html_);
-  AssetResponse script = serve_asset(table_, "/assets/index-AB12.js");
+  EXPECT_EQ(*page.body, html_);
+  AssetResponse script = server_.serve("/assets/index-AB12.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.content_type, "text/javascript");
-  EXPECT_EQ(script.body, bundle_);
+  EXPECT_EQ(*script.body, bundle_);
 }
 
 TEST_F(AssetServerTest, UnknownPathsAnswer404) {
   for (const char* path : {"/", "/index.htm", "index.html", "/../index.html", "/INDEX.HTML",
                            "/assets/", "/etc/passwd"}) {
-    EXPECT_EQ(serve_asset(table_, path).status, 404) << path;
+    EXPECT_EQ(server_.serve(path).status, 404) << path;
   }
 }
 
 TEST_F(AssetServerTest, ATruncatedStreamIsNotServedAsAFile) {
-  EXPECT_EQ(serve_asset(table_, "/assets/broken.css").status, 500);
+  EXPECT_EQ(server_.serve("/assets/broken.css").status, 500);
   EXPECT_FALSE(brotli_decompress(html_z_ + "trailing"));
+}
+
+// Requests that arrive while the files are still being decoded wait for theirs, from any thread.
+TEST_F(AssetServerTest, RequestsRightAfterStartWaitForTheirFile) {
+  std::vector<std::string> bodies(8);
+  {
+    AssetServer fresh(table_);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      threads.emplace_back([&, i] {
+        AssetResponse r = fresh.serve(i % 2 ? "/assets/index-AB12.js" : "/index.html");
+        if (r.status == 200) bodies[i] = *r.body;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(bodies[i], i % 2 ? bundle_ : html_) << i;
 }
 
 TEST(ContentType, ByExtension) {
