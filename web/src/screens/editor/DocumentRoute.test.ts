@@ -50,6 +50,12 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
   return { container: rendered.container, editor };
 }
 
+/** The content is in layout: neither it nor anything around it is hidden. */
+function laidOut(container: HTMLElement): boolean {
+  const body = container.querySelector(".ProseMirror");
+  return body !== null && body.closest("[hidden]") === null;
+}
+
 async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
@@ -85,6 +91,7 @@ describe("loading a document", () => {
     expect(body.getAttribute("aria-label")).toBe("Document body");
     expect(body.getAttribute("aria-readonly")).toBe("false");
     expect(body.classList.contains("doc-content")).toBe(true);
+    expect(laidOut(page.container)).toBe(true);
     expect(local.callsTo("GET", `documents/${LOCAL}`)).toHaveLength(1);
     expect(document.title).toBe("Plan - Quorvane Docs");
   });
@@ -359,6 +366,7 @@ describe("refused edits", () => {
     await wait(1_500);
     await settle();
     expect(page.editor()!.getText()).not.toContain("never stored");
+    expect(laidOut(page.container)).toBe(true);
     expect(page.container.querySelector("[role=textbox]")?.getAttribute("aria-readonly")).toBe(
       "false",
     );

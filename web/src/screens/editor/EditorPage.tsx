@@ -36,6 +36,7 @@ import {
 import { useDocumentTitle, useUnsentChangesGuard } from "./pageGuards";
 import { readPageless, writePageless } from "./pageless";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
+import { useHiddenWhileMounting } from "./useHiddenWhileMounting";
 import { useSnapshots } from "./useSnapshots";
 import { restoreVersionContent } from "./versionRestore";
 
@@ -124,6 +125,7 @@ export function EditorPage({
     [ydoc, provider],
   );
 
+  const contentHidden = useHiddenWhileMounting(editor);
   const { saveSnapshot, markUnsaved } = useSnapshots(editor, documentId, api, setLastSnapshotAt);
   const path = `documents/${encodeURIComponent(documentId)}`;
 
@@ -393,7 +395,7 @@ export function EditorPage({
             />
           ) : null}
           <div className={`print-page mx-auto ${sheet}`} onClick={onSheetClick}>
-            <EditorContent editor={editor} />
+            <EditorContent editor={editor} hidden={contentHidden} />
           </div>
         </div>
         {sidePanel === "comments" && !focusMode ? (
