@@ -2,13 +2,14 @@
 // snapshot saves, the file actions, renaming and starring, version restore, focus mode, the page
 // and pageless layouts and the keys of the page.
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
-import { EditorContent, useEditor } from "@tiptap/react";
+import { useEditor } from "@tiptap/react";
 import type { JSONContent } from "@tiptap/core";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
 import { selectionAnchor, type CommentAnchor } from "../../editor/commentHighlight";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import { DocumentOutline } from "../../editor/DocumentOutline";
+import { EditorMount } from "../../editor/EditorMount";
 import { findTemplate } from "../../editor/documentTemplates";
 import { FindBar, type FindMode } from "../../editor/FindBar";
 import { requestLinkPrompt } from "../../editor/promptRequest";
@@ -36,7 +37,6 @@ import {
 import { useDocumentTitle, useUnsentChangesGuard } from "./pageGuards";
 import { readPageless, writePageless } from "./pageless";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
-import { useHiddenWhileMounting } from "./useHiddenWhileMounting";
 import { useSnapshots } from "./useSnapshots";
 import { restoreVersionContent } from "./versionRestore";
 
@@ -125,7 +125,6 @@ export function EditorPage({
     [ydoc, provider],
   );
 
-  const contentHidden = useHiddenWhileMounting(editor);
   const { saveSnapshot, markUnsaved } = useSnapshots(editor, documentId, api, setLastSnapshotAt);
   const path = `documents/${encodeURIComponent(documentId)}`;
 
@@ -395,7 +394,7 @@ export function EditorPage({
             />
           ) : null}
           <div className={`print-page mx-auto ${sheet}`} onClick={onSheetClick}>
-            <EditorContent editor={editor} hidden={contentHidden} />
+            <EditorMount editor={editor} />
           </div>
         </div>
         {sidePanel === "comments" && !focusMode ? (
