@@ -1,6 +1,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { readFile } from "node:fs/promises";
+import { deflateRawSync } from "node:zlib";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
@@ -12,31 +13,35 @@ const FONT_STEMS: Record<string, string> = {
   "instrument-serif-latin-400-normal.woff2": "instrument-serif-latin-400",
 };
 
-// `import text from "./file.json?compact"`: the file's JSON, checked and without white space, as
-// one string to be parsed when it is needed rather than as objects built when the script starts.
-function compactJson(): Plugin {
-  const suffix = ".json?compact";
+// `import data from "./file.json?deflated"`: the file's JSON, checked and without white space,
+// compressed (raw deflate) and written in base64: a short ASCII text in the script, inflated and
+// parsed when it is needed rather than turned into objects when the script starts.
+function deflatedJson(): Plugin {
+  const query = "?deflated";
   return {
-    name: "compact-json",
+    name: "deflated-json",
     enforce: "pre",
     async load(id) {
-      if (!id.endsWith(suffix)) return null;
-      const file = id.slice(0, -"?compact".length);
+      if (!id.endsWith(".json" + query)) return null;
+      const file = id.slice(0, -query.length);
       this.addWatchFile(file);
-      const text = JSON.stringify(JSON.parse(await readFile(file, "utf8")));
-      return `export default ${JSON.stringify(text)};`;
+      const json = JSON.stringify(JSON.parse(await readFile(file, "utf8")));
+      const packed = deflateRawSync(json, { level: 9 }).toString("base64");
+      return `export default ${JSON.stringify(packed)};`;
     },
   };
 }
 
 export default defineConfig({
-  plugins: [compactJson(), react(), tailwindcss()],
+  plugins: [deflatedJson(), react(), tailwindcss()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,
     modulePreload: false,
     rolldownOptions: {
       output: {
+        // An all-ASCII script is kept by the engine one byte per character instead of two.
+        charset: "ascii",
         assetFileNames: (asset) => {
           const stem = asset.names.map((name) => FONT_STEMS[name]).find(Boolean);
           return stem ? `assets/${stem}-[hash][extname]` : "assets/[name]-[hash][extname]";

@@ -124,8 +124,8 @@ describe('an open document', () => {
     const row = JSON.parse(await sql(database(),
         `SELECT json_object('plain', plain_text, 'words', word_count, 'json', content_json) ` +
         `FROM documents WHERE id = '${id}'`, env));
-    assert.equal(row.plain.replace(/\n+/g, '\n').trim(),
-        'Plain and bold words\nfirst item\nsecond item\nCell one');
+    // One line feed between blocks, nested or not; the table's empty cells are empty lines.
+    assert.match(row.plain, /^Plain and bold words\nfirst item\nsecond item\nCell one\n*$/);
     assert.equal(row.words, 10);
     assert.deepEqual(JSON.parse(row.json).content.slice(0, 3), before.json.content.slice(0, 3));
 

@@ -111,9 +111,12 @@ describe('the page frame', () => {
   });
 
   test('the window title follows the document title', async () => {
-    await session.execute('document.title = "Plans - Quorvane Docs"');
-    await until('the new window title',
-        async () => (await windowTitles()).includes('Plans - Quorvane Docs'));
+    // Set on every look: the home page puts its own title in place once, right after it is
+    // drawn, and may do so after the first look.
+    await until('the new window title', async () => {
+      await session.execute('document.title = "Plans - Quorvane Docs"');
+      return (await windowTitles()).includes('Plans - Quorvane Docs');
+    });
     await session.execute('document.title = ""');
     await until('the product name', async () => {
       const titles = await windowTitles();

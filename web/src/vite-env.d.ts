@@ -1,6 +1,7 @@
 /// <reference types="vite/client" />
 
-declare module "*.json?compact" {
-  const text: string;
-  export default text;
+declare module "*.json?deflated" {
+  /** The JSON text, raw-deflated, in base64. */
+  const packed: string;
+  export default packed;
 }

@@ -37,12 +37,23 @@ export class Session {
   }
 }
 
+// Longer than any command the tests send (the longest: starting the program, a script that waits
+// for the page); a driver that stops answering fails the test with the command's name instead
+// of holding the whole run until its limit.
+const REQUEST_LIMIT_MS = 90_000;
+
 async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: {'content-type': 'application/json'},
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+  let response;
+  try {
+    response = await fetch(base + path, {
+      method,
+      headers: {'content-type': 'application/json'},
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(REQUEST_LIMIT_MS),
+    });
+  } catch (error) {
+    throw new Error(`${method} ${path}: ${error.name === 'TimeoutError' ? 'no answer' : error.message}`);
+  }
   const json = await response.json();
   if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
   return json.value;

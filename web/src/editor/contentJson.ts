@@ -50,7 +50,14 @@ export function editorContentJson(editor: Editor): JSONContent {
   return sanitizeContentJson(editor.getJSON());
 }
 
-/** The editor's plain text with blocks separated by `separator`. */
+/**
+ * The editor's plain text: one `separator` between text blocks however deeply they nest (list
+ * items, quotes, table cells), a line break as a line feed. The editor's own text export puts a
+ * separator at every block boundary instead, which leaves blank lines inside lists and tables.
+ */
 export function editorText(editor: Editor, separator = "\n"): string {
-  return editor.getText({ blockSeparator: separator });
+  const { doc } = editor.state;
+  return doc.textBetween(0, doc.content.size, separator, (leaf) =>
+    leaf.type.name === "hardBreak" ? "\n" : "",
+  );
 }

@@ -138,6 +138,18 @@ describe("content model", () => {
   });
 });
 
+describe("plain text", () => {
+  it("separates blocks by one line feed at any depth and keeps empty blocks and line breaks", () => {
+    const h = editor();
+    h.editor.commands.setContent(
+      "<p>One<br>two</p><p></p><ul><li><p>a</p><ul><li><p>b</p></li></ul></li><li><p>c</p></li></ul>" +
+        "<blockquote><p>q</p></blockquote><table><tr><td><p>x</p></td><td><p>y</p></td></tr></table>" +
+        "<pre><code>code</code></pre><p>end</p>",
+    );
+    expect(editorText(h.editor)).toBe("One\ntwo\n\na\nb\nc\nq\nx\ny\ncode\nend");
+  });
+});
+
 describe("templates", () => {
   const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
 

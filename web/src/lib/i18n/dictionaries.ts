@@ -1,21 +1,22 @@
-// The thirteen dictionaries, built into the script as text and read on first use: the page
-// starts in one language (with English behind it), and turning every dictionary into objects
-// at start would cost time and memory for languages nobody is reading.
+// The thirteen dictionaries, built into the script compressed and read on first use: the page
+// starts in one language (with English behind it), and every byte of the script is paid for at
+// start (fetched and parsed), most of it for languages nobody is reading.
+import { inflateSync } from "fflate";
 import type { LanguageCode } from "./languages";
 import type { Dictionary } from "./translate";
-import bn from "../../lang/bn.json?compact";
-import en from "../../lang/en.json?compact";
-import es from "../../lang/es.json?compact";
-import fr from "../../lang/fr.json?compact";
-import hi from "../../lang/hi.json?compact";
-import id from "../../lang/id.json?compact";
-import jp from "../../lang/jp.json?compact";
-import ko from "../../lang/ko.json?compact";
-import mr from "../../lang/mr.json?compact";
-import pt from "../../lang/pt.json?compact";
-import ta from "../../lang/ta.json?compact";
-import te from "../../lang/te.json?compact";
-import th from "../../lang/th.json?compact";
+import bn from "../../lang/bn.json?deflated";
+import en from "../../lang/en.json?deflated";
+import es from "../../lang/es.json?deflated";
+import fr from "../../lang/fr.json?deflated";
+import hi from "../../lang/hi.json?deflated";
+import id from "../../lang/id.json?deflated";
+import jp from "../../lang/jp.json?deflated";
+import ko from "../../lang/ko.json?deflated";
+import mr from "../../lang/mr.json?deflated";
+import pt from "../../lang/pt.json?deflated";
+import ta from "../../lang/ta.json?deflated";
+import te from "../../lang/te.json?deflated";
+import th from "../../lang/th.json?deflated";
 
 const SOURCES: Readonly<Record<LanguageCode, string>> = {
   en,
@@ -33,13 +34,18 @@ const SOURCES: Readonly<Record<LanguageCode, string>> = {
   mr,
 };
 
+function unpack(packed: string): Dictionary {
+  const bytes = Uint8Array.from(atob(packed), (c) => c.charCodeAt(0));
+  return JSON.parse(new TextDecoder().decode(inflateSync(bytes))) as Dictionary;
+}
+
 function readOnFirstUse(): Readonly<Record<LanguageCode, Dictionary>> {
   const dictionaries = {} as Record<LanguageCode, Dictionary>;
   for (const code of Object.keys(SOURCES) as LanguageCode[]) {
     let parsed: Dictionary | undefined;
     Object.defineProperty(dictionaries, code, {
       enumerable: true,
-      get: () => (parsed ??= JSON.parse(SOURCES[code]) as Dictionary),
+      get: () => (parsed ??= unpack(SOURCES[code])),
     });
   }
   return Object.freeze(dictionaries);
