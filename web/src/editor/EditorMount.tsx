@@ -2,10 +2,10 @@
 // all, in an element of its own outside the page (TipTap's default); this puts that view into the
 // page as it is, so the document is laid out once, in the browser's next frame. TipTap's own
 // content component moves the view in and then redraws every block and restarts every plugin
-// view (so the collaboration binding builds the document once more, and ProseMirror measures it
-// before and after): a long document was built three times, and laid out twice, before its first
-// frame. What that component adds on top is the rendering of React node views, which none of the
-// page's extensions has.
+// view (so the collaboration binding converts the document once more), and ProseMirror measures
+// the page before and after the redraw: a long document was converted twice, drawn twice and laid
+// out twice before its first frame. What that component adds on top is the rendering of React
+// node views, which none of the page's extensions has.
 import { useLayoutEffect, useRef } from "react";
 import type { Editor } from "@tiptap/core";
 
