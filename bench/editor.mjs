@@ -26,7 +26,8 @@ if (!program) {
 }
 const tracePath = traceArg ??
     path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
-const OPENINGS = 5;
+// Enough for a steady median: the first opening also compiles the editor's code.
+const OPENINGS = 9;
 
 // The final text of the trace: every tuple applied in order.
 function finalText(file) {
@@ -243,6 +244,7 @@ try {
   console.log(`document: ${text.length} characters in ${lines.length} paragraphs; ` +
       `typing ${typed.length} keystrokes ${pace} ms apart`);
   for (const r of table) console.log(r.map((cell, c) => cell.padEnd(widths[c])).join('  '));
+  console.log(`openings (ms): ${openMs.map(Math.round).join(", ")}; floor: ${floorOpenMs.map(Math.round).join(", ")}`);
 } finally {
   stopAll();
   rmSync(home, {recursive: true, force: true});
