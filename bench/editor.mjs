@@ -75,19 +75,26 @@ const OPEN = `
   }
   requestAnimationFrame(look);`;
 
-// The floor of opening: the same paragraphs laid out in a bare contenteditable element.
+// The floor of opening: the same paragraphs laid out in a bare contenteditable element. With
+// `styled`, for reference only, laid out as the editor lays out text: in the document's styles, at
+// the page's width, with white space kept (which every ProseMirror editor needs).
 const OPEN_FLOOR = `
-  const [lines, done] = arguments;
+  const [lines, styled, done] = arguments;
   document.getElementById('bench-floor')?.remove();
   const start = performance.now();
   const floor = document.createElement('div');
   floor.id = 'bench-floor';
   floor.contentEditable = 'true';
   floor.style.cssText = 'position:fixed;inset:0;overflow:auto;background:white;z-index:99999';
+  const body = styled ? floor.appendChild(document.createElement('div')) : floor;
+  if (styled) {
+    body.className = 'doc-content';
+    body.style.cssText = 'width:640px;margin:0 auto;white-space:pre-wrap';
+  }
   for (const line of lines) {
     const p = document.createElement('p');
     if (line) p.textContent = line; else p.appendChild(document.createElement('br'));
-    floor.appendChild(p);
+    body.appendChild(p);
   }
   document.body.appendChild(floor);
   void floor.offsetHeight;
@@ -198,11 +205,13 @@ try {
 
   const openMs = [];
   const floorOpenMs = [];
+  const styledOpenMs = [];
   for (let round = 0; round < OPENINGS; round++) {
     await session.execute('location.hash = "#/"');
     await until(() => session.execute('return !document.querySelector(".ProseMirror")'), 10000);
     openMs.push(await session.executeAsync(OPEN, `#/d/${id}`, lines.at(-1)));
-    floorOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines));
+    floorOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, false));
+    styledOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, true));
     await session.execute('document.getElementById("bench-floor").remove()');
   }
 
@@ -212,7 +221,7 @@ try {
     const load = await localApi(session, 'GET', `documents/${id}/load`);
     return storedText(load.data.state) === expected;
   }, 60000);
-  await session.executeAsync(OPEN_FLOOR, lines);
+  await session.executeAsync(OPEN_FLOOR, lines, false);
   const floor = await session.executeAsync(TYPE, '#bench-floor', typed, pace, false);
   if (!(await session.execute('return document.getElementById("bench-floor").innerText'))
       .trimEnd().endsWith(typed.trimEnd())) {
@@ -236,6 +245,7 @@ try {
   const table = [
     ['ms', 'median', 'p95', 'floor median', 'floor p95', 'ratio', 'target'],
     row(`opening (${OPENINGS}×, to editable)`, openMs, floorOpenMs, 2),
+    row('  reference: floor laid out as the editor lays out text', styledOpenMs, null),
     row(`keystroke to DOM (${typed.length})`, app.domMs, floor.domMs, 3),
     row('keystroke to sync answer', app.ackMs, null),
     row(`sync call with updates (${app.callMs.length})`, app.callMs, null),
