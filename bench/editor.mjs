@@ -15,9 +15,9 @@ import {gunzipSync} from 'node:zlib';
 
 import * as Y from '../web/node_modules/yjs/dist/yjs.mjs';
 
-import {invoke} from '../tests/e2e/lib/bridge.mjs';
+import {localApi} from '../tests/e2e/lib/bridge.mjs';
+import {startPage, until} from '../tests/e2e/lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
-import {Session} from '../tests/e2e/lib/webdriver.mjs';
 
 const [program, keysText = '200', paceText = '200', traceArg] = process.argv.slice(2);
 if (!program) {
@@ -171,21 +171,6 @@ function quantile(values, q) {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
-async function until(check, timeout) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error('timed out');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-async function localApi(session, method, apiPath, body = null) {
-  const answer = await invoke(session, 'local_api', {method, path: apiPath, body});
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
-}
-
 const text = finalText(tracePath);
 const lines = text.split('\n');
 const typed = 'the quick brown fox jumps over the lazy dog '.repeat(10).slice(0, Number(keysText));
@@ -194,9 +179,8 @@ const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-editor-'));
 try {
   const env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
-  const session = await Session.start(driver.url, program);
+  const session = await startPage(driver, program);
   await session.command('POST', '/timeouts', {script: 600_000});
-  await until(() => session.execute('return !!document.querySelector("main")'), 10000);
   const id = (await localApi(session, 'POST', 'documents', {title: 'Bench'})).data.id;
   const update = Buffer.from(documentUpdate(lines)).toString('base64');
   const filled = await localApi(session, 'POST', `documents/${id}/sync`,
@@ -208,7 +192,7 @@ try {
   const styledOpenMs = [];
   for (let round = 0; round < OPENINGS; round++) {
     await session.execute('location.hash = "#/"');
-    await until(() => session.execute('return !document.querySelector(".ProseMirror")'), 10000);
+    await until('the home page', () => session.execute('return !document.querySelector(".ProseMirror")'));
     openMs.push(await session.executeAsync(OPEN, `#/d/${id}`, lines.at(-1)));
     floorOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, false));
     styledOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, true));
@@ -217,7 +201,7 @@ try {
 
   const app = await session.executeAsync(TYPE, '.ProseMirror', typed, pace, true);
   const expected = text.split('\n').join('') + typed;
-  await until(async () => {
+  await until('the typing in the store', async () => {
     const load = await localApi(session, 'GET', `documents/${id}/load`);
     return storedText(load.data.state) === expected;
   }, 60000);

@@ -5,16 +5,16 @@
 // documents that cannot be opened.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
-import {invoke} from './lib/bridge.mjs';
+import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
-import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
-import {Session} from './lib/webdriver.mjs';
+import {screenshot, startPage as startOn, until} from './lib/page.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 
 const program = process.env.QV_PROGRAM;
 assert.ok(program, 'QV_PROGRAM names the program to test');
@@ -34,29 +34,9 @@ after(() => {
   rmSync(home, {recursive: true, force: true});
 });
 
+const startPage = () => startOn(driver, program);
+
 const database = () => path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
-
-async function until(what, check, timeout = 8000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function localApi(session, method, apiPath, body = null) {
-  const answer = await invoke(session, 'local_api', {method, path: apiPath, body});
-  assert.equal(answer.kind, 'resolve', `local_api ${method} ${apiPath}`);
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
-}
-
-async function startPage() {
-  const session = await Session.start(driver.url, program);
-  await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
-  return session;
-}
 
 async function openDocument(session, id, query = '') {
   await session.execute(`location.hash = arguments[0]`, `#/d/${id}${query}`);
@@ -113,8 +93,7 @@ describe('an open document', () => {
         const load = await localApi(session, 'GET', `documents/${id}/load`);
         return load.data.seq > 0 && load.data.state !== '';
       });
-      mkdirSync(artifacts, {recursive: true});
-      await run('import', ['-window', 'root', path.join(artifacts, 'editor.png')], env);
+      await screenshot(session, env, path.join(artifacts, 'editor.png'));
       await closeLikeTheUser(env);
     } finally {
       await session.end();

@@ -2,12 +2,13 @@
 // sees of this computer's documents and does to them, and deleting them all.
 import {after, before, beforeEach, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
-import {invoke} from './lib/bridge.mjs';
-import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {invoke, localApi} from './lib/bridge.mjs';
+import {screenshot as takeScreenshot, until} from './lib/page.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -24,7 +25,7 @@ before(async () => {
   env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
   session = await Session.start(driver.url, program);
-  await until('the home page', 'return !!document.querySelector("input[type=search]")');
+  await shows('the home page', 'return !!document.querySelector("input[type=search]")');
 });
 
 after(async () => {
@@ -34,14 +35,9 @@ after(async () => {
 });
 
 // Polls a script until it answers something truthy; fails naming `what` after 10 s.
-async function until(what, script, ...args) {
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const value = await session.execute(script, ...args);
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
+// Waits until the page script answers a truthy value.
+function shows(what, script, ...args) {
+  return until(what, () => session.execute(script, ...args));
 }
 
 async function element(xpath) {
@@ -76,16 +72,14 @@ function titles() {
 }
 
 async function titlesBecome(expected) {
-  await until(`the titles ${JSON.stringify(expected)}`, `
+  await shows(`the titles ${JSON.stringify(expected)}`, `
     const shown = [...document.querySelectorAll('section[aria-labelledby=home-list] li')]
       .map((li) => li.querySelector('a, span.truncate').textContent);
     return JSON.stringify(shown) === arguments[0];`, JSON.stringify(expected));
 }
 
-async function api(method, apiPath, body) {
-  const answer = await invoke(session, 'local_api', {method, path: apiPath, body: body ?? null});
-  assert.equal(answer.kind, 'resolve', `${method} ${apiPath}`);
-  return answer.payload;
+function api(method, apiPath, body) {
+  return localApi(session, method, apiPath, body);
 }
 
 // A local document with a title and one paragraph of text, as the editor would save it.
@@ -103,12 +97,8 @@ function announceLocalChange() {
   return session.execute(`dispatchEvent(new Event('docs-desktop:local-changed'))`);
 }
 
-async function screenshot(name) {
-  await session.executeAsync(`
-    const done = arguments[0];
-    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(done)));`);
-  mkdirSync(artifacts, {recursive: true});
-  await run('import', ['-window', 'root', path.join(artifacts, name)], env);
+function screenshot(name) {
+  return takeScreenshot(session, env, path.join(artifacts, name));
 }
 
 // Each case starts from an empty store and a freshly loaded page (the stored layout and theme
@@ -117,7 +107,7 @@ async function startAfresh() {
   await invoke(session, 'local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
   // The driver's refresh returns once the new page has loaded.
   await session.command('POST', '/refresh', {});
-  await until('the home page', `return document.readyState === 'complete' &&
+  await shows('the home page', `return document.readyState === 'complete' &&
       document.querySelector('section[aria-labelledby=home-list]')?.textContent
           .includes('No documents yet.')`);
 }
@@ -136,13 +126,13 @@ describe('the home page', () => {
     await screenshot('home-grid.png');
 
     await clickOn(button('List view'));
-    await until('the list header', `return document.body.textContent.includes('Last modified')`);
+    await shows('the list header', `return document.body.textContent.includes('Last modified')`);
     await screenshot('home-list.png');
 
     await clickOn(button('Settings'));
     await clickOn(button('Dark'));
     await clickOn(button('Close'));
-    await until('the dark theme', `return document.documentElement.classList.contains('dark')`);
+    await shows('the dark theme', `return document.documentElement.classList.contains('dark')`);
     await clickOn(button('Grid view'));
     await screenshot('home-dark.png');
     await clickOn(button('Settings'));
@@ -153,7 +143,7 @@ describe('the home page', () => {
   test('a template card creates a document and opens it in the editor with its content',
       async () => {
         await clickOn('//button[.//span[normalize-space()="Meeting notes"]]');
-        await until('the editor with the template', `return document.querySelector(
+        await shows('the editor with the template', `return document.querySelector(
             '.ProseMirror h1')?.textContent === 'Meeting notes'`);
         const hash = await session.execute('return location.hash');
         const [made] = (await api('GET', 'documents?view=recent')).data.documents;
@@ -174,7 +164,7 @@ describe('the home page', () => {
     await titlesBecome(['Launch notes']);
 
     await pick('Launch notes', 'Add star');
-    await until('the star mark', `return !!document.querySelector('[role=img][aria-label=Starred]')`);
+    await shows('the star mark', `return !!document.querySelector('[role=img][aria-label=Starred]')`);
     await pick('Launch notes', 'Make a copy');
     await titlesBecome(['Copy of Launch notes', 'Launch notes']);
 
@@ -215,13 +205,13 @@ describe('the home page', () => {
   test('45 documents page with Load more, none twice', async () => {
     for (let i = 1; i <= 45; i++) await api('POST', 'documents', {title: `Note ${i}`});
     await announceLocalChange();
-    await until('the first page', `return document.querySelectorAll(
+    await shows('the first page', `return document.querySelectorAll(
         'section[aria-labelledby=home-list] li').length === 40`);
     await pick('Note 45', 'Make a copy');
-    await until('the copy', `return document.querySelectorAll(
+    await shows('the copy', `return document.querySelectorAll(
         'section[aria-labelledby=home-list] li').length === 41`);
     await clickOn(button('Load more'));
-    await until('the second page', `return document.querySelectorAll(
+    await shows('the second page', `return document.querySelectorAll(
         'section[aria-labelledby=home-list] li').length >= 46`);
     const shown = await titles();
     assert.equal(shown.length, 46);
@@ -237,7 +227,7 @@ describe('the home page', () => {
         await announceLocalChange();
         await titlesBecome(['Empty 2', 'Empty 1', 'Kept nowhere']);
         await clickOn(button('Settings'));
-        await until('the count', `return document.querySelector('[role=dialog]').textContent
+        await shows('the count', `return document.querySelector('[role=dialog]').textContent
             .includes('3 documents saved on this computer')`);
         const text = await session.execute(`return document.querySelector('[role=dialog]').textContent`);
         assert.ok(text.includes(dataDir), text);
@@ -246,7 +236,7 @@ describe('the home page', () => {
         await typeInto('//*[@role="dialog"]//input[@aria-label="Confirmation"]', 'DELETE');
         await screenshot('settings-wipe.png');
         await clickOn(`//*[@role="dialog"]${button('Delete forever')}`);
-        await until('the count 0', `return document.querySelector('[role=dialog]').textContent
+        await shows('the count 0', `return document.querySelector('[role=dialog]').textContent
             .includes('0 documents saved on this computer')`);
         await clickOn(button('Close'));
         await titlesBecome([]);

@@ -10,8 +10,8 @@ import {
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
-import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
-import {Session} from './lib/webdriver.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {startPage as startOn, until, windowTitles} from './lib/page.mjs';
 
 const program = process.env.QV_PROGRAM;
 assert.ok(program, 'QV_PROGRAM names the program to test');
@@ -58,21 +58,6 @@ after(() => {
   rmSync(home, {recursive: true, force: true});
 });
 
-async function until(what, check, timeout = 5000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function windowTitles() {
-  const tree = await run('xwininfo', ['-root', '-tree'], env);
-  return [...tree.matchAll(/^\s*0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1]);
-}
-
 function openedAddresses() {
   return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [];
 }
@@ -85,12 +70,7 @@ async function click(session, selector) {
   await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
-// The page is mounted once the router has drawn a screen.
-async function startPage() {
-  const session = await Session.start(driver.url, program);
-  await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
-  return session;
-}
+const startPage = () => startOn(driver, program);
 
 function rootLook(session) {
   return session.execute(`return {
@@ -115,11 +95,11 @@ describe('the page frame', () => {
     // drawn, and may do so after the first look.
     await until('the new window title', async () => {
       await session.execute('document.title = "Plans - Quorvane Docs"');
-      return (await windowTitles()).includes('Plans - Quorvane Docs');
+      return (await windowTitles(env)).includes('Plans - Quorvane Docs');
     });
     await session.execute('document.title = ""');
     await until('the product name', async () => {
-      const titles = await windowTitles();
+      const titles = await windowTitles(env);
       return titles.includes('Quorvane Docs') && !titles.includes('Plans - Quorvane Docs');
     });
   });

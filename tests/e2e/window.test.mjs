@@ -3,13 +3,14 @@
 // directory, and the window state carried from one start to the next.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
-import {appEnv, run, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
+import {screenshot, windowTitles} from './lib/page.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -35,27 +36,6 @@ after(() => {
   rmSync(home, {recursive: true, force: true});
 });
 
-async function windowTitles() {
-  const tree = await run('xwininfo', ['-root', '-tree'], env);
-  return [...tree.matchAll(/^\s*0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1]);
-}
-
-// Resolves once the page has loaded its fonts and drawn two frames since.
-function painted(session) {
-  return session.executeAsync(`
-    const done = arguments[0];
-    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
-    const ready = () => document.fonts.ready.then(frames);
-    if (document.readyState === 'complete') ready();
-    else addEventListener('load', ready, {once: true});`);
-}
-
-async function screenshot(session, name) {
-  await painted(session);
-  mkdirSync(artifacts, {recursive: true});
-  await run('import', ['-window', 'root', path.join(artifacts, name)], env);
-}
-
 describe('first start', () => {
   let session;
   before(async () => {
@@ -72,9 +52,9 @@ describe('first start', () => {
       860,
       'app://localhost/index.html',
     ]);
-    assert.ok((await windowTitles()).includes('Quorvane Docs'));
+    assert.ok((await windowTitles(env)).includes('Quorvane Docs'));
     assert.equal(await session.execute('return document.title'), 'Quorvane Docs');
-    await screenshot(session, 'first-start.png');
+    await screenshot(session, env, path.join(artifacts, 'first-start.png'));
   });
 
   test('runs theme-init.js and blocks an injected inline script', async () => {
@@ -140,7 +120,7 @@ describe('first start', () => {
       await invoke(session, 'window.set_title', {label: 'main', title: 'Notes - Quorvane Docs'}),
       {kind: 'resolve', payload: null},
     );
-    assert.ok((await windowTitles()).includes('Notes - Quorvane Docs'));
+    assert.ok((await windowTitles(env)).includes('Notes - Quorvane Docs'));
     const refused = [
       ['window.set_size', {label: 'main', width: 10, height: 10}],
       ['opener.open_address', {address: 'http://example.com/'}],
@@ -198,7 +178,7 @@ describe('second start', () => {
     const session = await Session.start(driver.url, program);
     try {
       assert.deepEqual(await session.rect(), {x: 40, y: 30, width: 1100, height: 700});
-      await screenshot(session, 'second-start.png');
+      await screenshot(session, env, path.join(artifacts, 'second-start.png'));
     } finally {
       await session.end();
     }
@@ -219,7 +199,7 @@ describe('a desktop that prefers dark', () => {
             document.documentElement.style.colorScheme]`),
         [true, true, 'dark'],
       );
-      await screenshot(session, 'dark-desktop.png');
+      await screenshot(session, env, path.join(artifacts, 'dark-desktop.png'));
     } finally {
       await session.end();
       darkDriver.stop();

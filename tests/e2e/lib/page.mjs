@@ -1,0 +1,45 @@
+// What the end-to-end cases and the window benchmarks do with the page and the screen: wait for
+// a condition, start the program on its first screen, read the windows' titles, take a
+// screenshot once the page has drawn itself.
+import assert from 'node:assert/strict';
+import {mkdirSync} from 'node:fs';
+import path from 'node:path';
+
+import {run} from './processes.mjs';
+import {Session} from './webdriver.mjs';
+
+// Resolves with the first truthy value of `check`, looked at every 50 ms; fails the case after
+// `timeout` ms with what it waited for.
+export async function until(what, check, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// The program started through the driver, once the router has drawn a screen.
+export async function startPage(driver, program) {
+  const session = await Session.start(driver.url, program);
+  await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
+  return session;
+}
+
+export async function windowTitles(env) {
+  const tree = await run('xwininfo', ['-root', '-tree'], env);
+  return [...tree.matchAll(/^\s*0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1]);
+}
+
+// The whole screen into `file`, once the page has loaded its fonts and drawn two frames since.
+export async function screenshot(session, env, file) {
+  await session.executeAsync(`
+    const done = arguments[0];
+    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+    const ready = () => document.fonts.ready.then(frames);
+    if (document.readyState === 'complete') ready();
+    else addEventListener('load', ready, {once: true});`);
+  mkdirSync(path.dirname(file), {recursive: true});
+  await run('import', ['-window', 'root', file], env);
+}
