@@ -130,6 +130,9 @@ describe('the page frame', () => {
   });
 });
 
+// How the page looks once the user has picked the dark theme and Korean.
+const DARK_KOREAN = {dark: true, colorScheme: 'dark', lang: 'ko', menuTitle: '테마 및 언어'};
+
 describe('theme and language', () => {
   test('switching to dark and to Korean changes the page at once', async () => {
     const session = await startPage();
@@ -143,12 +146,7 @@ describe('theme and language', () => {
       await click(session, 'button[aria-haspopup=dialog]');
       await click(session, '[role=radio][aria-label=Dark]');
       await click(session, 'button[lang=ko]');
-      assert.deepEqual(await rootLook(session), {
-        dark: true,
-        colorScheme: 'dark',
-        lang: 'ko',
-        menuTitle: '테마 및 언어',
-      });
+      assert.deepEqual(await rootLook(session), DARK_KOREAN);
     } finally {
       await session.end();
     }
@@ -157,12 +155,7 @@ describe('theme and language', () => {
   test('both choices are still there after a restart', async () => {
     const session = await startPage();
     try {
-      assert.deepEqual(await rootLook(session), {
-        dark: true,
-        colorScheme: 'dark',
-        lang: 'ko',
-        menuTitle: '테마 및 언어',
-      });
+      assert.deepEqual(await rootLook(session), DARK_KOREAN);
     } finally {
       await session.end();
     }
