@@ -203,6 +203,8 @@ export function LocalSyncProvider({ children }: { children: ReactNode }) {
       ) : null}
       {flow.kind === "uploading" || flow.kind === "done" ? (
         <UploadProgressDialog
+          // A new dialog once finished, so that its first control takes the focus.
+          key={flow.kind}
           run={flow}
           onOpenCopy={(cloudId) => {
             close();
