@@ -8,6 +8,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
@@ -20,7 +21,6 @@ assert.ok(program, 'QV_PROGRAM names the program to test');
 
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-signin-'));
 const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const ann = {email: 'ann@example.com', password: 'correct horse battery', name: 'Ann Lee'};
 // The plan keeps two automatic versions per document.
 const LIMITS = {tier: 'free', effectiveMaxVersions: 2, maxVersions: 2};
@@ -46,27 +46,7 @@ after(async () => {
   rmSync(home, {recursive: true, force: true});
 });
 
-function shows(what, script, ...args) {
-  return until(what, () => session.execute(script, ...args));
-}
-
-async function element(xpath) {
-  const found = await session.command('POST', '/element', {using: 'xpath', value: xpath});
-  return found[ELEMENT];
-}
-
-async function clickOn(xpath) {
-  await session.command('POST', `/element/${await element(xpath)}/click`, {});
-}
-
-async function typeInto(xpath, text) {
-  const id = await element(xpath);
-  await session.command('POST', `/element/${id}/clear`, {});
-  await session.command('POST', `/element/${id}/value`, {text});
-}
-
-const button = (label) =>
-  `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`;
+const {shows, element, clickOn, typeInto} = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
 
 // The window's content on the screen may lag the page by up to a second after a resize or a new
