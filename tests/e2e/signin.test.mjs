@@ -149,6 +149,33 @@ describe('signing in and uploading this computer\'s documents', () => {
     await resize(rect, 1280);
   });
 
+  test('the service\'s refusals: a taken address without a code, a slow wrong password', async () => {
+    await clickOn('//main//a[normalize-space()="Sign up"]');
+    await shows('the sign-up page',
+        `return document.querySelector('h1')?.textContent === 'Create your account'`);
+    await fake.script('POST', '/auth/register',
+        {status: 409, times: 1, body: JSON.stringify({message: 'Taken'})});
+    await typeInto('//input[@id="name"]', 'Ann Lee');
+    await typeInto('//input[@id="email"]', ann.email);
+    await typeInto('//input[@id="password"]', ann.password);
+    await typeInto('//input[@id="confirmPassword"]', ann.password);
+    await clickOn('//button[@type="submit"]');
+    await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
+        === 'This email is already registered. Please sign in.'`);
+
+    await clickOn('//main//a[normalize-space()="Sign in"]');
+    await shows('the sign-in page', `return document.querySelector('h1')?.textContent === 'Welcome back'`);
+    await fake.script('POST', '/auth/login',
+        {status: 401, times: 1, delayMs: 1500, body: JSON.stringify({message: 'No'})});
+    await signIn(ann.password);
+    await shows('the busy button', `const b = document.querySelector('button[type=submit]');
+        return b.disabled && b.textContent === 'Working…'`);
+    await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
+        === 'Incorrect email or password.'`);
+    assert.equal(await session.execute(
+        `return document.querySelector('button[type=submit]').disabled`), false);
+  });
+
   test('a wrong password is told with the fields kept; the right one brings the offer once',
       async () => {
         await fake.script('GET', '/api/docs-hub/me/limits',
