@@ -162,6 +162,7 @@ describe('signing in and uploading this computer\'s documents', () => {
     await clickOn('//button[@type="submit"]');
     await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
         === 'This email is already registered. Please sign in.'`);
+    await screenshot('signup-taken.png');
 
     await clickOn('//main//a[normalize-space()="Sign in"]');
     await shows('the sign-in page', `return document.querySelector('h1')?.textContent === 'Welcome back'`);
@@ -231,6 +232,7 @@ describe('signing in and uploading this computer\'s documents', () => {
           (await dialogTitle()) === 'Upload finished', 60000);
         assert.match(await dialogText(), /3 documents were uploaded to your account\./);
         assert.ok(await element(inDialog(button('Show account documents'))));
+        await screenshot('upload-done.png');
 
         const asked = (await fake.requests()).filter((r) => r.path !== '/api/docs-hub/me/limits');
         const base = '/api/docs-hub/documents';
