@@ -121,7 +121,9 @@ describe("SignInPage", () => {
   it("draws the mark inline: no image the page would have to load", async () => {
     const page = await open("#/signin");
     expect(page.container.querySelector("img")).toBeNull();
-    expect(page.container.querySelector("main svg[data-app-mark]")).not.toBeNull();
+    expect(
+      page.container.querySelector("main a[aria-label='Quorvane Docs home'] svg"),
+    ).not.toBeNull();
   });
 });
 
