@@ -273,6 +273,7 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard lock(mu_);
     reply = auth_route(*state_, record);
+    if (!reply) reply = sharing_route(*state_, record);
     if (!reply) reply = documents_route(*state_, record);
   }
   if (!reply) reply = error_reply(404, "NOT_FOUND", "No such route");
