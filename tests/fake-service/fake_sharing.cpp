@@ -230,26 +230,29 @@ std::optional<Reply> change(FakeService::State& state, const AccountDocument& do
   return error_reply(404, "NOT_FOUND", "No such route");
 }
 
-// PATCH /__fake/sharing/{id} {"plan": {…}, "blocked": null | {"reason": …}}: either member.
-Reply control(FakeService::State& state, const RecordedRequest& req,
-              const std::vector<std::string>& seg) {
-  if (seg.size() != 1 || req.method != "PATCH" || !state.documents.count(seg[0])) {
-    return error_reply(404, "NOT_FOUND", "No such document");
-  }
-  const Json body = parse_json(req.body).value_or(nullptr);
-  if (!body.is_object()) return error_reply(400, "VALIDATION_ERROR", "Send an object");
-  DocumentSharing& sharing = sharing_of(state, seg[0]);
-  if (body.contains("plan")) sharing.plan = body["plan"];
-  if (body.contains("blocked")) sharing.blocked = body["blocked"];
-  return Reply{204, std::nullopt};
-}
-
 }  // namespace
 
-std::optional<Reply> sharing_route(FakeService::State& state, const RecordedRequest& req) {
-  if (std::vector<std::string> seg = split_after(req.path, kControl); !seg.empty()) {
-    return control(state, req, seg);
+std::optional<Reply> sharing_control_route(FakeService& service, const RecordedRequest& req) {
+  std::vector<std::string> seg = split_after(req.path, kControl);
+  if (seg.empty()) return std::nullopt;
+  const Json body = parse_json(req.body).value_or(nullptr);
+  if (seg.size() != 1 || req.method != "PATCH" || !body.is_object()) {
+    return error_reply(400, "BAD_CONTROL", "PATCH /__fake/sharing/{id} with an object");
   }
+  Reply reply{204, std::nullopt};
+  service.with_state([&](FakeService::State& state) {
+    if (!state.documents.count(seg[0])) {
+      reply = error_reply(404, "NOT_FOUND", "No such document");
+      return;
+    }
+    DocumentSharing& sharing = sharing_of(state, seg[0]);
+    if (body.contains("plan")) sharing.plan = body["plan"];
+    if (body.contains("blocked")) sharing.blocked = body["blocked"];
+  });
+  return reply;
+}
+
+std::optional<Reply> sharing_route(FakeService::State& state, const RecordedRequest& req) {
   std::vector<std::string> seg = split_after(req.path, kDocuments);
   static const std::vector<std::string> kResources = {"shares", "link", "publish",
                                                       "publish-settings"};

@@ -79,8 +79,13 @@ Reply error_reply(int status, const std::string& code, const std::string& messag
 std::optional<Reply> auth_route(FakeService::State& state, const RecordedRequest& req);
 // The routes under /api/docs-hub/documents; none when the request is not theirs.
 std::optional<Reply> documents_route(FakeService::State& state, const RecordedRequest& req);
-// A document's shares, link, publish and publish-settings routes, and the control route
-// "/__fake/sharing/{id}" that sets the owner's plan and a policy block; none when not theirs.
+// A document's shares, link, publish and publish-settings routes; none when not theirs.
 std::optional<Reply> sharing_route(FakeService::State& state, const RecordedRequest& req);
+// PATCH "/__fake/sharing/{id}" {"plan": …, "blocked": …}: the owner's plan and a policy block
+// of a document (fake_sharing.cpp); none when not this route. Called without the lock.
+std::optional<Reply> sharing_control_route(FakeService& service, const RecordedRequest& req);
+// The test's own routes under "/__fake/" (fake_control.cpp); none when the path is not one.
+// Called without the service's lock: it uses the service's public methods.
+std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);
 
 }  // namespace qv::fake
