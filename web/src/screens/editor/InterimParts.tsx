@@ -9,6 +9,7 @@ import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
 import { formatRelativeTime } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
 import type { SyncStatus } from "../../sync/DocumentSyncProvider";
+import { ShareButton } from "../share/ShareButton";
 import { useOpenDocument, usePageControls } from "./openDocument";
 import type { FileAction } from "./usePageCommands";
 
@@ -144,6 +145,7 @@ export function InterimTopBar() {
             {t("menu.versionHistory")}
           </button>
         ) : null}
+        <ShareButton />
       </nav>
     </header>
   );

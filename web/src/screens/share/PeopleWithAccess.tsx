@@ -4,6 +4,7 @@ import type { ReactNode } from "react";
 import { UserMinus } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { Avatar } from "../../components/people/Avatar";
+import { IconButton } from "../../components/ui/IconButton";
 import { displayName } from "../../lib/people/displayName";
 import { useNavigator } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -93,16 +94,14 @@ export function PeopleWithAccess({ state, rules, busy, run, meId }: PeopleProps)
                 <span className="text-[13px] text-muted">{t(`roles.${member.role}`)}</span>
               )}
               {rules.mayManage || mine ? (
-                <button
-                  type="button"
+                <IconButton
+                  label={t(mine ? "share.leave" : "share.removeAccess")}
+                  icon={<UserMinus size={16} aria-hidden="true" />}
+                  size="sm"
                   disabled={busy}
-                  aria-label={t(mine ? "share.leave" : "share.removeAccess")}
-                  title={t(mine ? "share.leave" : "share.removeAccess")}
                   onClick={() => void remove(member)}
-                  className="inline-flex h-8 w-8 shrink-0 items-center justify-center rounded-full text-mid hover:bg-warm disabled:opacity-50"
-                >
-                  <UserMinus size={16} aria-hidden="true" />
-                </button>
+                  className="rounded-full"
+                />
               ) : null}
             </PersonRow>
           );

@@ -35,13 +35,13 @@ export interface SharingState {
   blocked: { reason?: string } | null;
 }
 
-/** What the editor page merges into its document after every change. */
-export interface SharingChange {
+/** What the editor page merges into its document after every change (a plain record of it). */
+export type SharingChange = {
   linkAccess: LinkAccess;
   linkRole: SharingState["linkRole"];
   publishedId: string | null;
   isPublished: boolean;
-}
+};
 
 export function changeOf(state: SharingState): SharingChange {
   return {
