@@ -3,7 +3,7 @@
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
 import { useI18n } from "../../providers/LocaleProvider";
-import { CopyButton } from "./CopyButton";
+import { CopyIconButton } from "./CopyButton";
 import { PublishOptions } from "./PublishOptions";
 import { publishedLink, type ShareRules, type SharingState } from "./shareState";
 import type { CopiedLink } from "./useCopiedMark";
@@ -63,11 +63,10 @@ export function PublishSection({ state, rules, busy, run, copied, copy }: Publis
           onFocus={(event) => event.target.select()}
           className={`${inputStyle} h-9 min-w-0 flex-1 text-[13px]`}
         />
-        <CopyButton
+        <CopyIconButton
           copied={copied === "published"}
           onCopy={() => copy("published", link)}
           label={t("a11y.copyPublishedLink")}
-          className={`${buttonStyles.secondary} w-9 px-0`}
         />
       </div>
       <div className="mt-2 flex items-center justify-between gap-3">

@@ -6,7 +6,7 @@ import { buttonStyles } from "../../components/ui/controlStyles";
 import { supportEmail } from "../../lib/sites";
 import { useAuth } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import { CopyButton } from "./CopyButton";
+import { CopyTextButton } from "./CopyButton";
 import { GeneralAccess } from "./GeneralAccess";
 import { InviteForm } from "./InviteForm";
 import { PeopleWithAccess } from "./PeopleWithAccess";
@@ -35,13 +35,11 @@ export function ShareDialog({ documentId, title, role, onClose, onChanged }: Sha
   const footer = (
     <div className="flex w-full items-center justify-between gap-2">
       {state ? (
-        <CopyButton
+        <CopyTextButton
           copied={copied === "link"}
           onCopy={() => void copy("link", documentLink(documentId))}
-          className={buttonStyles.secondary}
-        >
-          {t("share.copyLink")}
-        </CopyButton>
+          text={t("share.copyLink")}
+        />
       ) : (
         <span />
       )}
@@ -57,6 +55,7 @@ export function ShareDialog({ documentId, title, role, onClose, onChanged }: Sha
       onClose={onClose}
       width={560}
       footer={footer}
+      initialFocus="button[data-autofocus]"
     >
       <span role="status" className="sr-only">
         {copied ? t("a11y.copied") : ""}

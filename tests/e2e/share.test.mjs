@@ -1,0 +1,142 @@
+// The share dialog of an account document in the real window, against the account service fake:
+// an invite goes out trimmed and lower-cased, a refusal shows its message, the document is
+// published, and both links reach the desktop's clipboard (read back from the X server).
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {invoke} from './lib/bridge.mjs';
+import {startFake} from './lib/fake.mjs';
+import {screenshot, startPage, until} from './lib/page.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+
+const program = process.env.QV_PROGRAM;
+assert.ok(program, 'QV_PROGRAM names the program to test');
+const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
+
+const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-share-'));
+const ada = {email: 'ada@example.com', password: 'ada-password', name: 'Ada Lovelace'};
+const bo = {email: 'bo@example.com', password: 'bo-password', name: 'Bo Andersen'};
+let env;
+let driver;
+let fake;
+
+before(async () => {
+  fake = await startFake({users: [ada, bo]});
+  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
+  driver = await startDriver(env);
+});
+
+after(() => {
+  stopAll();
+  rmSync(home, {recursive: true, force: true});
+});
+
+async function element(session, selector) {
+  const found = await session.command('POST', '/element', {using: 'css selector', value: selector});
+  return Object.values(found)[0];
+}
+
+// Clicks as the mouse does: the page sees a trusted click with the user's activation.
+async function click(session, selector) {
+  await session.command('POST', `/element/${await element(session, selector)}/click`, {});
+}
+
+// Clicks the dialog's button that reads `text`.
+async function press(session, text) {
+  const found = await session.execute(`
+    const button = [...document.querySelectorAll('[role=dialog] button')]
+      .find((b) => b.textContent.trim() === arguments[0]);
+    button?.setAttribute('data-e2e', arguments[0]);
+    return !!button;`, text);
+  assert.ok(found, `a button reading "${text}"`);
+  await click(session, `[role=dialog] button[data-e2e="${text}"]`);
+}
+
+async function type(session, selector, text) {
+  await session.command('POST', `/element/${await element(session, selector)}/value`, {text});
+}
+
+const dialogText = (session) =>
+  session.execute('return document.querySelector("[role=dialog]")?.innerText ?? ""');
+
+const clipboard = () => run('xclip', ['-o', '-selection', 'clipboard'], env);
+
+const cloudRequests = async (method, suffix) =>
+  (await fake.requests()).filter((r) => r.method === method && r.path.endsWith(suffix));
+
+describe('the share dialog', () => {
+  test('invites, shows a refusal, publishes and copies both links', async () => {
+    const session = await startPage(driver, program);
+    try {
+      const login = await invoke(session, 'auth_login', {email: ada.email, password: ada.password});
+      assert.equal(login.kind, 'resolve', JSON.stringify(login.payload));
+      const created = await invoke(session, 'cloud_api',
+          {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Field notes'}});
+      assert.equal(created.payload.status, 201);
+      const id = created.payload.data.id;
+      // The page restores the session the bridge signed in, then opens the account document.
+      await session.execute('location.hash = arguments[0]; location.reload()', `#/d/${id}`);
+      await until('the editor', () =>
+        session.execute('return !!document.querySelector(".ProseMirror")'), 20000);
+
+      await click(session, 'button[aria-label="Share"]');
+      await until('the sharing state', async () =>
+        (await dialogText(session)).includes('People with access'));
+      assert.match(await dialogText(session), /Share "Field notes"/);
+      assert.equal(await session.execute('return document.activeElement?.textContent'), 'Done');
+
+      await type(session, 'input[aria-label="Email to invite"]', '  Bo@Example.COM ');
+      await click(session, 'select[aria-label="Role to grant"] option[value="commenter"]');
+      await press(session, 'Invite');
+      await until('the invited person', async () =>
+        (await dialogText(session)).includes(bo.email));
+      const invites = await cloudRequests('POST', `/documents/${id}/shares`);
+      assert.equal(invites.length, 1);
+      assert.deepEqual(JSON.parse(invites[0].body), {email: 'bo@example.com', role: 'commenter'});
+      assert.equal(await session.execute(
+          'return document.querySelector("select[aria-label=\'Role for Bo Andersen\']").value'),
+      'commenter');
+      assert.equal(await session.execute(
+          'return document.querySelector("input[aria-label=\'Email to invite\']").value'), '');
+
+      await type(session, 'input[aria-label="Email to invite"]', 'nobody@example.com');
+      await press(session, 'Invite');
+      await until('the refusal', () => session.execute(
+          'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
+      assert.equal(await session.execute(
+          'return document.querySelector("[role=dialog] [role=alert]").textContent'),
+      'You can only invite emails that have a Quorvane account.');
+
+      await press(session, 'Publish');
+      const publishedField = 'input[aria-label="Publish to the web"]';
+      const published = await until('the published link', () => session.execute(
+          `return document.querySelector('${publishedField}')?.value`));
+      assert.match(published, /^https:\/\/docs\.quorvane\.ai\/p\/Pub\w+$/);
+      const publishes = await cloudRequests('POST', `/documents/${id}/publish`);
+      assert.deepEqual(publishes.map((r) => JSON.parse(r.body)), [{published: true}]);
+
+      await click(session, 'button[aria-label="Copy published link"]');
+      await until('the copied mark', async () =>
+        (await session.execute('return document.querySelector("[role=dialog] [role=status]")' +
+            '?.textContent')) === 'Copied to clipboard');
+      assert.equal(await clipboard(), published);
+
+      await click(session, '[role=dialog] button[aria-label="Close"]');
+      await click(session, 'button[aria-label="Share"]');
+      await until('the dialog again', async () =>
+        (await dialogText(session)).includes('Publishing options'));
+      await press(session, 'Copy link');
+      await until('the document link on the clipboard', async () =>
+        (await clipboard()) === `https://docs.quorvane.ai/d/${id}`);
+
+      await session.execute(`document.activeElement?.blur();
+        document.querySelector('[role=dialog]').parentElement.scrollTop = 0;`);
+      await screenshot(session, env, path.join(artifacts, 'share-dialog.png'));
+    } finally {
+      await session.end();
+    }
+  });
+});
