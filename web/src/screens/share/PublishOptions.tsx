@@ -1,6 +1,6 @@
 // The published page's options: its own address, a random one again, the badge, a password.
 // Which of them the owner's plan includes comes with the sharing state.
-import { useId, useState } from "react";
+import { useId, useState, type InputHTMLAttributes } from "react";
 import { Lock } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
@@ -23,8 +23,6 @@ export function PublishOptions({ state, rules, busy, run }: PublishOptionsProps)
   const { t } = useI18n();
   const [address, setAddress] = useState("");
   const [password, setPassword] = useState("");
-  const addressId = useId();
-  const passwordId = useId();
   const plan = state.ownerPlan;
   const { disabled } = rules;
   const settings = (body: Record<string, unknown>, toast: string) =>
@@ -54,39 +52,22 @@ export function PublishOptions({ state, rules, busy, run }: PublishOptionsProps)
         ) : null}
       </h4>
 
-      <form
-        onSubmit={(event) => {
-          event.preventDefault();
-          void saveAddress();
-        }}
-      >
-        <label className="mb-1 block text-[12px] font-medium text-mid" htmlFor={addressId}>
-          {t("publishOptions.address")}
-        </label>
-        <div className="flex items-center gap-2">
-          <span className="text-[13px] text-muted">/p/</span>
-          <input
-            id={addressId}
-            value={address}
-            maxLength={ADDRESS_MAX}
-            autoComplete="off"
-            autoCapitalize="none"
-            spellCheck={false}
-            placeholder={t("publishOptions.addressPlaceholder")}
-            disabled={disabled || !plan.customSlug}
-            onChange={(event) => setAddress(event.target.value)}
-            className={`${inputStyle} h-9 min-w-0 flex-1 disabled:opacity-60`}
-          />
-          <button
-            type="submit"
-            disabled={disabled || !plan.customSlug || address.trim() === ""}
-            className={buttonStyles.secondary}
-          >
-            {t("publishOptions.save")}
-          </button>
-        </div>
-        <p className="mt-1 text-[12px] text-muted">{t("publishOptions.addressHint")}</p>
-      </form>
+      <OptionForm
+        label={t("publishOptions.address")}
+        prefix="/p/"
+        hint={t("publishOptions.addressHint")}
+        submitText={t("publishOptions.save")}
+        canSubmit={!disabled && plan.customSlug === true && address.trim() !== ""}
+        onSubmit={() => void saveAddress()}
+        value={address}
+        maxLength={ADDRESS_MAX}
+        autoComplete="off"
+        autoCapitalize="none"
+        spellCheck={false}
+        placeholder={t("publishOptions.addressPlaceholder")}
+        disabled={disabled || !plan.customSlug}
+        onChange={(event) => setAddress(event.target.value)}
+      />
       {offersRandomAddress(state.publishedId) && rules.mayManage ? (
         <button
           type="button"
@@ -130,38 +111,21 @@ export function PublishOptions({ state, rules, busy, run }: PublishOptionsProps)
           ) : null}
         </div>
       ) : (
-        <form
+        <OptionForm
           className="mt-3"
-          onSubmit={(event) => {
-            event.preventDefault();
-            if (password.length >= PASSWORD_MIN) void savePassword();
-          }}
-        >
-          <label className="mb-1 block text-[12px] font-medium text-mid" htmlFor={passwordId}>
-            {t("publishOptions.password")}
-          </label>
-          <div className="flex gap-2">
-            <input
-              id={passwordId}
-              type="password"
-              value={password}
-              minLength={PASSWORD_MIN}
-              maxLength={PASSWORD_MAX}
-              autoComplete="new-password"
-              placeholder={t("publishOptions.passwordPlaceholder")}
-              disabled={disabled || !plan.passwordPublish}
-              onChange={(event) => setPassword(event.target.value)}
-              className={`${inputStyle} h-9 min-w-0 flex-1 disabled:opacity-60`}
-            />
-            <button
-              type="submit"
-              disabled={disabled || !plan.passwordPublish || password.length < PASSWORD_MIN}
-              className={buttonStyles.secondary}
-            >
-              {t("publishOptions.setPassword")}
-            </button>
-          </div>
-        </form>
+          label={t("publishOptions.password")}
+          submitText={t("publishOptions.setPassword")}
+          canSubmit={!disabled && plan.passwordPublish === true && password.length >= PASSWORD_MIN}
+          onSubmit={() => void savePassword()}
+          type="password"
+          value={password}
+          minLength={PASSWORD_MIN}
+          maxLength={PASSWORD_MAX}
+          autoComplete="new-password"
+          placeholder={t("publishOptions.passwordPlaceholder")}
+          disabled={disabled || !plan.passwordPublish}
+          onChange={(event) => setPassword(event.target.value)}
+        />
       )}
 
       {rules.locked ? (
@@ -179,5 +143,54 @@ export function PublishOptions({ state, rules, busy, run }: PublishOptionsProps)
         </p>
       ) : null}
     </div>
+  );
+}
+
+interface OptionFormProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "onSubmit"> {
+  label: string;
+  /** Fixed text before the field. */
+  prefix?: string;
+  hint?: string;
+  submitText: string;
+  canSubmit: boolean;
+  onSubmit(): void;
+}
+
+/** One labelled field with its button, sent with the button or Enter. */
+function OptionForm({
+  label,
+  prefix,
+  hint,
+  submitText,
+  canSubmit,
+  onSubmit,
+  className = "",
+  ...field
+}: OptionFormProps) {
+  const id = useId();
+  return (
+    <form
+      className={className}
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (canSubmit) onSubmit();
+      }}
+    >
+      <label className="mb-1 block text-[12px] font-medium text-mid" htmlFor={id}>
+        {label}
+      </label>
+      <div className="flex items-center gap-2">
+        {prefix ? <span className="text-[13px] text-muted">{prefix}</span> : null}
+        <input
+          id={id}
+          {...field}
+          className={`${inputStyle} h-9 min-w-0 flex-1 disabled:opacity-60`}
+        />
+        <button type="submit" disabled={!canSubmit} className={buttonStyles.secondary}>
+          {submitText}
+        </button>
+      </div>
+      {hint ? <p className="mt-1 text-[12px] text-muted">{hint}</p> : null}
+    </form>
   );
 }
