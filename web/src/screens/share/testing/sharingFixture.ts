@@ -53,10 +53,9 @@ export interface FakeSharing {
   handle(args: Record<string, unknown>): Promise<ApiResponse>;
 }
 
-const PREFIX = "/api/docs-hub/documents/doc_1/";
-
-/** Answers `cloud_api` calls for the account document "doc_1". */
-export function fakeSharing(initial: SharingState): FakeSharing {
+/** Answers `cloud_api` calls for the sharing of the account document `documentId`. */
+export function fakeSharing(initial: SharingState, documentId = "doc_1"): FakeSharing {
+  const prefix = `/api/docs-hub/documents/${documentId}/`;
   let failure: ScriptedError | null = null;
   let loadFailure: ScriptedError | null = null;
   let held: Promise<void> | null = null;
@@ -78,7 +77,7 @@ export function fakeSharing(initial: SharingState): FakeSharing {
       return release;
     },
     async handle({ method, path, body }) {
-      const route = String(path).startsWith(PREFIX) ? String(path).slice(PREFIX.length) : "";
+      const route = String(path).startsWith(prefix) ? String(path).slice(prefix.length) : "";
       const fields = (body ?? {}) as Record<string, unknown>;
       if (method === "GET" && route === "shares") {
         if (held) await held;
