@@ -136,6 +136,8 @@ describe('the share dialog', () => {
         document.querySelector('[role=dialog]').parentElement.scrollTop = 0;`);
       await screenshot(session, env, path.join(artifacts, 'share-dialog.png'));
     } finally {
+      // The refresh token lives in the user's keyring, which outlasts this run: take it away.
+      await invoke(session, 'auth_logout');
       await session.end();
     }
   });
