@@ -67,24 +67,34 @@ const clipboard = () => run('xclip', ['-o', '-selection', 'clipboard'], env);
 const cloudRequests = async (method, suffix) =>
   (await fake.requests()).filter((r) => r.method === method && r.path.endsWith(suffix));
 
+// Signs in through the bridge, creates an account document titled `title` and opens it once the
+// page has restored the session; answers the document's id.
+async function signInAndOpen(session, title) {
+  const login = await invoke(session, 'auth_login', {email: ada.email, password: ada.password});
+  assert.equal(login.kind, 'resolve', JSON.stringify(login.payload));
+  const created = await invoke(session, 'cloud_api',
+      {method: 'POST', path: '/api/docs-hub/documents', body: {title}});
+  assert.equal(created.payload.status, 201);
+  const id = created.payload.data.id;
+  await session.execute('location.hash = arguments[0]; location.reload()', `#/d/${id}`);
+  await until('the editor', () =>
+    session.execute('return !!document.querySelector(".ProseMirror")'), 20000);
+  return id;
+}
+
+async function openShareDialog(session) {
+  await click(session, 'button[aria-label="Share"]');
+  await until('the sharing state', async () =>
+    (await dialogText(session)).includes('People with access'));
+}
+
 describe('the share dialog', () => {
   test('invites, shows a refusal, publishes and copies both links', async () => {
     const session = await startPage(driver, program);
     try {
-      const login = await invoke(session, 'auth_login', {email: ada.email, password: ada.password});
-      assert.equal(login.kind, 'resolve', JSON.stringify(login.payload));
-      const created = await invoke(session, 'cloud_api',
-          {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Field notes'}});
-      assert.equal(created.payload.status, 201);
-      const id = created.payload.data.id;
-      // The page restores the session the bridge signed in, then opens the account document.
-      await session.execute('location.hash = arguments[0]; location.reload()', `#/d/${id}`);
-      await until('the editor', () =>
-        session.execute('return !!document.querySelector(".ProseMirror")'), 20000);
+      const id = await signInAndOpen(session, 'Field notes');
 
-      await click(session, 'button[aria-label="Share"]');
-      await until('the sharing state', async () =>
-        (await dialogText(session)).includes('People with access'));
+      await openShareDialog(session);
       assert.match(await dialogText(session), /Share "Field notes"/);
       assert.equal(await session.execute('return document.activeElement?.textContent'), 'Done');
 
@@ -137,6 +147,43 @@ describe('the share dialog', () => {
       await screenshot(session, env, path.join(artifacts, 'share-dialog.png'));
     } finally {
       // The refresh token lives in the user's keyring, which outlasts this run: take it away.
+      await invoke(session, 'auth_logout');
+      await session.end();
+    }
+  });
+
+  test('a policy block and a full plan hold the link and publishing back', async () => {
+    const session = await startPage(driver, program);
+    try {
+      const id = await signInAndOpen(session, 'Held back');
+      await fake.control('PATCH', `/__fake/sharing/${id}`, {
+        blocked: {reason: 'Reported for spam'},
+        plan: {maxCollaborators: 0, tier: 'free'},
+      });
+      await openShareDialog(session);
+      const text = await dialogText(session);
+      assert.match(text, /Sharing for this document is restricted under our policies\./);
+      assert.match(text, /Reason: Reported for spam/);
+      assert.match(text, /write to support@quorvane\.ai\./);
+      assert.match(text, /Your plan allows 0 people per document\. Upgrade to invite more\. See plans/);
+      assert.deepEqual(await session.execute(`
+        const dialog = document.querySelector('[role=dialog]');
+        const publish = [...dialog.querySelectorAll('button')]
+          .find((b) => b.textContent.trim() === 'Publish');
+        return [dialog.querySelector('select[aria-label="General access"]').disabled,
+                publish.disabled];`), [true, true]);
+
+      // The service still decides about invites: the form stays, the refusal shows.
+      await type(session, 'input[aria-label="Email to invite"]', bo.email);
+      await press(session, 'Invite');
+      await until('the refusal', () => session.execute(
+          'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
+      assert.equal(await session.execute(
+          'return document.querySelector("[role=dialog] [role=alert]").textContent'),
+      "You've reached the limit for this plan.");
+      await session.execute('document.activeElement?.blur()');
+      await screenshot(session, env, path.join(artifacts, 'share-dialog-blocked.png'));
+    } finally {
       await invoke(session, 'auth_logout');
       await session.end();
     }
