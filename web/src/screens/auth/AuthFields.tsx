@@ -1,6 +1,6 @@
 // The pieces of the two account forms: heading, notes, fields, the submit button and the terms.
 import { useId, useState, type ReactNode } from "react";
-import { ArrowRight, Eye, EyeOff, Lock, LoaderCircle, type LucideIcon } from "lucide-react";
+import { ArrowRight, Eye, EyeOff, Lock, LoaderCircle, Mail, type LucideIcon } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { mainSiteUrl } from "../../lib/sites";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -119,6 +119,34 @@ export function AuthTextField(props: AuthTextFieldProps) {
         </p>
       ) : null}
     </div>
+  );
+}
+
+/** The e-mail field, the same on both pages. */
+export function EmailField({
+  value,
+  onChange,
+  autoFocus,
+}: {
+  value: string;
+  onChange(value: string): void;
+  autoFocus?: boolean;
+}) {
+  const { t } = useI18n();
+  return (
+    <AuthTextField
+      label={t("auth.email")}
+      icon={Mail}
+      type="email"
+      id="email"
+      name="email"
+      placeholder="name@example.com"
+      value={value}
+      onChange={onChange}
+      autoComplete="email"
+      autoFocus={autoFocus}
+      required
+    />
   );
 }
 

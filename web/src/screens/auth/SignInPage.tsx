@@ -1,20 +1,10 @@
 // "/signin": the e-mail and password form, then back to where the user came from.
-import { useState, type FormEvent } from "react";
-import { Mail } from "lucide-react";
+import { useState } from "react";
 import { mainSiteUrl } from "../../lib/sites";
 import { useAuth } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import {
-  AuthErrorBox,
-  AuthFooterLinks,
-  AuthHeading,
-  AuthLocalNote,
-  AuthSubmitButton,
-  AuthTextField,
-  PasswordField,
-  TermsLine,
-} from "./AuthFields";
-import { AuthLayout, authBrandPoints } from "./AuthLayout";
+import { EmailField, PasswordField } from "./AuthFields";
+import { AuthPage } from "./AuthPage";
 import { canSubmitSignIn, crossLink, signInArguments, signInErrorText } from "./authForms";
 import { useLeaveWhenSignedIn, useReturnPath } from "./useReturnPath";
 
@@ -28,8 +18,7 @@ export function SignInPage() {
   const [errorText, setErrorText] = useState("");
   useLeaveWhenSignedIn(leave);
 
-  async function submit(event: FormEvent) {
-    event.preventDefault();
+  async function submit() {
     setBusy(true);
     setErrorText("");
     try {
@@ -42,57 +31,24 @@ export function SignInPage() {
   }
 
   return (
-    <AuthLayout
-      brandHeadline={
-        <>
-          {t("auth.signInHeadline1")}
-          <br />
-          {t("auth.signInHeadline2")}
-        </>
-      }
-      brandPoints={authBrandPoints(t)}
+    <AuthPage
+      page="signIn"
+      errorText={errorText}
+      busy={busy}
+      canSubmit={canSubmitSignIn({ email, password }, busy)}
+      onSubmit={submit}
+      otherPageHref={crossLink("/signup", returnPath)}
     >
-      <AuthHeading title={t("auth.signInTitle")} sub={t("auth.signInSub")} />
-      <AuthLocalNote />
-      <AuthErrorBox text={errorText} />
-      <form onSubmit={(event) => void submit(event)} noValidate>
-        <AuthTextField
-          label={t("auth.email")}
-          icon={Mail}
-          type="email"
-          id="email"
-          name="email"
-          placeholder="name@example.com"
-          value={email}
-          onChange={setEmail}
-          autoComplete="email"
-          autoFocus
-          required
-        />
-        <PasswordField
-          label={t("auth.password")}
-          link={{ href: `${mainSiteUrl}/forgot-password`, text: t("auth.forgotPassword") }}
-          id="password"
-          name="password"
-          value={password}
-          onChange={setPassword}
-          autoComplete="current-password"
-        />
-        <div className="h-2" />
-        <AuthSubmitButton isLoading={busy} disabled={!canSubmitSignIn({ email, password }, busy)}>
-          {busy ? t("auth.processing") : t("auth.signIn")}
-        </AuthSubmitButton>
-      </form>
-      <AuthFooterLinks
-        question={t("auth.noAccount")}
-        linkText={t("auth.signUp")}
-        href={crossLink("/signup", returnPath)}
+      <EmailField value={email} onChange={setEmail} autoFocus />
+      <PasswordField
+        label={t("auth.password")}
+        link={{ href: `${mainSiteUrl}/forgot-password`, text: t("auth.forgotPassword") }}
+        id="password"
+        name="password"
+        value={password}
+        onChange={setPassword}
+        autoComplete="current-password"
       />
-      <TermsLine
-        prefix={t("auth.termsSignIn")}
-        terms={t("auth.terms")}
-        privacy={t("auth.privacy")}
-      />
-    </AuthLayout>
+    </AuthPage>
   );
 }

@@ -1,19 +1,10 @@
 // "/signup": creating an account, then back to where the user came from.
-import { useState, type FormEvent } from "react";
-import { Mail, User } from "lucide-react";
+import { useState } from "react";
+import { User } from "lucide-react";
 import { useAuth } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import {
-  AuthErrorBox,
-  AuthFooterLinks,
-  AuthHeading,
-  AuthLocalNote,
-  AuthSubmitButton,
-  AuthTextField,
-  PasswordField,
-  TermsLine,
-} from "./AuthFields";
-import { AuthLayout, authBrandPoints } from "./AuthLayout";
+import { AuthTextField, EmailField, PasswordField } from "./AuthFields";
+import { AuthPage } from "./AuthPage";
 import {
   canSubmitSignUp,
   confirmHintKey,
@@ -41,8 +32,7 @@ export function SignUpPage() {
   const passwordHint = passwordHintKey(form.password);
   const confirmHint = confirmHintKey(form);
 
-  async function submit(event: FormEvent) {
-    event.preventDefault();
+  async function submit() {
     setErrorText("");
     const problem = signUpProblem(form);
     if (problem !== null) {
@@ -62,78 +52,46 @@ export function SignUpPage() {
   }
 
   return (
-    <AuthLayout
-      brandHeadline={
-        <>
-          {t("auth.signUpHeadline1")}
-          <br />
-          {t("auth.signUpHeadline2")}
-        </>
-      }
-      brandPoints={authBrandPoints(t)}
+    <AuthPage
+      page="signUp"
+      errorText={errorText}
+      busy={busy}
+      canSubmit={canSubmitSignUp(form, busy)}
+      onSubmit={submit}
+      otherPageHref={crossLink("/signin", returnPath)}
     >
-      <AuthHeading title={t("auth.signUpTitle")} sub={t("auth.signUpSub")} />
-      <AuthLocalNote />
-      <AuthErrorBox text={errorText} />
-      <form onSubmit={(event) => void submit(event)} noValidate>
-        <AuthTextField
-          label={t("auth.name")}
-          icon={User}
-          id="name"
-          name="name"
-          value={form.name}
-          onChange={field("name")}
-          autoComplete="name"
-          autoFocus
-          required
-        />
-        <AuthTextField
-          label={t("auth.email")}
-          icon={Mail}
-          type="email"
-          id="email"
-          name="email"
-          placeholder="name@example.com"
-          value={form.email}
-          onChange={field("email")}
-          autoComplete="email"
-          required
-        />
-        <PasswordField
-          label={t("auth.password")}
-          id="password"
-          name="password"
-          value={form.password}
-          onChange={field("password")}
-          autoComplete="new-password"
-          hint={passwordHint && t(passwordHint)}
-          hintErr={passwordHint !== null}
-        />
-        <PasswordField
-          label={t("auth.confirmPassword")}
-          id="confirmPassword"
-          name="confirmPassword"
-          value={form.confirm}
-          onChange={field("confirm")}
-          autoComplete="new-password"
-          hint={confirmHint && t(confirmHint)}
-          hintErr={confirmHint !== null}
-        />
-        <div className="h-2" />
-        <AuthSubmitButton isLoading={busy} disabled={!canSubmitSignUp(form, busy)}>
-          {busy ? t("auth.processing") : t("auth.signUp")}
-        </AuthSubmitButton>
-      </form>
-      <AuthFooterLinks
-        question={t("auth.haveAccount")}
-        linkText={t("auth.signIn")}
-        href={crossLink("/signin", returnPath)}
+      <AuthTextField
+        label={t("auth.name")}
+        icon={User}
+        id="name"
+        name="name"
+        value={form.name}
+        onChange={field("name")}
+        autoComplete="name"
+        autoFocus
+        required
       />
-      <TermsLine
-        prefix={t("auth.termsSignUp")}
-        terms={t("auth.terms")}
-        privacy={t("auth.privacy")}
+      <EmailField value={form.email} onChange={field("email")} />
+      <PasswordField
+        label={t("auth.password")}
+        id="password"
+        name="password"
+        value={form.password}
+        onChange={field("password")}
+        autoComplete="new-password"
+        hint={passwordHint && t(passwordHint)}
+        hintErr={passwordHint !== null}
       />
-    </AuthLayout>
+      <PasswordField
+        label={t("auth.confirmPassword")}
+        id="confirmPassword"
+        name="confirmPassword"
+        value={form.confirm}
+        onChange={field("confirm")}
+        autoComplete="new-password"
+        hint={confirmHint && t(confirmHint)}
+        hintErr={confirmHint !== null}
+      />
+    </AuthPage>
   );
 }
