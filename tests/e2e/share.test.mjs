@@ -8,6 +8,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
@@ -34,30 +35,11 @@ after(() => {
   rmSync(home, {recursive: true, force: true});
 });
 
-async function element(session, selector) {
-  const found = await session.command('POST', '/element', {using: 'css selector', value: selector});
-  return Object.values(found)[0];
-}
-
-// Clicks as the mouse does: the page sees a trusted click with the user's activation.
-async function click(session, selector) {
-  await session.command('POST', `/element/${await element(session, selector)}/click`, {});
-}
-
-// Clicks the dialog's button that reads `text`.
-async function press(session, text) {
-  const found = await session.execute(`
-    const button = [...document.querySelectorAll('[role=dialog] button')]
-      .find((b) => b.textContent.trim() === arguments[0]);
-    button?.setAttribute('data-e2e', arguments[0]);
-    return !!button;`, text);
-  assert.ok(found, `a button reading "${text}"`);
-  await click(session, `[role=dialog] button[data-e2e="${text}"]`);
-}
-
-async function type(session, selector, text) {
-  await session.command('POST', `/element/${await element(session, selector)}/value`, {text});
-}
+// The page's controls, found by their text or label inside the dialog, or in the whole page.
+const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
+const field = (label) => `//input[@aria-label=${JSON.stringify(label)}]`;
+const option = (list, value) =>
+  `//select[@aria-label=${JSON.stringify(list)}]/option[@value=${JSON.stringify(value)}]`;
 
 const dialogText = (session) =>
   session.execute('return document.querySelector("[role=dialog]")?.innerText ?? ""');
@@ -83,7 +65,7 @@ async function signInAndOpen(session, title) {
 }
 
 async function openShareDialog(session) {
-  await click(session, 'button[aria-label="Share"]');
+  await driving(() => session).clickOn(button('Share'));
   await until('the sharing state', async () =>
     (await dialogText(session)).includes('People with access'));
 }
@@ -91,6 +73,7 @@ async function openShareDialog(session) {
 describe('the share dialog', () => {
   test('invites, shows a refusal, publishes and copies both links', async () => {
     const session = await startPage(driver, program);
+    const page = driving(() => session);
     try {
       const id = await signInAndOpen(session, 'Field notes');
 
@@ -98,9 +81,9 @@ describe('the share dialog', () => {
       assert.match(await dialogText(session), /Share "Field notes"/);
       assert.equal(await session.execute('return document.activeElement?.textContent'), 'Done');
 
-      await type(session, 'input[aria-label="Email to invite"]', '  Bo@Example.COM ');
-      await click(session, 'select[aria-label="Role to grant"] option[value="commenter"]');
-      await press(session, 'Invite');
+      await page.typeInto(field('Email to invite'), '  Bo@Example.COM ');
+      await page.clickOn(option('Role to grant', 'commenter'));
+      await page.clickOn(inDialog(button('Invite')));
       await until('the invited person', async () =>
         (await dialogText(session)).includes(bo.email));
       const invites = await cloudRequests('POST', `/documents/${id}/shares`);
@@ -112,15 +95,15 @@ describe('the share dialog', () => {
       assert.equal(await session.execute(
           'return document.querySelector("input[aria-label=\'Email to invite\']").value'), '');
 
-      await type(session, 'input[aria-label="Email to invite"]', 'nobody@example.com');
-      await press(session, 'Invite');
+      await page.typeInto(field('Email to invite'), 'nobody@example.com');
+      await page.clickOn(inDialog(button('Invite')));
       await until('the refusal', () => session.execute(
           'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
       assert.equal(await session.execute(
           'return document.querySelector("[role=dialog] [role=alert]").textContent'),
       'You can only invite emails that have a Quorvane account.');
 
-      await press(session, 'Publish');
+      await page.clickOn(inDialog(button('Publish')));
       const publishedField = 'input[aria-label="Publish to the web"]';
       const published = await until('the published link', () => session.execute(
           `return document.querySelector('${publishedField}')?.value`));
@@ -128,17 +111,17 @@ describe('the share dialog', () => {
       const publishes = await cloudRequests('POST', `/documents/${id}/publish`);
       assert.deepEqual(publishes.map((r) => JSON.parse(r.body)), [{published: true}]);
 
-      await click(session, 'button[aria-label="Copy published link"]');
+      await page.clickOn(button('Copy published link'));
       await until('the copied mark', async () =>
         (await session.execute('return document.querySelector("[role=dialog] [role=status]")' +
             '?.textContent')) === 'Copied to clipboard');
       assert.equal(await clipboard(), published);
 
-      await click(session, '[role=dialog] button[aria-label="Close"]');
-      await click(session, 'button[aria-label="Share"]');
+      await page.clickOn(inDialog(button('Close')));
+      await driving(() => session).clickOn(button('Share'));
       await until('the dialog again', async () =>
         (await dialogText(session)).includes('Publishing options'));
-      await press(session, 'Copy link');
+      await page.clickOn(inDialog(button('Copy link')));
       await until('the document link on the clipboard', async () =>
         (await clipboard()) === `https://docs.quorvane.ai/d/${id}`);
 
@@ -154,6 +137,7 @@ describe('the share dialog', () => {
 
   test('a policy block and a full plan hold the link and publishing back', async () => {
     const session = await startPage(driver, program);
+    const page = driving(() => session);
     try {
       const id = await signInAndOpen(session, 'Held back');
       await fake.control('PATCH', `/__fake/sharing/${id}`, {
@@ -174,8 +158,8 @@ describe('the share dialog', () => {
                 publish.disabled];`), [true, true]);
 
       // The service still decides about invites: the form stays, the refusal shows.
-      await type(session, 'input[aria-label="Email to invite"]', bo.email);
-      await press(session, 'Invite');
+      await page.typeInto(field('Email to invite'), bo.email);
+      await page.clickOn(inDialog(button('Invite')));
       await until('the refusal', () => session.execute(
           'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
       assert.equal(await session.execute(
