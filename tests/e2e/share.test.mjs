@@ -44,6 +44,10 @@ const option = (list, value) =>
 const dialogText = (session) =>
   session.execute('return document.querySelector("[role=dialog]")?.innerText ?? ""');
 
+// The invite form's inline error, once it shows.
+const inviteError = (session) => until('the invite error', () => session.execute(
+    'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
+
 const clipboard = () => run('xclip', ['-o', '-selection', 'clipboard'], env);
 
 const cloudRequests = async (method, suffix) =>
@@ -97,11 +101,8 @@ describe('the share dialog', () => {
 
       await page.typeInto(field('Email to invite'), 'nobody@example.com');
       await page.clickOn(inDialog(button('Invite')));
-      await until('the refusal', () => session.execute(
-          'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
-      assert.equal(await session.execute(
-          'return document.querySelector("[role=dialog] [role=alert]").textContent'),
-      'You can only invite emails that have a Quorvane account.');
+      assert.equal(await inviteError(session),
+          'You can only invite emails that have a Quorvane account.');
 
       await page.clickOn(inDialog(button('Publish')));
       const publishedField = 'input[aria-label="Publish to the web"]';
@@ -160,11 +161,7 @@ describe('the share dialog', () => {
       // The service still decides about invites: the form stays, the refusal shows.
       await page.typeInto(field('Email to invite'), bo.email);
       await page.clickOn(inDialog(button('Invite')));
-      await until('the refusal', () => session.execute(
-          'return document.querySelector("[role=dialog] [role=alert]")?.textContent'));
-      assert.equal(await session.execute(
-          'return document.querySelector("[role=dialog] [role=alert]").textContent'),
-      "You've reached the limit for this plan.");
+      assert.equal(await inviteError(session), "You've reached the limit for this plan.");
       await session.execute('document.activeElement?.blur()');
       await screenshot(session, env, path.join(artifacts, 'share-dialog-blocked.png'));
     } finally {
