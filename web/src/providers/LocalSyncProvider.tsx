@@ -31,7 +31,7 @@ import {
   SHOW_CLOUD_EVENT,
   useWindowEvent,
 } from "../screens/home/homeEvents";
-import { documentRoute } from "../screens/home/homeModel";
+import { documentRoute } from "../lib/api/documentPaths";
 import { useAuth } from "./AuthProvider";
 import { useNavigator } from "./HashLocationProvider";
 import { useI18n } from "./LocaleProvider";

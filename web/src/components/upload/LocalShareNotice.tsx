@@ -6,7 +6,7 @@ import { signInPath } from "../../lib/navigation/returnPath";
 import { useAuth } from "../../providers/AuthProvider";
 import { useLocalSync } from "../../providers/LocalSyncProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import { documentRoute } from "../../screens/home/homeModel";
+import { documentRoute } from "../../lib/api/documentPaths";
 import { DialogFrame } from "../frame/DialogFrame";
 import { AppLink } from "../navigation/AppLink";
 import { buttonStyles } from "../ui/controlStyles";
