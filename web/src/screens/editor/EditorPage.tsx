@@ -24,7 +24,12 @@ import type {
 import type { DocumentJson } from "../../sync/wireForms";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
-import { InterimTopBar, PanelPlaceholder, VersionHistoryPlaceholder } from "./InterimParts";
+import { DocumentTopBar } from "./chrome/DocumentTopBar";
+import { EditorDialogs } from "./chrome/EditorDialogs";
+import { FormattingToolbar } from "./chrome/FormattingToolbar";
+import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
+import { StatusBar } from "./chrome/StatusBar";
+import { useCollaborators } from "./chrome/useCollaborators";
 import {
   OpenDocumentContext,
   PageControlsContext,
@@ -102,6 +107,7 @@ export function EditorPage({
     [ydoc, provider],
   );
 
+  const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
   const snapshots = useSnapshots(editor, documentId, api, setLastSnapshotAt);
   const commands = usePageCommands({
     editor,
@@ -158,6 +164,9 @@ export function EditorPage({
     link: () => {
       if (editor) runEditorCommand(editor, "link", { intl });
     },
+    clearFormatting: () => {
+      if (editor) runEditorCommand(editor, "clearFormatting", { intl });
+    },
   };
   const keyState = useRef({ focusMode: panels.focusMode, editable });
   keyState.current = { focusMode: panels.focusMode, editable };
@@ -206,7 +215,7 @@ export function EditorPage({
     if (event.target === event.currentTarget && editable && editor) editor.commands.focus("end");
   };
 
-  const { focusMode, findMode, overlay, side } = panels;
+  const { focusMode, findMode, overlay } = panels;
   const owner = meta.role === "owner";
   const banner = meta.trashed
     ? owner
@@ -228,7 +237,15 @@ export function EditorPage({
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
-                <InterimTopBar />
+                <DocumentTopBar collaborators={collaborators} />
+                {editable && editor ? (
+                  <FormattingToolbar
+                    editor={editor}
+                    canComment={rules.canComment}
+                    onComment={commands.startComment}
+                    onPrint={commands.print}
+                  />
+                ) : null}
                 {banner === "trash" ? (
                   <div
                     role="status"
@@ -274,17 +291,8 @@ export function EditorPage({
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
-              {side === "comments" && !focusMode ? (
-                <PanelPlaceholder
-                  label={t("menu.comments")}
-                  onClose={() => dispatch({ type: "closeSide" })}
-                >
-                  {panels.commentDraft ? (
-                    <blockquote className="italic">{panels.commentDraft.quote}</blockquote>
-                  ) : null}
-                </PanelPlaceholder>
-              ) : null}
-              {/* The assistant's panel: side === "assistant". */}
+              {/* The comments panel: panels.side === "comments". */}
+              {/* The assistant panel: panels.side === "assistant". */}
             </div>
             {focusMode ? (
               <button
@@ -296,25 +304,25 @@ export function EditorPage({
                 <kbd className="font-mono text-[11px] text-subtle">Esc</kbd>
               </button>
             ) : null}
-            {editable && editor ? <SlashMenu editor={editor} /> : null}
-            {/* The layers over the page, at most one at a time: panels.overlay says which. */}
-            {overlay === "history" && rules.canViewHistory && editor ? (
-              <VersionHistoryPlaceholder
-                canRestore={editable}
-                currentContent={editor.getJSON()}
-                onRestore={commands.restoreVersion}
-                onClose={commands.closeOverlay}
+            {editor ? (
+              <StatusBar
+                editor={editor}
+                collaborators={collaborators}
+                showOutline={panels.outline}
+                focusMode={focusMode}
+                onToggleOutline={commands.toggleOutline}
+                onToggleFocus={commands.toggleFocus}
               />
             ) : null}
+            {editable && editor ? <SlashMenu editor={editor} /> : null}
+            {/* The layers over the page, at most one at a time: panels.overlay says which. */}
+            {/* The version history: overlay === "history", only when rules.canViewHistory. */}
             {/* The share dialog, or the local share notice: overlay === "share". */}
-            {overlay === "shortcuts" || overlay === "wordcount" || overlay === "details" ? (
-              <div
-                className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"
-                onClick={commands.closeOverlay}
-              >
-                <PanelPlaceholder label={t("shortcuts.title")} onClose={commands.closeOverlay} />
-              </div>
+            {editor &&
+            (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
+              <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
             ) : null}
+            <LinkImagePrompt />
           </div>
         </EditorContext.Provider>
       </PageControlsContext.Provider>
