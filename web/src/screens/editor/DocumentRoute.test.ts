@@ -154,9 +154,9 @@ describe("loading a document", () => {
 describe("snapshots", () => {
   it("saves one snapshot 2.5 s after local typing, with the JSON and the text", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("Hello");
+    await settle(() => page.editor()!.commands.insertContent("Hello"));
     await wait(SNAPSHOT_DELAY_MS - 100);
-    page.editor()!.commands.insertContent(" world");
+    await settle(() => page.editor()!.commands.insertContent(" world"));
     await wait(SNAPSHOT_DELAY_MS - 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     await wait(1);
@@ -191,10 +191,10 @@ describe("snapshots", () => {
 
   it("counts an undo of a local edit as a local edit", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
-    page.editor()!.commands.undo();
+    await settle(() => page.editor()!.commands.undo());
     expect(page.editor()!.getText()).not.toContain("typed");
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
@@ -209,7 +209,7 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/sync").length).toBe(syncsBefore + 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     expect(page.container.textContent).toContain("Changes are saved automatically.");
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
@@ -217,7 +217,7 @@ describe("snapshots", () => {
   it("a failed snapshot is tried again by the next trigger", async () => {
     const page = await open(LOCAL);
     local.fail("POST", `documents/${LOCAL}/snapshot`, new ApiError("x", 500, "INTERNAL_ERROR"));
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
@@ -287,7 +287,7 @@ describe("the page's actions", () => {
 
   it("copies after saving the snapshot and opens the copy", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("unsaved");
+    await settle(() => page.editor()!.commands.insertContent("unsaved"));
     await settle(() => buttonNamed(page.container, "File").click());
     await settle(() => buttonNamed(page.container, "Make a copy").click());
     await settle();
@@ -314,11 +314,27 @@ describe("the page's actions", () => {
     expect(page.container.querySelector("[role=textbox]")?.getAttribute("aria-readonly")).toBe(
       "true",
     );
+    expect(page.container.querySelector("[role=toolbar]")).toBeNull();
+    const menus = page.container.querySelectorAll("nav[aria-label='Document menu'] > * > button");
+    expect([...menus].map((menu) => menu.textContent)).toEqual(["File", "Edit", "View", "Tools"]);
+    expect((page.container.querySelector("#doc-title") as HTMLInputElement).readOnly).toBe(true);
     await settle(() => keyDown(window, "h", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).toBeNull();
     await settle(() => keyDown(window, "f", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).not.toBeNull();
     expect(page.container.querySelector("input[aria-label='Replace with']")).toBeNull();
+  });
+
+  it("Ctrl+\\ clears the formatting the Format menu says it does", async () => {
+    const page = await open(LOCAL);
+    expect(page.container.querySelector("[role=toolbar]")).not.toBeNull();
+    const editor = page.editor()!;
+    await settle(() => editor.commands.insertContent("<h2><strong>Loud</strong></h2>"));
+    await settle(() => editor.commands.selectAll());
+    await settle(() => keyDown(editor.view.dom, "\\", { ctrlKey: true }));
+    const json = JSON.stringify(editor.getJSON());
+    expect(json).toContain('"text":"Loud"');
+    expect(json).not.toMatch(/"heading"|"bold"/);
   });
 
   it("focus mode comes and goes with Ctrl+. and Escape", async () => {
@@ -336,7 +352,7 @@ describe("the page's actions", () => {
 
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("pending");
+    await settle(() => page.editor()!.commands.insertContent("pending"));
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
@@ -352,7 +368,7 @@ describe("refused edits", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.store.trash(LOCAL);
-    page.editor()!.commands.insertContent("never stored");
+    await settle(() => page.editor()!.commands.insertContent("never stored"));
     await wait(200);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
@@ -379,7 +395,7 @@ describe("changes the store cannot take", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    page.editor()!.commands.insertContent("too much");
+    await settle(() => page.editor()!.commands.insertContent("too much"));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent).toContain(message);

@@ -18,8 +18,8 @@ interface OpenPrompt {
   editor: Editor;
   /** The selection is inside a link: the dialog edits it. */
   editingLink: boolean;
-  /** Nothing is selected: a link needs a text to show. */
-  emptySelection: boolean;
+  /** Nothing is selected and no link is being edited: the new link needs a text to show. */
+  insertsText: boolean;
 }
 
 function selectedText(editor: Editor): string {
@@ -43,8 +43,12 @@ function insertImage(editor: Editor, src: string, alt: string): void {
   chain.setTextSelection(after + 1).run();
 }
 
-function applyLink(editor: Editor, href: string, text: string, emptySelection: boolean): void {
-  if (emptySelection) {
+/**
+ * A new link over nothing inserts its text; otherwise the link goes over the selection, or over
+ * the whole link the cursor is in (editing a link never inserts a second copy of its text).
+ */
+function applyLink(editor: Editor, href: string, text: string, insertsText: boolean): void {
+  if (insertsText) {
     const shown = text.trim() || href;
     editor
       .chain()
@@ -72,14 +76,15 @@ export function LinkImagePrompt() {
       setAddress(kind === "link" && typeof href === "string" ? href : "");
       setText(selectedText(editor));
       setError(null);
-      setPrompt({ kind, editor, editingLink, emptySelection: editor.state.selection.empty });
+      const insertsText = kind === "link" && !editingLink && editor.state.selection.empty;
+      setPrompt({ kind, editor, editingLink, insertsText });
     };
     window.addEventListener(PROMPT_EVENT, onPrompt);
     return () => window.removeEventListener(PROMPT_EVENT, onPrompt);
   }, []);
 
   if (!prompt) return null;
-  const { kind, editor, editingLink, emptySelection } = prompt;
+  const { kind, editor, editingLink, insertsText } = prompt;
   const image = kind === "image";
 
   const close = () => {
@@ -95,7 +100,7 @@ export function LinkImagePrompt() {
       return;
     }
     if (image) insertImage(editor, url, text.trim());
-    else applyLink(editor, url, text, emptySelection);
+    else applyLink(editor, url, text, insertsText);
     setPrompt(null);
   };
 
@@ -133,7 +138,7 @@ export function LinkImagePrompt() {
       }
     >
       <form id={formId} onSubmit={submit} className="flex flex-col gap-4" noValidate>
-        {!image && emptySelection ? (
+        {insertsText ? (
           <label>
             <span className={field}>{t("prompt.text")}</span>
             <input
