@@ -1,7 +1,7 @@
 // The open document: the editor bound to the shared Yjs document, who may edit or comment, the
 // snapshot saves, the keys of the page, and the places of its bars, panels and layers. The parts
 // read the document, the editor and the page's commands from context (openDocument.ts).
-import { useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
@@ -16,11 +16,7 @@ import { documentRoute } from "../../lib/api/documentPaths";
 import { useAuth } from "../../providers/AuthProvider";
 import { useNavigator, useQueryParams } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import type {
-  DocumentMeta,
-  DocumentSyncProvider,
-  SyncStatus,
-} from "../../sync/DocumentSyncProvider";
+import type { DocumentMeta, DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
@@ -52,10 +48,11 @@ export interface EditorPageProps {
   onTitleChange(title: string): void;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
-  syncStatus: SyncStatus;
 }
 
-export function EditorPage({
+// The sync status reaches the top bar through its own context (DocumentRoute provides it), so a
+// keystroke's "saving" does not draw the whole page again.
+export const EditorPage = memo(function EditorPage({
   documentId,
   initialDoc,
   meta,
@@ -63,7 +60,6 @@ export function EditorPage({
   onTitleChange,
   ydoc,
   provider,
-  syncStatus,
 }: EditorPageProps) {
   const { t, intl } = useI18n();
   const navigator = useNavigator();
@@ -188,7 +184,7 @@ export function EditorPage({
   }, [editor]);
 
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, syncStatus, lastSnapshotAt, ydoc, provider }),
+    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, ydoc, provider }),
     // The rules are recomputed on every render; their four values are what matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [
@@ -199,7 +195,6 @@ export function EditorPage({
       documentId,
       doc,
       meta,
-      syncStatus,
       lastSnapshotAt,
       ydoc,
       provider,
@@ -328,4 +323,4 @@ export function EditorPage({
       </PageControlsContext.Provider>
     </OpenDocumentContext.Provider>
   );
-}
+});

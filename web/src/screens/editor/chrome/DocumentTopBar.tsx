@@ -1,6 +1,7 @@
 // The bar above an open document: the mark, the title with its star, save state and "On this
 // computer" badge, the document menus under them, and at the right the people present and the
 // history, comments, assistant, share and account controls.
+import { memo } from "react";
 import { History, Link2, Lock, MessageSquare, Monitor, Sparkles, Star } from "lucide-react";
 import { AppMark } from "../../../components/brand/AppMark";
 import { AppLink } from "../../../components/navigation/AppLink";
@@ -10,7 +11,7 @@ import { AccountMenu } from "../../home/AccountMenu";
 import { useOpenDocument, usePageControls } from "../openDocument";
 import { DocumentMenus } from "./DocumentMenus";
 import { PresenceAvatars } from "./PresenceAvatars";
-import { SyncStatusAnnouncer, SyncStatusIndicator } from "./SyncStatusIndicator";
+import { SaveState } from "./SyncStatusIndicator";
 import { TitleField } from "./TitleField";
 import type { Collaborator } from "./useCollaborators";
 
@@ -19,7 +20,11 @@ export function commentBadge(count: number): string {
   return count > 99 ? "99+" : String(count);
 }
 
-export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[] }) {
+export const DocumentTopBar = memo(function DocumentTopBar({
+  collaborators,
+}: {
+  collaborators: Collaborator[];
+}) {
   const { t } = useI18n();
   const open = useOpenDocument();
   const { panels, commands } = usePageControls();
@@ -55,12 +60,7 @@ export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[
             }
             onClick={() => void commands.toggleStar()}
           />
-          <SyncStatusIndicator
-            status={open.syncStatus}
-            editable={open.editable}
-            lastSnapshotAt={open.lastSnapshotAt}
-          />
-          <SyncStatusAnnouncer status={open.syncStatus} editable={open.editable} />
+          <SaveState editable={open.editable} lastSnapshotAt={open.lastSnapshotAt} />
           {open.local ? (
             <span
               className="ml-1 inline-flex shrink-0 items-center gap-1 rounded-md bg-warm px-2 py-0.5 text-xs text-mid"
@@ -127,4 +127,4 @@ export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[
       </div>
     </header>
   );
-}
+});

@@ -2,7 +2,7 @@
 // menus; marks and colours; link, comment, image and table; alignment, lists, indent and clear.
 // Arrow keys, Home and End move between its buttons; the editor keeps the focus when one is
 // pressed with the mouse.
-import type { KeyboardEvent } from "react";
+import { memo, type KeyboardEvent } from "react";
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import {
@@ -110,7 +110,9 @@ function onToolbarKeyDown(event: KeyboardEvent<HTMLDivElement>) {
   controls[next]?.focus();
 }
 
-export function FormattingToolbar({
+// Drawn again only when its props change or the editor's state it shows does: the page redraws
+// on every change of the save state, which comes with nearly every keystroke.
+export const FormattingToolbar = memo(function FormattingToolbar({
   editor,
   onComment,
   onPrint,
@@ -376,4 +378,4 @@ export function FormattingToolbar({
       />
     </div>
   );
-}
+});

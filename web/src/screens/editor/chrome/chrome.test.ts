@@ -191,6 +191,9 @@ describe("counts and people", () => {
     const rendered = await render(page(h(StatusBar, props)));
     const bar = rendered.container.querySelector("footer")!;
     expect(bar.textContent).toContain("Editing with Ana, Ben");
+    // A newly opened document is counted once the page is still as well.
+    expect(bar.textContent).not.toContain("characters");
+    await settle(() => vi.advanceTimersByTime(COUNT_DELAY_MS));
     expect(bar.textContent).toContain("7 characters");
     expect(bar.textContent).toContain("1 min read");
     editor.commands.insertContentAt(editor.state.doc.content.size - 1, " three");
