@@ -9,7 +9,7 @@ import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import { answer, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, keyDown, render, settle } from "../../test/render";
+import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor, CARET_PALETTE } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
@@ -258,11 +258,7 @@ describe("the page's actions", () => {
     const page = await open(LOCAL);
     const title = page.container.querySelector("#doc-title") as HTMLInputElement;
     await settle(() => title.focus());
-    await settle(() => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-      setter.call(title, "   ");
-      title.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await settle(() => setInputValue(title, "   "));
     await settle(() => title.blur());
     expect(local.callsTo("PATCH", `documents/${LOCAL}`).map((call) => call.body)).toEqual([
       { title: "Untitled document" },
@@ -335,6 +331,19 @@ describe("the page's actions", () => {
     const json = JSON.stringify(editor.getJSON());
     expect(json).toContain('"text":"Loud"');
     expect(json).not.toMatch(/"heading"|"bold"/);
+  });
+
+  it("Ctrl+P, the toolbar and File ▸ Print all open the print dialog", async () => {
+    // The test window has no print of its own; the page's is the web view's.
+    const print = vi.fn();
+    Object.defineProperty(window, "print", { value: print, configurable: true });
+    const page = await open(LOCAL);
+    await settle(() => keyDown(window, "p", { ctrlKey: true }));
+    await settle(() => buttonNamed(page.container, "Print (Ctrl+P)").click());
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Print · Save as PDFCtrl+P").click());
+    expect(print).toHaveBeenCalledTimes(3);
+    Reflect.deleteProperty(window, "print");
   });
 
   it("focus mode comes and goes with Ctrl+. and Escape", async () => {

@@ -160,6 +160,7 @@ export const EditorPage = memo(function EditorPage({
     link: () => {
       if (editor) runEditorCommand(editor, "link", { intl });
     },
+    print: commands.print,
     clearFormatting: () => {
       if (editor) runEditorCommand(editor, "clearFormatting", { intl });
     },

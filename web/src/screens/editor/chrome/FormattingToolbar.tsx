@@ -81,6 +81,23 @@ const ALIGN_ROWS: readonly [Alignment, EditorCommandId, string, LucideIcon][] = 
   ["justify", "alignJustify", "toolbar.alignJustify", AlignJustify],
 ];
 
+type Toggle =
+  "bold" | "italic" | "underline" | "strike" | "taskList" | "bulletList" | "orderedList";
+
+/** Buttons that toggle a command and show it pressed while it is on: label, command, icon. */
+const MARK_BUTTONS: readonly [string, Toggle, LucideIcon][] = [
+  ["toolbar.bold", "bold", Bold],
+  ["toolbar.italic", "italic", Italic],
+  ["toolbar.underline", "underline", Underline],
+  ["toolbar.strike", "strike", Strikethrough],
+];
+
+const LIST_BUTTONS: readonly [string, Toggle, LucideIcon][] = [
+  ["toolbar.checklist", "taskList", ListChecks],
+  ["toolbar.bulletList", "bulletList", List],
+  ["toolbar.orderedList", "orderedList", ListOrdered],
+];
+
 const NO_HIGHLIGHT_BAR = "#fef08a";
 const NO_COLOR_BAR = "#000000";
 
@@ -124,6 +141,15 @@ export const FormattingToolbar = memo(function FormattingToolbar({
     selector: ({ editor: current }) => toolbarState(current),
   });
   const run = (id: EditorCommandId) => () => runEditorCommand(editor, id, { intl });
+  const toggleButton = ([label, id, Icon]: readonly [string, Toggle, LucideIcon]) => (
+    <ToolbarButton
+      key={id}
+      label={t(label)}
+      icon={<Icon {...ICON} />}
+      pressed={state[id]}
+      onPress={run(id)}
+    />
+  );
 
   const styleName = (level: HeadingLevel | 0) =>
     level === 0 ? t("toolbar.normalText") : t("toolbar.heading", { level });
@@ -251,30 +277,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       </PopupMenu>
       <ToolbarSeparator />
 
-      <ToolbarButton
-        label={t("toolbar.bold")}
-        icon={<Bold {...ICON} />}
-        pressed={state.bold}
-        onPress={run("bold")}
-      />
-      <ToolbarButton
-        label={t("toolbar.italic")}
-        icon={<Italic {...ICON} />}
-        pressed={state.italic}
-        onPress={run("italic")}
-      />
-      <ToolbarButton
-        label={t("toolbar.underline")}
-        icon={<Underline {...ICON} />}
-        pressed={state.underline}
-        onPress={run("underline")}
-      />
-      <ToolbarButton
-        label={t("toolbar.strike")}
-        icon={<Strikethrough {...ICON} />}
-        pressed={state.strike}
-        onPress={run("strike")}
-      />
+      {MARK_BUTTONS.map(toggleButton)}
       <ColorPicker
         label={t("toolbar.textColor")}
         icon={<Baseline size={15} aria-hidden="true" />}
@@ -341,24 +344,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
           ))
         }
       </PopupMenu>
-      <ToolbarButton
-        label={t("toolbar.checklist")}
-        icon={<ListChecks {...ICON} />}
-        pressed={state.taskList}
-        onPress={run("taskList")}
-      />
-      <ToolbarButton
-        label={t("toolbar.bulletList")}
-        icon={<List {...ICON} />}
-        pressed={state.bulletList}
-        onPress={run("bulletList")}
-      />
-      <ToolbarButton
-        label={t("toolbar.orderedList")}
-        icon={<ListOrdered {...ICON} />}
-        pressed={state.orderedList}
-        onPress={run("orderedList")}
-      />
+      {LIST_BUTTONS.map(toggleButton)}
       <ToolbarButton
         label={t("toolbar.outdent")}
         icon={<IndentDecrease {...ICON} />}

@@ -60,6 +60,21 @@ function applyLink(editor: Editor, href: string, text: string, insertsText: bool
   }
 }
 
+const FIELD_LABEL = "mb-1.5 block text-[13px] font-medium text-body";
+
+function TextField(props: { label: string; value: string; onChange(value: string): void }) {
+  return (
+    <label>
+      <span className={FIELD_LABEL}>{props.label}</span>
+      <input
+        value={props.value}
+        onChange={(event) => props.onChange(event.target.value)}
+        className={inputStyle}
+      />
+    </label>
+  );
+}
+
 export function LinkImagePrompt() {
   const { t } = useI18n();
   const [prompt, setPrompt] = useState<OpenPrompt | null>(null);
@@ -114,7 +129,6 @@ export function LinkImagePrompt() {
     : editingLink
       ? t("prompt.editLink")
       : t("prompt.insertLink");
-  const field = "mb-1.5 block text-[13px] font-medium text-body";
 
   return (
     <DialogFrame
@@ -139,17 +153,10 @@ export function LinkImagePrompt() {
     >
       <form id={formId} onSubmit={submit} className="flex flex-col gap-4" noValidate>
         {insertsText ? (
-          <label>
-            <span className={field}>{t("prompt.text")}</span>
-            <input
-              value={text}
-              onChange={(event) => setText(event.target.value)}
-              className={inputStyle}
-            />
-          </label>
+          <TextField label={t("prompt.text")} value={text} onChange={setText} />
         ) : null}
         <label>
-          <span className={field}>{t(image ? "prompt.imageUrl" : "prompt.linkUrl")}</span>
+          <span className={FIELD_LABEL}>{t(image ? "prompt.imageUrl" : "prompt.linkUrl")}</span>
           <input
             type="url"
             value={address}
@@ -160,16 +167,7 @@ export function LinkImagePrompt() {
             className={inputStyle}
           />
         </label>
-        {image ? (
-          <label>
-            <span className={field}>{t("prompt.alt")}</span>
-            <input
-              value={text}
-              onChange={(event) => setText(event.target.value)}
-              className={inputStyle}
-            />
-          </label>
-        ) : null}
+        {image ? <TextField label={t("prompt.alt")} value={text} onChange={setText} /> : null}
         {error !== null ? (
           <p
             id={PROMPT_ERROR_ID}

@@ -9,7 +9,7 @@ import { normalizePromptUrl } from "../../../editor/promptUrl";
 import { headlessEditor, type HeadlessEditor } from "../../../editor/testing/headlessEditor";
 import { LocaleProvider } from "../../../providers/LocaleProvider";
 import type { SyncStatus } from "../../../sync/DocumentSyncProvider";
-import { cleanup, keyDown, render, renderHook, settle } from "../../../test/render";
+import { cleanup, keyDown, render, renderHook, settle, setInputValue } from "../../../test/render";
 import { COUNT_DELAY_MS, readingMinutes } from "./documentCounts";
 import { commentBadge } from "./DocumentTopBar";
 import { FormattingToolbar } from "./FormattingToolbar";
@@ -47,12 +47,6 @@ function select(editor: Editor, from: number, to = from) {
   );
 }
 
-function typeInto(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  setter.call(input, value);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-}
-
 function buttonNamed(container: HTMLElement, name: string): HTMLButtonElement {
   const found = [...container.querySelectorAll("button")].find(
     (button) => (button.getAttribute("aria-label") ?? button.textContent?.trim()) === name,
@@ -79,7 +73,7 @@ describe("the title field", () => {
   ])("%s", async (_, title, typed, renames) => {
     const { input, onRename } = await field(title);
     await settle(() => input.focus());
-    await settle(() => typeInto(input, typed));
+    await settle(() => setInputValue(input, typed));
     await settle(() => input.blur());
     expect(onRename.mock.calls.map(([next]) => next)).toEqual(renames);
   });
@@ -87,14 +81,14 @@ describe("the title field", () => {
   it("Escape drops the edit: the old title comes back and nothing is renamed", async () => {
     const { input, onRename } = await field("Plan");
     await settle(() => input.focus());
-    await settle(() => typeInto(input, "Something else"));
+    await settle(() => setInputValue(input, "Something else"));
     await settle(() => keyDown(input, "Escape"));
     expect(document.activeElement).not.toBe(input);
     expect(input.value).toBe("Plan");
     expect(onRename).not.toHaveBeenCalled();
     // The next edit commits again.
     await settle(() => input.focus());
-    await settle(() => typeInto(input, "Later"));
+    await settle(() => setInputValue(input, "Later"));
     await settle(() => keyDown(input, "Enter"));
     expect(onRename.mock.calls).toEqual([["Later"]]);
   });
@@ -266,7 +260,7 @@ describe("the link prompt", () => {
     const { dialog } = await promptFor(editor);
     expect(dialog()?.querySelector("h2")?.textContent).toBe("Insert link");
     const url = dialog()!.querySelector("input[type=url]") as HTMLInputElement;
-    await settle(() => typeInto(url, "example.com/docs"));
+    await settle(() => setInputValue(url, "example.com/docs"));
     await settle(() => (dialog()!.querySelector("form") as HTMLFormElement).requestSubmit());
     expect(dialog()).toBeNull();
     expect(editor.getJSON().content?.[0]?.content?.[1]).toMatchObject({
@@ -282,14 +276,14 @@ describe("the link prompt", () => {
     expect(dialog()?.querySelector("h2")?.textContent).toBe("Edit link");
     const url = dialog()!.querySelector("input[type=url]") as HTMLInputElement;
     expect(url.value).toBe("https://old.example");
-    await settle(() => typeInto(url, "javascript:alert(1)"));
+    await settle(() => setInputValue(url, "javascript:alert(1)"));
     await settle(() => (dialog()!.querySelector("form") as HTMLFormElement).requestSubmit());
     const error = dialog()!.querySelector("#docs-prompt-url-error");
     expect(error?.getAttribute("role")).toBe("alert");
     expect(error?.textContent).toBe("Enter a valid link address.");
     expect(url.getAttribute("aria-invalid")).toBe("true");
     expect(url.getAttribute("aria-describedby")).toBe("docs-prompt-url-error");
-    await settle(() => typeInto(url, "new.example"));
+    await settle(() => setInputValue(url, "new.example"));
     await settle(() => (dialog()!.querySelector("form") as HTMLFormElement).requestSubmit());
     expect(editor.getJSON().content?.[0]?.content?.[0]).toMatchObject({
       text: "old",
