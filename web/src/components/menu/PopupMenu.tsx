@@ -11,6 +11,9 @@ import {
   type ReactNode,
 } from "react";
 import { PopupKindContext, type PopupKind } from "./popupKind";
+import { rovingTarget } from "./rovingFocus";
+
+const VERTICAL = { previous: "ArrowUp", next: "ArrowDown" };
 
 export interface PopupMenuProps {
   trigger: (open: boolean) => ReactNode;
@@ -112,14 +115,9 @@ export function PopupMenu({
   function onPanelKeyDown(event: KeyboardEvent<HTMLDivElement>) {
     if (!isMenu) return;
     const items = menuItems(panelRef.current);
-    if (items.length === 0) return;
     const current = items.indexOf(document.activeElement as HTMLElement);
-    let next: number;
-    if (event.key === "ArrowDown") next = (current + 1) % items.length;
-    else if (event.key === "ArrowUp") next = current <= 0 ? items.length - 1 : current - 1;
-    else if (event.key === "Home") next = 0;
-    else if (event.key === "End") next = items.length - 1;
-    else return;
+    const next = rovingTarget(event.key, current, items.length, VERTICAL);
+    if (next === null) return;
     event.preventDefault();
     items[next]?.focus();
   }

@@ -33,6 +33,7 @@ import {
 } from "lucide-react";
 import { MenuItem } from "../../../components/menu/MenuItem";
 import { PopupMenu } from "../../../components/menu/PopupMenu";
+import { rovingTarget } from "../../../components/menu/rovingFocus";
 import {
   BODY_FONT_SIZE,
   runEditorCommand,
@@ -104,6 +105,8 @@ const NO_COLOR_BAR = "#000000";
 const PICKER_TRIGGER =
   "inline-flex h-8 items-center gap-1 rounded-[10px] px-2 text-[13px] text-ink hover:bg-warm";
 
+const HORIZONTAL = { previous: "ArrowLeft", next: "ArrowRight" };
+
 /** The toolbar's own buttons and menu triggers, not those inside an open menu. */
 function toolbarControls(toolbar: HTMLElement): HTMLButtonElement[] {
   return [...toolbar.querySelectorAll<HTMLButtonElement>("button")].filter(
@@ -115,14 +118,9 @@ function onToolbarKeyDown(event: KeyboardEvent<HTMLDivElement>) {
   const target = event.target as HTMLElement;
   if (target.closest("[role=menu], [role=dialog]")) return;
   const controls = toolbarControls(event.currentTarget);
-  if (controls.length === 0) return;
   const current = controls.indexOf(target as HTMLButtonElement);
-  let next: number;
-  if (event.key === "ArrowRight") next = (current + 1) % controls.length;
-  else if (event.key === "ArrowLeft") next = current <= 0 ? controls.length - 1 : current - 1;
-  else if (event.key === "Home") next = 0;
-  else if (event.key === "End") next = controls.length - 1;
-  else return;
+  const next = rovingTarget(event.key, current, controls.length, HORIZONTAL);
+  if (next === null) return;
   event.preventDefault();
   controls[next]?.focus();
 }
