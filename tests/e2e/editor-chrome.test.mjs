@@ -25,6 +25,7 @@ const SHIFT = '\uE008';
 const RELEASE = '\uE000';
 const LEFT = '\uE012';
 const ENTER = '\uE007';
+const ESCAPE = '\uE00C';
 
 before(async () => {
   env = appEnv(home, await startXvfb());
@@ -53,6 +54,24 @@ async function keys(css, text) {
 }
 
 const labelled = (label) => `button[aria-label="${label}"]`;
+
+// Rests the pointer on the page's empty sheet, so no control's tooltip shows in a screenshot.
+async function restPointer() {
+  await session.command('POST', '/actions', {actions: [{type: 'pointer', id: 'mouse',
+    parameters: {pointerType: 'mouse'},
+    actions: [{type: 'pointerMove', duration: 0, origin: 'viewport', x: 900, y: 600}]}]});
+}
+
+// One key pressed and let go, wherever the focus is.
+async function press(key) {
+  await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keyboard',
+    actions: [{type: 'keyDown', value: key}, {type: 'keyUp', value: key}]}]});
+}
+
+async function shoot(name) {
+  await restPointer();
+  await screenshot(session, env, path.join(artifacts, name));
+}
 
 async function newDocument(title) {
   const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
@@ -136,12 +155,29 @@ describe('the editor chrome', () => {
     // The counts follow the typing once the editor is still for a moment.
     await until('the counts', () => session.execute(`
         return document.querySelector('footer')?.textContent.includes('59 characters')`));
-    await screenshot(session, env, path.join(artifacts, 'editor-chrome-light.png'));
+    await shoot('editor-chrome-light.png');
+    await click('nav[aria-label="Document menu"] button[aria-haspopup=menu]');
+    await until('the File menu', () => session.execute(`return !!document.querySelector('[role=menu]')`));
+    await shoot('editor-chrome-file-menu.png');
+    await press(ESCAPE);
+    await click(labelled('Insert table'));
+    // Hovering a cell marks the size up to it.
+    const cell = await session.execute(`
+      const box = document.querySelector(arguments[0]).getBoundingClientRect();
+      return {x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2)};`,
+    labelled('4 × 3 table'));
+    await session.command('POST', '/actions', {actions: [{type: 'pointer', id: 'mouse',
+      parameters: {pointerType: 'mouse'},
+      actions: [{type: 'pointerMove', duration: 0, origin: 'viewport', ...cell}]}]});
+    await until('the size caption', () => session.execute(
+        `return document.querySelector('[role=dialog] [aria-live]')?.textContent === '4 × 3'`));
+    await screenshot(session, env, path.join(artifacts, 'editor-chrome-table-picker.png'));
+    await press(ESCAPE);
     await session.execute(`localStorage.setItem('docs_theme', 'dark'); location.reload()`);
     await until('the dark editor', () => session.execute(`
         return document.documentElement.classList.contains('dark') &&
             !!document.querySelector('[role=toolbar]')`));
-    await screenshot(session, env, path.join(artifacts, 'editor-chrome-dark.png'));
+    await shoot('editor-chrome-dark.png');
     await session.execute(`localStorage.setItem('docs_theme', 'light'); location.reload()`);
     await until('the light editor', () => session.execute(`
         return !document.documentElement.classList.contains('dark') &&
@@ -163,6 +199,6 @@ describe('the editor chrome', () => {
         titleReadOnly: document.getElementById('doc-title').readOnly,
       };`);
     assert.deepEqual(shown, {toolbar: false, menus: ['File', 'Edit', 'View', 'Tools'], titleReadOnly: true});
-    await screenshot(session, env, path.join(artifacts, 'editor-chrome-trashed.png'));
+    await shoot('editor-chrome-trashed.png');
   });
 });

@@ -8,12 +8,15 @@ import {
   useState,
   type KeyboardEvent,
   type MouseEvent,
+  type CSSProperties,
   type ReactNode,
 } from "react";
 import { PopupKindContext, type PopupKind } from "./popupKind";
 import { rovingTarget } from "./rovingFocus";
 
 const VERTICAL = { previous: "ArrowUp", next: "ArrowDown" };
+/** The least room kept between a panel and the window's edge. */
+const MARGIN = 8;
 
 export interface PopupMenuProps {
   trigger: (open: boolean) => ReactNode;
@@ -64,6 +67,27 @@ export function PopupMenu({
     setLanding(where);
     setOpen(true);
   };
+
+  // The panel is placed against the window, under its trigger, so a bar that scrolls sideways
+  // (the formatting toolbar) cannot clip it; it stays inside the window.
+  const [place, setPlace] = useState<CSSProperties>({});
+  useLayoutEffect(() => {
+    if (!open) return;
+    const measure = () => {
+      const box = triggerRef.current?.getBoundingClientRect();
+      if (!box) return;
+      const widest = Math.max(MARGIN, window.innerWidth - width - MARGIN);
+      const left = align === "right" ? box.right - width : box.left;
+      setPlace({ top: box.bottom + 4, left: Math.min(Math.max(MARGIN, left), widest) });
+    };
+    measure();
+    window.addEventListener("resize", measure);
+    window.addEventListener("scroll", measure, true);
+    return () => {
+      window.removeEventListener("resize", measure);
+      window.removeEventListener("scroll", measure, true);
+    };
+  }, [open, align, width]);
 
   // Once the panel is drawn, put the focus where the keyboard asked for it.
   useLayoutEffect(() => {
@@ -145,10 +169,8 @@ export function PopupMenu({
           id={panelId}
           role={kind}
           aria-label={label}
-          className={`absolute top-full z-40 mt-1 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
-            align === "right" ? "right-0" : "left-0"
-          }`}
-          style={{ width }}
+          className="fixed z-40 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg"
+          style={{ width, ...place }}
           onMouseDown={(event) => event.preventDefault()}
           onKeyDown={onPanelKeyDown}
         >
