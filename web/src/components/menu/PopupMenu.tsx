@@ -27,6 +27,11 @@ export interface PopupMenuProps {
   title?: string;
   triggerClassName?: string;
   kind?: PopupKind;
+  /**
+   * "parent" (the default): the panel hangs below the trigger in the page's flow of boxes;
+   * "window": it is placed against the window, for triggers inside a scrolling bar.
+   */
+  placement?: "parent" | "window";
 }
 
 type Landing = "first" | "last" | null;
@@ -49,6 +54,7 @@ export function PopupMenu({
   title,
   triggerClassName,
   kind = "menu",
+  placement = "parent",
 }: PopupMenuProps) {
   const [open, setOpen] = useState(false);
   const [landing, setLanding] = useState<Landing>(null);
@@ -68,11 +74,12 @@ export function PopupMenu({
     setOpen(true);
   };
 
-  // The panel is placed against the window, under its trigger, so a bar that scrolls sideways
-  // (the formatting toolbar) cannot clip it; it stays inside the window.
+  // Placed against the window, the panel sits under its trigger even inside a bar that scrolls
+  // sideways (which would clip it), and stays inside the window.
+  const onWindow = placement === "window";
   const [place, setPlace] = useState<CSSProperties>({});
   useLayoutEffect(() => {
-    if (!open) return;
+    if (!open || !onWindow) return;
     const measure = () => {
       const box = triggerRef.current?.getBoundingClientRect();
       if (!box) return;
@@ -87,7 +94,7 @@ export function PopupMenu({
       window.removeEventListener("resize", measure);
       window.removeEventListener("scroll", measure, true);
     };
-  }, [open, align, width]);
+  }, [open, onWindow, align, width]);
 
   // Once the panel is drawn, put the focus where the keyboard asked for it.
   useLayoutEffect(() => {
@@ -169,8 +176,12 @@ export function PopupMenu({
           id={panelId}
           role={kind}
           aria-label={label}
-          className="fixed z-40 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg"
-          style={{ width, ...place }}
+          className={`z-40 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
+            onWindow
+              ? "fixed"
+              : `absolute top-full mt-1 ${align === "right" ? "right-0" : "left-0"}`
+          }`}
+          style={onWindow ? { width, ...place } : { width }}
           onMouseDown={(event) => event.preventDefault()}
           onKeyDown={onPanelKeyDown}
         >

@@ -184,6 +184,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={200}
         label={t("toolbar.styleValue", { value: styleName(state.headingLevel) })}
         title={t("toolbar.style")}
@@ -215,6 +216,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={180}
         label={t("toolbar.fontValue", { value: fontName })}
         title={t("toolbar.font")}
@@ -246,6 +248,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={110}
         label={t("toolbar.fontSizeValue", { value: sizeNumber })}
         title={t("toolbar.fontSize")}
@@ -314,6 +317,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={170}
         label={t("toolbar.align")}
         title={t("toolbar.align")}
