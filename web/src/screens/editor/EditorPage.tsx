@@ -1,7 +1,7 @@
 // The open document: the editor bound to the shared Yjs document, who may edit or comment, the
 // snapshot saves, the keys of the page, and the places of its bars, panels and layers. The parts
 // read the document, the editor and the page's commands from context (openDocument.ts).
-import { useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
@@ -16,17 +16,18 @@ import { documentRoute } from "../../lib/api/documentPaths";
 import { useAuth } from "../../providers/AuthProvider";
 import { useNavigator, useQueryParams } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import type {
-  DocumentMeta,
-  DocumentSyncProvider,
-  SyncStatus,
-} from "../../sync/DocumentSyncProvider";
+import type { DocumentMeta, DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
 import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
 import { ShareDialog } from "../share/ShareDialog";
-import { InterimTopBar, PanelPlaceholder, VersionHistoryPlaceholder } from "./InterimParts";
+import { DocumentTopBar } from "./chrome/DocumentTopBar";
+import { EditorDialogs } from "./chrome/EditorDialogs";
+import { FormattingToolbar } from "./chrome/FormattingToolbar";
+import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
+import { StatusBar } from "./chrome/StatusBar";
+import { useCollaborators } from "./chrome/useCollaborators";
 import {
   OpenDocumentContext,
   PageControlsContext,
@@ -49,10 +50,11 @@ export interface EditorPageProps {
   onTitleChange(title: string): void;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
-  syncStatus: SyncStatus;
 }
 
-export function EditorPage({
+// The sync status reaches the top bar through its own context (DocumentRoute provides it), so a
+// keystroke's "saving" does not draw the whole page again.
+export const EditorPage = memo(function EditorPage({
   documentId,
   initialDoc,
   meta,
@@ -60,7 +62,6 @@ export function EditorPage({
   onTitleChange,
   ydoc,
   provider,
-  syncStatus,
 }: EditorPageProps) {
   const { t, intl } = useI18n();
   const navigator = useNavigator();
@@ -104,6 +105,7 @@ export function EditorPage({
     [ydoc, provider],
   );
 
+  const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
   const snapshots = useSnapshots(editor, documentId, api, setLastSnapshotAt);
   const commands = usePageCommands({
     editor,
@@ -160,6 +162,10 @@ export function EditorPage({
     link: () => {
       if (editor) runEditorCommand(editor, "link", { intl });
     },
+    print: commands.print,
+    clearFormatting: () => {
+      if (editor) runEditorCommand(editor, "clearFormatting", { intl });
+    },
   };
   const keyState = useRef({ focusMode: panels.focusMode, editable });
   keyState.current = { focusMode: panels.focusMode, editable };
@@ -181,7 +187,7 @@ export function EditorPage({
   }, [editor]);
 
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, syncStatus, lastSnapshotAt, ydoc, provider }),
+    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, ydoc, provider }),
     // The rules are recomputed on every render; their four values are what matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [
@@ -192,7 +198,6 @@ export function EditorPage({
       documentId,
       doc,
       meta,
-      syncStatus,
       lastSnapshotAt,
       ydoc,
       provider,
@@ -208,7 +213,7 @@ export function EditorPage({
     if (event.target === event.currentTarget && editable && editor) editor.commands.focus("end");
   };
 
-  const { focusMode, findMode, overlay, side } = panels;
+  const { focusMode, findMode, overlay } = panels;
   const owner = meta.role === "owner";
   const banner = meta.trashed
     ? owner
@@ -230,7 +235,15 @@ export function EditorPage({
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
-                <InterimTopBar />
+                <DocumentTopBar collaborators={collaborators} />
+                {editable && editor ? (
+                  <FormattingToolbar
+                    editor={editor}
+                    canComment={rules.canComment}
+                    onComment={commands.startComment}
+                    onPrint={commands.print}
+                  />
+                ) : null}
                 {banner === "trash" ? (
                   <div
                     role="status"
@@ -276,17 +289,8 @@ export function EditorPage({
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
-              {side === "comments" && !focusMode ? (
-                <PanelPlaceholder
-                  label={t("menu.comments")}
-                  onClose={() => dispatch({ type: "closeSide" })}
-                >
-                  {panels.commentDraft ? (
-                    <blockquote className="italic">{panels.commentDraft.quote}</blockquote>
-                  ) : null}
-                </PanelPlaceholder>
-              ) : null}
-              {/* The assistant's panel: side === "assistant". */}
+              {/* The comments panel: panels.side === "comments". */}
+              {/* The assistant panel: panels.side === "assistant". */}
             </div>
             {focusMode ? (
               <button
@@ -298,16 +302,19 @@ export function EditorPage({
                 <kbd className="font-mono text-[11px] text-subtle">Esc</kbd>
               </button>
             ) : null}
-            {editable && editor ? <SlashMenu editor={editor} /> : null}
-            {/* The layers over the page, at most one at a time: panels.overlay says which. */}
-            {overlay === "history" && rules.canViewHistory && editor ? (
-              <VersionHistoryPlaceholder
-                canRestore={editable}
-                currentContent={editor.getJSON()}
-                onRestore={commands.restoreVersion}
-                onClose={commands.closeOverlay}
+            {editor ? (
+              <StatusBar
+                editor={editor}
+                collaborators={collaborators}
+                showOutline={panels.outline}
+                focusMode={focusMode}
+                onToggleOutline={commands.toggleOutline}
+                onToggleFocus={commands.toggleFocus}
               />
             ) : null}
+            {editable && editor ? <SlashMenu editor={editor} /> : null}
+            {/* The layers over the page, at most one at a time: panels.overlay says which. */}
+            {/* The version history: overlay === "history", only when rules.canViewHistory. */}
             {/* The share dialog, or the local share notice: overlay === "share". */}
             {overlay === "share" && rules.local ? (
               <LocalShareNotice
@@ -328,17 +335,14 @@ export function EditorPage({
                 onChanged={commands.mergeDoc}
               />
             ) : null}
-            {overlay === "shortcuts" || overlay === "wordcount" || overlay === "details" ? (
-              <div
-                className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"
-                onClick={commands.closeOverlay}
-              >
-                <PanelPlaceholder label={t("shortcuts.title")} onClose={commands.closeOverlay} />
-              </div>
+            {editor &&
+            (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
+              <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
             ) : null}
+            <LinkImagePrompt />
           </div>
         </EditorContext.Provider>
       </PageControlsContext.Provider>
     </OpenDocumentContext.Provider>
   );
-}
+});
