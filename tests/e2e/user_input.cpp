@@ -1,7 +1,8 @@
-// Test tool: types key combinations into an X11 window as the keyboard does (XTest), after
-// giving the window the input focus (there is no window manager under Xvfb). For the cases that
-// need the program without automation, where the page cannot be driven by script.
-//   qv-e2e-press-keys 0x1a00003 ctrl+n ctrl+p
+// Test tool: key combinations and clicks into an X11 window as the keyboard and the mouse give
+// them (XTest), after giving the window the input focus (there is no window manager under Xvfb).
+// For the cases that need the program without automation, where the page cannot be driven by
+// script. A click is "click:X,Y" in the window's own coordinates.
+//   qv-e2e-user-input 0x1a00003 ctrl+n click:94,92
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -29,7 +30,7 @@ KeyCode code_of(Display* display, const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: qv-e2e-press-keys WINDOW-ID KEY[+KEY…]…\n", stderr);
+    std::fputs("usage: qv-e2e-user-input WINDOW-ID (KEY[+KEY...] | click:X,Y)...\n", stderr);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -49,8 +50,17 @@ int main(int argc, char** argv) {
   XSync(display, False);
 
   for (int i = 2; i < argc; ++i) {
-    std::vector<KeyCode> keys;
     std::string combo = argv[i];
+    int cx = 0, cy = 0;
+    if (std::sscanf(argv[i], "click:%d,%d", &cx, &cy) == 2) {
+      XTranslateCoordinates(display, window, attributes.root, cx, cy, &x, &y, &child);
+      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+      XTestFakeButtonEvent(display, 1, True, 30);
+      XTestFakeButtonEvent(display, 1, False, 30);
+      XSync(display, False);
+      continue;
+    }
+    std::vector<KeyCode> keys;
     for (std::size_t start = 0; start <= combo.size();) {
       std::size_t end = combo.find('+', start);
       if (end == std::string::npos) end = combo.size();
