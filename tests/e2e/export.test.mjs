@@ -265,16 +265,19 @@ describe('printing', () => {
   }
 
   test('the toolbar\'s Print opens the system print dialog, which offers Print to File', async () => {
-    useDownloadFolder(downloads);
     const place = await printButtonPlace();
     await until('the measuring program to end', async () => !(await programWindow()), 20000);
     const own = {...env};
     delete own.QUORVANE_AUTOMATION;
     const child = spawn(program, [], {env: own, detached: true, stdio: 'ignore'});
     try {
-      const window = await until('the window', () => programWindow('Quorvane Docs'), 20000);
-      const size = (await run('xwininfo', ['-id', window], env)).match(/Width: (\d+)\s+Height: (\d+)/);
-      assert.deepEqual([Number(size[1]), Number(size[2])], [place.width, place.height]);
+      // The same window size as where the button was measured.
+      const window = await until('the window at the measured size', async () => {
+        const id = await programWindow('Quorvane Docs');
+        const info = id && (await run('xwininfo', ['-id', id], env));
+        const size = info && info.match(/Width: (\d+)\s+Height: (\d+)/);
+        return size && Number(size[1]) === place.width && Number(size[2]) === place.height && id;
+      }, 20000);
       // Ctrl+N on the home page: a new document, which opens in the editor. Pressed again until
       // the page, loading behind the window, has taken it.
       await until('the new document', async () => {
