@@ -244,7 +244,8 @@ describe('printing', () => {
   // The id of the program's window (or dialog) with this title, leaving out GTK's hidden 10 × 10
   // leader window.
   async function programWindow(title) {
-    const tree = await run('xwininfo', ['-root', '-tree'], env);
+    // A window going away while the tree is read fails the reading; the caller looks again.
+    const tree = await run('xwininfo', ['-root', '-tree'], env).catch(() => '');
     const shown = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "([^"]*)": \("ai\.quorvane\.docs"[^)]*\)\s+(\d+)x/gm)]
         .filter((m) => Number(m[3]) > 10);
     return title === undefined ? shown.length > 0 : shown.find((m) => m[2] === title)?.[1];
@@ -274,7 +275,7 @@ describe('printing', () => {
       // The same window size as where the button was measured.
       const window = await until('the window at the measured size', async () => {
         const id = await programWindow('Quorvane Docs');
-        const info = id && (await run('xwininfo', ['-id', id], env));
+        const info = id && (await run('xwininfo', ['-id', id], env).catch(() => ''));
         const size = info && info.match(/Width: (\d+)\s+Height: (\d+)/);
         return size && Number(size[1]) === place.width && Number(size[2]) === place.height && id;
       }, 20000);

@@ -46,9 +46,12 @@ function start(command, args, options = {}) {
   return child;
 }
 
-// A virtual screen of 1920 × 1080; resolves with its display name once the server is ready.
+// A virtual screen of 1920 × 1080; resolves with its display name once the server is ready. It
+// does not reset when its last client goes (between one program and the next), which would refuse
+// connections for a moment.
 export async function startXvfb() {
-  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp',
+    '-noreset'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   let text = '';
