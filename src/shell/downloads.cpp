@@ -143,7 +143,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
 
 void Downloads::on_failed(WebKitDownload*, GError* error, Running* run) {
   if (run->failed) return;  // already told (the cancel after a refused destination)
-  // A partly written file is of no use to anyone.
+  // A partly written file is of no use to anyone (the engine removes it on most failures itself).
   if (!run->path.empty()) unlink(run->path.c_str());
   run->owner->report_failure(*run, error ? error->message : "unknown error");
 }

@@ -232,6 +232,40 @@ describe('downloads', () => {
       await session.end();
     }
   });
+
+  test('onto a full disk show an error toast and leave no part of the file', async (t) => {
+    // The download folder is a 64 KiB file system of its own, seen only by the driver and the
+    // program it starts (a mount namespace), so the machine's disks are never filled.
+    const small = path.join(home, 'small disk');
+    mkdirSync(small, {recursive: true});
+    const mountThen = ['-m', '--propagation', 'private', 'sh', '-c',
+      'mount -t tmpfs -o size=64k tmpfs "$0" && exec "$@"', small];
+    try {
+      await run('unshare', [...mountThen, 'true'], env);
+    } catch {
+      t.skip('this machine gives no mount namespaces');
+      return;
+    }
+    useDownloadFolder(small);
+    const own = await startDriver(env, (command, args) => ['unshare', [...mountThen, command, ...args]]);
+    const session = await startOn(own, program);
+    try {
+      await session.execute(`
+        const address = URL.createObjectURL(new Blob(['x'.repeat(1 << 20)]));
+        const link = document.createElement('a');
+        link.href = address;
+        link.download = 'Big.md';
+        document.body.append(link);
+        link.click();
+        link.remove();`);
+      await showsToast(session, 'Couldn\'t save Big.md to your Downloads folder.', true);
+      // The folder as the program sees it, inside its mount namespace.
+      assert.deepEqual(readdirSync(`/proc/${own.pid}/root${small}`), []);
+    } finally {
+      await session.end();
+      own.stop();
+    }
+  });
 });
 
 // A page under automation has window.print() turned off by the web engine, so the print itself

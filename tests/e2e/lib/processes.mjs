@@ -96,10 +96,11 @@ async function freePort() {
   return port;
 }
 
-// WebKitWebDriver on a loopback port; the program it launches inherits `env`.
-export async function startDriver(env) {
+// WebKitWebDriver on a loopback port; the program it launches inherits `env`. `wrap` may put the
+// command inside another (it gets the command and its arguments, and answers the pair to start).
+export async function startDriver(env, wrap = (command, args) => [command, args]) {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`], {env});
+  const driver = start(...wrap('WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`]), {env});
   let log = '';
   driver.stdout.on('data', (d) => (log += d));
   driver.stderr.on('data', (d) => (log += d));
@@ -111,6 +112,7 @@ export async function startDriver(env) {
       if (r.ok) {
         return {
           url,
+          pid: driver.pid,
           log: () => log,
           stop: () => {
             try {
