@@ -69,7 +69,7 @@ export function exportedFile(
 export function downloadDocument(
   editor: Editor,
   title: string,
-  format: ExportFormat | string,
+  format: string,
   documentLanguage = "en",
 ): void {
   const file = exportedFile(editor, title, format, documentLanguage);
