@@ -3,7 +3,9 @@
 import type { Editor, JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import type { Translate } from "../../lib/i18n/translate";
+import { cutCharacters } from "../../lib/text/cutCharacters";
 import type { ApiCall } from "../../sync/apiCall";
+import { versionsPath } from "./history/versionTypes";
 import type { Snapshots } from "./useSnapshots";
 
 export const VERSION_NAME_LIMIT = 100;
@@ -26,8 +28,8 @@ export async function restoreVersionContent(
   const { editor, api, documentId, t } = context;
   context.markUnsaved();
   await context.saveSnapshot();
-  const name = [...t("editor.beforeRestore", { label })].slice(0, VERSION_NAME_LIMIT).join("");
-  await api(`documents/${encodeURIComponent(documentId)}/versions`, {
+  const name = cutCharacters(t("editor.beforeRestore", { label }), VERSION_NAME_LIMIT);
+  await api(versionsPath(documentId), {
     method: "POST",
     body: { name },
   });
