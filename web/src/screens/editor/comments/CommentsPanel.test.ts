@@ -61,7 +61,6 @@ function thread(id: string, more: Partial<CommentThread> = {}): CommentThread {
 }
 
 async function mount(props: Partial<CommentsPanelProps> = {}) {
-  const order: string[] = [];
   const full: CommentsPanelProps = {
     documentId: DOC,
     editor: null,
@@ -74,9 +73,7 @@ async function mount(props: Partial<CommentsPanelProps> = {}) {
     isOwner: false,
     onActivate: vi.fn(),
     onPendingDone: vi.fn(),
-    onChanged: vi.fn(async () => {
-      order.push("changed");
-    }),
+    onChanged: vi.fn(async () => {}),
     onClose: vi.fn(),
     ...props,
   };
@@ -101,7 +98,6 @@ async function mount(props: Partial<CommentsPanelProps> = {}) {
   return {
     panel,
     props: full,
-    order,
     buttons,
     button,
     card,
@@ -271,7 +267,9 @@ describe("the comment calls", () => {
   >([
     [
       "resolve",
-      async ({ button, card }) => act(async () => click(button("Resolve", card("t1")))),
+      async ({ button, card }) => {
+        await act(async () => void click(button("Resolve", card("t1"))));
+      },
       `POST ${path}/t1/resolve {"resolved":true}`,
       "Comment resolved.",
     ],
