@@ -3,9 +3,9 @@
 import type { Editor, JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import type { Translate } from "../../lib/i18n/translate";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import { cutCharacters } from "../../lib/text/cutCharacters";
 import type { ApiCall } from "../../sync/apiCall";
-import { versionsPath } from "./history/versionTypes";
 import type { Snapshots } from "./useSnapshots";
 
 export const VERSION_NAME_LIMIT = 100;
@@ -29,7 +29,7 @@ export async function restoreVersionContent(
   context.markUnsaved();
   await context.saveSnapshot();
   const name = cutCharacters(t("editor.beforeRestore", { label }), VERSION_NAME_LIMIT);
-  await api(versionsPath(documentId), {
+  await api(documentApiPath(documentId, "versions"), {
     method: "POST",
     body: { name },
   });

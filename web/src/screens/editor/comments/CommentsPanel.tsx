@@ -6,6 +6,7 @@ import type { Editor } from "@tiptap/core";
 import { X } from "lucide-react";
 import type * as Y from "yjs";
 import { anchorRange } from "../../../editor/commentHighlight";
+import { documentApiPath } from "../../../lib/api/documentPaths";
 import { errorMessage } from "../../../lib/api/errorMessages";
 import { preferredScrollBehavior } from "../../../lib/scroll";
 import { useAuth } from "../../../providers/AuthProvider";
@@ -14,7 +15,6 @@ import { useToast } from "../../../providers/ToastProvider";
 import { CommentComposer } from "./CommentComposer";
 import { CommentQuote, CommentThreadCard } from "./CommentThreadCard";
 import {
-  commentsPath,
   type CommentFlash,
   type CommentTab,
   type CommentThread,
@@ -86,7 +86,7 @@ export function CommentsPanel(props: CommentsPanelProps) {
   };
 
   const post = (body: Record<string, unknown>) =>
-    api(commentsPath(documentId), { method: "POST", body });
+    api(documentApiPath(documentId, "comments"), { method: "POST", body });
 
   const submitPending = async (content: string) => {
     if (!pending) return false;
@@ -182,7 +182,7 @@ export function CommentsPanel(props: CommentsPanelProps) {
               onResolve={(resolved) =>
                 void run(
                   () =>
-                    api(commentsPath(documentId, thread.id, "resolve"), {
+                    api(documentApiPath(documentId, "comments", thread.id, "resolve"), {
                       method: "POST",
                       body: { resolved },
                     }),
@@ -192,7 +192,7 @@ export function CommentsPanel(props: CommentsPanelProps) {
               onReply={(content) => run(() => post({ content, parentId: thread.id }))}
               onEdit={(commentId, content) =>
                 run(() =>
-                  api(commentsPath(documentId, commentId), {
+                  api(documentApiPath(documentId, "comments", commentId), {
                     method: "PATCH",
                     body: { content },
                   }),
@@ -200,7 +200,8 @@ export function CommentsPanel(props: CommentsPanelProps) {
               }
               onDelete={(commentId) =>
                 void run(
-                  () => api(commentsPath(documentId, commentId), { method: "DELETE" }),
+                  () =>
+                    api(documentApiPath(documentId, "comments", commentId), { method: "DELETE" }),
                   "comments.deleted",
                 )
               }

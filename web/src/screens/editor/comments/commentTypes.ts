@@ -33,10 +33,3 @@ export interface CommentFlash {
 }
 
 export type CommentTab = "open" | "resolved";
-
-export function commentsPath(documentId: string, ...rest: string[]): string {
-  return [
-    `documents/${encodeURIComponent(documentId)}/comments`,
-    ...rest.map(encodeURIComponent),
-  ].join("/");
-}

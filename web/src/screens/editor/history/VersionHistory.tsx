@@ -7,6 +7,7 @@ import { ArrowLeft, History } from "lucide-react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
 import { SafeDocumentView } from "../../../editor/SafeDocumentView";
 import { useFocusTrap } from "../../../hooks/useFocusTrap";
+import { documentApiPath } from "../../../lib/api/documentPaths";
 import { errorMessage } from "../../../lib/api/errorMessages";
 import { formatDateTime } from "../../../lib/format/dates";
 import { useAuth } from "../../../providers/AuthProvider";
@@ -14,7 +15,6 @@ import { useI18n } from "../../../providers/LocaleProvider";
 import { useToast } from "../../../providers/ToastProvider";
 import { VersionList } from "./VersionList";
 import {
-  versionsPath,
   type HistorySelection,
   type VersionDetail,
   type VersionList as VersionListAnswer,
@@ -53,7 +53,7 @@ export function VersionHistory(props: VersionHistoryProps) {
 
   const loadList = useCallback(async () => {
     try {
-      const answer = await api<VersionListAnswer>(versionsPath(documentId));
+      const answer = await api<VersionListAnswer>(documentApiPath(documentId, "versions"));
       setVersions(answer.versions);
       setAutoVersionLimit(
         typeof answer.autoVersionLimit === "number" ? answer.autoVersionLimit : null,
@@ -78,7 +78,7 @@ export function VersionHistory(props: VersionHistoryProps) {
     setPreviewLoading(next !== "current");
     if (next === "current") return;
     try {
-      const version = await api<VersionDetail>(versionsPath(documentId, next));
+      const version = await api<VersionDetail>(documentApiPath(documentId, "versions", next));
       if (wanted.current === next) setLoaded(version);
     } catch (error) {
       if (wanted.current === next) toast(errorMessage(t, error), "error");
@@ -91,10 +91,16 @@ export function VersionHistory(props: VersionHistoryProps) {
     setBusy(true);
     try {
       if (target === "current") {
-        await api(versionsPath(documentId), { method: "POST", body: { name: text } });
+        await api(documentApiPath(documentId, "versions"), {
+          method: "POST",
+          body: { name: text },
+        });
         toast(t("versions.named"));
       } else {
-        await api(versionsPath(documentId, target), { method: "PATCH", body: { name: text } });
+        await api(documentApiPath(documentId, "versions", target), {
+          method: "PATCH",
+          body: { name: text },
+        });
       }
       void loadList();
       return true;

@@ -21,8 +21,3 @@ export interface VersionDetail extends VersionSummary {
 
 /** "current" for the state being edited, else a version id. */
 export type HistorySelection = "current" | string;
-
-export function versionsPath(documentId: string, versionId?: string): string {
-  const base = `documents/${encodeURIComponent(documentId)}/versions`;
-  return versionId === undefined ? base : `${base}/${encodeURIComponent(versionId)}`;
-}
