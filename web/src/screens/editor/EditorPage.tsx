@@ -24,7 +24,10 @@ import type {
 import type { DocumentJson } from "../../sync/wireForms";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
-import { InterimTopBar, PanelPlaceholder, VersionHistoryPlaceholder } from "./InterimParts";
+import { CommentsPanel } from "./comments/CommentsPanel";
+import { useDocumentComments } from "./comments/useDocumentComments";
+import { VersionHistory } from "./history/VersionHistory";
+import { InterimTopBar, PanelPlaceholder } from "./InterimParts";
 import {
   OpenDocumentContext,
   PageControlsContext,
@@ -116,6 +119,23 @@ export function EditorPage({
     snapshots,
     onTitleChange,
   });
+
+  const comments = useDocumentComments({
+    editor,
+    documentId,
+    local: rules.local,
+    activeCommentId: panels.activeCommentId,
+    dispatch,
+  });
+
+  // A link to a comment opens its thread once; the query goes either way.
+  const commentId = query.get("comment");
+  const { focusComment } = comments;
+  useEffect(() => {
+    if (commentId === null) return;
+    navigator.replace(documentRoute(documentId));
+    if (!rules.local) void focusComment(commentId);
+  }, [commentId, navigator, documentId, rules.local, focusComment]);
 
   useEffect(() => {
     provider.setCanWrite(editable);
@@ -250,7 +270,7 @@ export function EditorPage({
                 ) : null}
               </div>
             )}
-            <div className="flex min-h-0 flex-1">
+            <div className="relative flex min-h-0 flex-1">
               {panels.outline && !focusMode && editor ? (
                 <div className="no-print hidden w-[244px] shrink-0 overflow-y-auto p-3 xl:block">
                   <DocumentOutline editor={editor} />
@@ -274,15 +294,22 @@ export function EditorPage({
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
-              {side === "comments" && !focusMode ? (
-                <PanelPlaceholder
-                  label={t("menu.comments")}
+              {side === "comments" && !focusMode && !rules.local ? (
+                <CommentsPanel
+                  documentId={documentId}
+                  editor={editor}
+                  ydoc={ydoc}
+                  threads={comments.threads}
+                  activeId={panels.activeCommentId}
+                  flash={comments.flash}
+                  pending={panels.commentDraft}
+                  canComment={rules.canComment}
+                  isOwner={owner}
+                  onActivate={(id) => dispatch({ type: "activateComment", id })}
+                  onPendingDone={() => dispatch({ type: "clearCommentDraft" })}
+                  onChanged={comments.loadComments}
                   onClose={() => dispatch({ type: "closeSide" })}
-                >
-                  {panels.commentDraft ? (
-                    <blockquote className="italic">{panels.commentDraft.quote}</blockquote>
-                  ) : null}
-                </PanelPlaceholder>
+                />
               ) : null}
               {/* The assistant's panel: side === "assistant". */}
             </div>
@@ -299,9 +326,12 @@ export function EditorPage({
             {editable && editor ? <SlashMenu editor={editor} /> : null}
             {/* The layers over the page, at most one at a time: panels.overlay says which. */}
             {overlay === "history" && rules.canViewHistory && editor ? (
-              <VersionHistoryPlaceholder
+              <VersionHistory
+                documentId={documentId}
+                title={meta.title}
                 canRestore={editable}
                 currentContent={editor.getJSON()}
+                prepare={commands.saveSnapshot}
                 onRestore={commands.restoreVersion}
                 onClose={commands.closeOverlay}
               />

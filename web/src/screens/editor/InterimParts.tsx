@@ -2,7 +2,6 @@
 // with its menus, the formatting toolbar, the status bar, and the comments, sharing and version
 // panels). They offer the editor page's own actions plainly so the page can be used meanwhile.
 import { useState, type ReactNode } from "react";
-import type { JSONContent } from "@tiptap/core";
 import { Star } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
@@ -172,29 +171,5 @@ export function PanelPlaceholder({
         </button>
       ) : null}
     </aside>
-  );
-}
-
-export interface VersionHistoryPlaceholderProps {
-  canRestore: boolean;
-  currentContent: JSONContent;
-  /** Restores a version's content under its label; answers whether it worked. */
-  onRestore(content: JSONContent, label: string): Promise<boolean>;
-  onClose(): void;
-}
-
-/** Where the version history layer opens, with the editor's restore at hand for it. */
-export function VersionHistoryPlaceholder({ onClose }: VersionHistoryPlaceholderProps) {
-  const { t } = useI18n();
-  return (
-    <div
-      role="dialog"
-      aria-label={t("versions.title")}
-      className="no-print fixed inset-0 z-40 bg-canvas p-6"
-    >
-      <button type="button" className={buttonStyles.secondary} onClick={onClose}>
-        {t("versions.back")}
-      </button>
-    </div>
   );
 }

@@ -30,7 +30,11 @@ export interface VersionHistoryProps {
   /** Runs before the list is first loaded (the editor page stores its pending snapshot). */
   prepare(): Promise<unknown>;
   onClose(): void;
-  onRestore(content: unknown, label: string): Promise<unknown>;
+  onRestore(content: JSONContent, label: string): Promise<unknown>;
+}
+
+function isDocument(content: unknown): boolean {
+  return typeof content === "object" && content !== null && (content as JSONContent).type === "doc";
 }
 
 export function VersionHistory(props: VersionHistoryProps) {
@@ -159,7 +163,7 @@ export function VersionHistory(props: VersionHistoryProps) {
           </div>
           <div className="truncate text-xs text-muted">{headerLine}</div>
         </div>
-        {canRestore && selection !== "current" && loaded ? (
+        {canRestore && selection !== "current" && restorable ? (
           <button
             type="button"
             disabled={busy}
