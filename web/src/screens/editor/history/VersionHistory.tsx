@@ -116,14 +116,13 @@ export function VersionHistory(props: VersionHistoryProps) {
     }
   };
 
+  const restorable = loaded !== null && isDocument(loaded.contentJson) ? loaded : null;
   const restore = async () => {
-    if (!loaded) return;
+    if (!restorable) return;
     setBusy(true);
     try {
-      await props.onRestore(
-        loaded.contentJson,
-        loaded.name ?? formatDateTime(loaded.createdAt, intl),
-      );
+      const label = restorable.name ?? formatDateTime(restorable.createdAt, intl);
+      await props.onRestore(restorable.contentJson as JSONContent, label);
     } finally {
       setBusy(false);
     }
