@@ -87,5 +87,8 @@ std::optional<Reply> documents_route(FakeService::State& state, const RecordedRe
 Reply comments_route(FakeService::State& state, const User& user, AccountDocument& doc,
                      const std::string& method, const std::vector<std::string>& below,
                      const Json& body);
+// The test's own routes under "/__fake/" (fake_control.cpp); none when the path is not one.
+// Called without the service's lock: it uses the service's public methods.
+std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);
 
 }  // namespace qv::fake
