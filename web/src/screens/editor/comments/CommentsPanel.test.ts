@@ -216,7 +216,7 @@ describe("the tabs", () => {
     const pressed = () => panel.querySelector("button[aria-pressed=true]")?.textContent;
     await rerender({ flash: { id: "b", key: 1 } });
     expect(pressed()).toBe("Resolved 1");
-    expect(panel.querySelector("[data-thread-id=b]")!.className).toContain("ring-4");
+    expect(panel.querySelector("[data-thread-id=b]")!.classList.contains("ring-4")).toBe(true);
     await act(async () => click(panel.querySelector("button[aria-pressed=false]")!));
     await rerender({ flash: { id: "b", key: 1 } });
     expect(pressed()).toBe("Comments 1");
