@@ -210,9 +210,12 @@ describe('comments on an account document', () => {
     try {
       const signIn = await invoke(session, 'auth_login', {email: ann.email, password: ann.password});
       assert.equal(signIn.kind, 'resolve');
-      await session.execute('location.reload()');
-      await until('the page after signing in', () =>
-        session.execute('return !!document.querySelector("main")'));
+      // The page learns of the session when it starts: load it again.
+      const started = await session.execute('return performance.timeOrigin');
+      await session.execute('setTimeout(() => location.reload(), 0)');
+      await until('the page after signing in', () => session.execute(
+          'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
+          started));
       const created = await invoke(session, 'cloud_api',
           {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Shared notes'}});
       const answer = typeof created.payload === 'string' ? JSON.parse(created.payload) : created.payload;

@@ -43,8 +43,8 @@ Json list_json(const FakeService::State& state, const User& viewer, const Accoun
     out["anchor"] = thread.anchor;
     out["quote"] = optional_text(thread.quote);
     out["resolvedAt"] = optional_text(thread.resolved_at);
-    out["resolvedBy"] = thread.resolved_by.empty() ? Json(nullptr)
-                                                   : person(state, thread.resolved_by);
+    out["resolvedBy"] =
+        thread.resolved_by.empty() ? Json(nullptr) : person(state, thread.resolved_by);
     Json replies = Json::array();
     for (const AccountComment& reply : doc.comments) {
       if (reply.parent_id == thread.id) replies.push_back(entry_json(state, viewer, reply));
@@ -62,9 +62,7 @@ AccountComment* find(AccountDocument& doc, const std::string& id) {
   return nullptr;
 }
 
-Reply comment_not_found() {
-  return error_reply(404, "COMMENT_NOT_FOUND", "Comment not found");
-}
+Reply comment_not_found() { return error_reply(404, "COMMENT_NOT_FOUND", "Comment not found"); }
 
 // The trimmed content of a body, or none when it is missing, blank or too long.
 std::optional<std::string> content_of(const Json& body) {
@@ -84,8 +82,7 @@ bool valid_anchor(const Json& anchor) {
          anchor.contains("to") && anchor["to"].is_object();
 }
 
-Reply create(FakeService::State& state, const User& user, AccountDocument& doc,
-             const Json& body) {
+Reply create(FakeService::State& state, const User& user, AccountDocument& doc, const Json& body) {
   std::optional<std::string> content = content_of(body);
   if (!content) return error_reply(400, "VALIDATION_ERROR", "content is required");
   const std::string now = now_timestamp();
@@ -102,9 +99,10 @@ Reply create(FakeService::State& state, const User& user, AccountDocument& doc,
   } else {
     if (body.contains("quote")) {
       const Json& quote = body["quote"];
-      if (!quote.is_string() ||
-          cut_chars(quote.get<std::string>(), kQuoteMax).size() != quote.get<std::string>().size()) {
-        return error_reply(400, "VALIDATION_ERROR", "quote must be text of at most 1000 characters");
+      if (!quote.is_string() || cut_chars(quote.get<std::string>(), kQuoteMax).size() !=
+                                    quote.get<std::string>().size()) {
+        return error_reply(400, "VALIDATION_ERROR",
+                           "quote must be text of at most 1000 characters");
       }
       c.quote = quote.get<std::string>();
     }

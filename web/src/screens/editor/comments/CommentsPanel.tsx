@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import type { Editor } from "@tiptap/core";
 import { X } from "lucide-react";
 import type * as Y from "yjs";
+import { IconButton } from "../../../components/ui/IconButton";
 import { anchorRange } from "../../../editor/commentHighlight";
 import { documentApiPath } from "../../../lib/api/documentPaths";
 import { errorMessage } from "../../../lib/api/errorMessages";
@@ -142,15 +143,13 @@ export function CommentsPanel(props: CommentsPanelProps) {
       <div className="flex h-[52px] shrink-0 items-center gap-1 border-b border-line bg-surface px-3">
         {tabButton("open", "comments.openTab")}
         {tabButton("resolved", "comments.resolvedTab")}
-        <button
-          type="button"
-          aria-label={t("comments.close")}
-          title={t("comments.close")}
+        <IconButton
+          label={t("comments.close")}
+          size="sm"
+          icon={<X size={16} aria-hidden="true" />}
           onClick={props.onClose}
-          className="ml-auto inline-flex h-8 w-8 items-center justify-center rounded-full text-mid hover:bg-warm"
-        >
-          <X size={16} aria-hidden="true" />
-        </button>
+          className="ml-auto"
+        />
       </div>
       <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3">
         {showPending ? (

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { JSONContent } from "@tiptap/core";
 import { ArrowLeft, History } from "lucide-react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
+import { IconButton } from "../../../components/ui/IconButton";
 import { SafeDocumentView } from "../../../editor/SafeDocumentView";
 import { useFocusTrap } from "../../../hooks/useFocusTrap";
 import { documentApiPath } from "../../../lib/api/documentPaths";
@@ -146,16 +147,12 @@ export function VersionHistory(props: VersionHistoryProps) {
       className="no-print fixed inset-0 z-40 flex flex-col bg-canvas"
     >
       <header className="flex h-14 shrink-0 items-center gap-3 border-b border-line bg-surface px-3">
-        <button
-          type="button"
+        <IconButton
           data-history-back=""
-          aria-label={t("versions.back")}
-          title={t("versions.back")}
+          label={t("versions.back")}
+          icon={<ArrowLeft size={18} aria-hidden="true" />}
           onClick={props.onClose}
-          className="inline-flex h-9 w-9 items-center justify-center rounded-full text-mid hover:bg-warm"
-        >
-          <ArrowLeft size={18} aria-hidden="true" />
-        </button>
+        />
         <div className="min-w-0 flex-1">
           <div className="truncate text-[15px] font-semibold text-ink">
             {props.title || t("doc.untitled")}

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { LoaderCircle, Pencil, Tag } from "lucide-react";
 import { buttonStyles, inputStyle } from "../../../components/ui/controlStyles";
+import { IconButton } from "../../../components/ui/IconButton";
 import { formatDateTime, formatNumber } from "../../../lib/format/dates";
 import { displayName } from "../../../lib/people/displayName";
 import { useI18n } from "../../../providers/LocaleProvider";
@@ -165,15 +166,9 @@ function Entry({ title, line, selected, onSelect, action, children }: EntryProps
         <span className="block truncate text-xs text-muted">{line}</span>
       </button>
       {action ? (
-        <button
-          type="button"
-          aria-label={action.label}
-          title={action.label}
-          onClick={action.run}
-          className="absolute top-2.5 right-2 inline-flex h-7 w-7 items-center justify-center rounded-md text-mid opacity-0 group-hover:opacity-100 hover:bg-surface focus:opacity-100"
-        >
-          {action.icon}
-        </button>
+        <span className="absolute top-2 right-2 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
+          <IconButton label={action.label} size="sm" icon={action.icon} onClick={action.run} />
+        </span>
       ) : null}
       {children}
     </li>
