@@ -139,6 +139,8 @@ describe('the version history of a document on this computer', () => {
         (await historyEntries(session)).includes('Approved'));
       await selectVersion(session, 'Approved');
       await until('its preview', async () => (await previewText(session)) === 'The approved plan');
+      // The layer over the page reaches the screen a moment after the page has drawn it.
+      await new Promise((r) => setTimeout(r, 1500));
       await screenshot(session, env, path.join(artifacts, 'version-history.png'));
       await press(session, 'Back to editor');
 

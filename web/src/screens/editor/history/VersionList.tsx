@@ -163,7 +163,7 @@ function Entry({ title, line, selected, onSelect, action, children }: EntryProps
         }`}
       >
         <span className="block truncate text-sm font-medium text-ink">{title}</span>
-        <span className="block truncate text-xs text-muted">{line}</span>
+        <span className="block text-xs break-words text-muted">{line}</span>
       </button>
       {action ? (
         <span className="absolute top-2 right-2 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
