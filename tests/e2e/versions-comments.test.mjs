@@ -114,80 +114,120 @@ async function selectVersion(session, title) {
   await click(session, ref);
 }
 
-describe('the version history of a document on this computer', () => {
-  test('naming, editing and restoring keeps both states, and a restart shows the restored one',
-      async () => {
-    let session = await startPage();
-    let id;
-    try {
-      const created = await localApi(session, 'POST', 'documents', {title: 'Grant proposal'});
-      id = created.data.id;
-      await openDocument(session, id);
-      await click(session, refOf(await session.execute(
-          'return document.querySelector(".ProseMirror")')));
-      await session.command('POST', `/element/${refOf(await session.execute(
-          'return document.querySelector(".ProseMirror")'))}/value`, {text: 'The approved plan'});
-      await until('the typed text', async () => (await editorText(session)) === 'The approved plan');
+// A document call as the page sends it: to the store for "loc_" documents, else to the account.
+async function documentApi(session, method, apiPath, body = null) {
+  if (apiPath.startsWith('documents/loc_') || apiPath === 'documents' && !signedIn) {
+    return localApi(session, method, apiPath, body);
+  }
+  const answer = await invoke(session, 'cloud_api', {method, path: `/api/docs-hub/${apiPath}`, body});
+  assert.equal(answer.kind, 'resolve', JSON.stringify(answer.payload));
+  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
+}
 
-      await press(session, 'Version history');
-      await until('the history panel', async () => (await historyEntries(session))[0] === 'Current version');
-      await press(session, 'Name current version', '[role=dialog]');
-      await typeInto(session, '[role=dialog] input[aria-label="Version name"]', '  Approved  ');
-      await press(session, 'Save', '[role=dialog]');
-      await toastShown(session, 'Named the current version.');
-      await until('the named version in the list', async () =>
-        (await historyEntries(session)).includes('Approved'));
-      await selectVersion(session, 'Approved');
-      await until('its preview', async () => (await previewText(session)) === 'The approved plan');
+// Signs in through the bridge, then loads the page again so that it starts signed in. Every
+// start signs in afresh: the key store's entry is the machine user's, and other runs on the
+// same machine may write it meanwhile.
+let signedIn = false;
+async function signIn(session) {
+  const answer = await invoke(session, 'auth_login', {email: ann.email, password: ann.password});
+  assert.equal(answer.kind, 'resolve');
+  signedIn = true;
+  const started = await session.execute('return performance.timeOrigin');
+  await session.execute('setTimeout(() => location.reload(), 0)');
+  await until('the page after signing in', () => session.execute(
+      'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
+      started));
+}
+
+const editorBody = async (session) =>
+  refOf(await session.execute('return document.querySelector(".ProseMirror")'));
+
+async function historyCase({account, screenshotName}) {
+  let session = await startPage();
+  let id;
+  try {
+    if (account) await signIn(session);
+    const created = await documentApi(session, 'POST', 'documents', {title: 'Grant proposal'});
+    assert.equal(created.status, 201);
+    id = created.data.id;
+    assert.equal(id.startsWith('loc_'), !account);
+    await openDocument(session, id);
+    await click(session, await editorBody(session));
+    await session.command('POST', `/element/${await editorBody(session)}/value`,
+        {text: 'The approved plan'});
+    await until('the typed text', async () => (await editorText(session)) === 'The approved plan');
+
+    await press(session, 'Version history');
+    await until('the history panel', async () =>
+      (await historyEntries(session))[0] === 'Current version');
+    await press(session, 'Name current version', '[role=dialog]');
+    await typeInto(session, '[role=dialog] input[aria-label="Version name"]', '  Approved  ');
+    await press(session, 'Save', '[role=dialog]');
+    await toastShown(session, 'Named the current version.');
+    await until('the named version in the list', async () =>
+      (await historyEntries(session)).includes('Approved'));
+    await selectVersion(session, 'Approved');
+    await until('its preview', async () => (await previewText(session)) === 'The approved plan');
+    if (screenshotName) {
       // The layer over the page reaches the screen a moment after the page has drawn it.
       await new Promise((r) => setTimeout(r, 1500));
-      await screenshot(session, env, path.join(artifacts, 'version-history.png'));
-      await press(session, 'Back to editor');
-
-      await placeCaret(session, 'plan');
-      await chord(session, '\uE010'); // End
-      await session.command('POST', `/element/${refOf(await session.execute(
-          'return document.querySelector(".ProseMirror")'))}/value`, {text: ' with late changes'});
-      await until('the edit', async () =>
-        (await editorText(session)) === 'The approved plan with late changes');
-
-      await press(session, 'Version history');
-      await selectVersion(session, 'Approved');
-      await until('the named version loaded', async () =>
-        (await previewText(session)) === 'The approved plan');
-      await press(session, 'Restore this version');
-      await toastShown(session, 'Restored this version.');
-      assert.equal(await session.execute('return document.querySelector("[role=dialog]")'), null);
-      assert.equal(await editorText(session), 'The approved plan');
-
-      const versions = await localApi(session, 'GET', `documents/${id}/versions`);
-      const names = versions.data.versions.map((v) => v.name);
-      assert.ok(names.includes('Before restore (Approved)'), JSON.stringify(names));
-      const kept = versions.data.versions.find((v) => v.name === 'Before restore (Approved)');
-      const keptDetail = await localApi(session, 'GET', `documents/${id}/versions/${kept.id}`);
-      assert.equal(keptDetail.data.plainText, 'The approved plan with late changes');
-
-      await press(session, 'Version history');
-      await until('the kept state in the list', async () =>
-        (await historyEntries(session)).includes('Before restore (Approved)'));
-      await selectVersion(session, 'Before restore (Approved)');
-      await until('the kept state shown', async () =>
-        (await previewText(session)) === 'The approved plan with late changes');
-      await press(session, 'Back to editor');
-      await closeLikeTheUser(env);
-    } finally {
-      await session.end();
+      await screenshot(session, env, path.join(artifacts, screenshotName));
     }
+    await press(session, 'Back to editor');
 
-    session = await startPage();
-    try {
-      await openDocument(session, id);
-      await until('the restored text after a restart', async () =>
-        (await editorText(session)) === 'The approved plan');
-    } finally {
-      await session.end();
-    }
-  });
+    await placeCaret(session, 'plan');
+    await chord(session, '\uE010'); // End
+    await session.command('POST', `/element/${await editorBody(session)}/value`,
+        {text: ' with late changes'});
+    await until('the edit', async () =>
+      (await editorText(session)) === 'The approved plan with late changes');
+
+    await press(session, 'Version history');
+    await selectVersion(session, 'Approved');
+    await until('the named version loaded', async () =>
+      (await previewText(session)) === 'The approved plan');
+    await press(session, 'Restore this version');
+    await toastShown(session, 'Restored this version.');
+    assert.equal(await session.execute('return document.querySelector("[role=dialog]")'), null);
+    assert.equal(await editorText(session), 'The approved plan');
+
+    const versions = await documentApi(session, 'GET', `documents/${id}/versions`);
+    const names = versions.data.versions.map((v) => v.name);
+    assert.ok(names.includes('Before restore (Approved)'), JSON.stringify(names));
+    const kept = versions.data.versions.find((v) => v.name === 'Before restore (Approved)');
+    const keptDetail = await documentApi(session, 'GET', `documents/${id}/versions/${kept.id}`);
+    assert.equal(keptDetail.data.plainText, 'The approved plan with late changes');
+
+    await press(session, 'Version history');
+    await until('the kept state in the list', async () =>
+      (await historyEntries(session)).includes('Before restore (Approved)'));
+    await selectVersion(session, 'Before restore (Approved)');
+    await until('the kept state shown', async () =>
+      (await previewText(session)) === 'The approved plan with late changes');
+    await press(session, 'Back to editor');
+    await closeLikeTheUser(env);
+  } finally {
+    await session.end();
+  }
+
+  session = await startPage();
+  try {
+    if (account) await signIn(session);
+    await openDocument(session, id);
+    await until('the restored text after a restart', async () =>
+      (await editorText(session)) === 'The approved plan');
+  } finally {
+    await session.end();
+  }
+}
+
+describe('the version history', () => {
+  test('of a document on this computer: naming, editing and restoring keep both states, and a ' +
+      'restart shows the restored one', () =>
+    historyCase({account: false, screenshotName: 'version-history.png'}));
+
+  test('of an account document: the same against the service, reopened from its merged log',
+      () => historyCase({account: true}));
 });
 
 describe('comments on an account document', () => {
@@ -210,22 +250,13 @@ describe('comments on an account document', () => {
   test('a comment on a selection is anchored, marked, replied to and resolved', async () => {
     const session = await startPage();
     try {
-      const signIn = await invoke(session, 'auth_login', {email: ann.email, password: ann.password});
-      assert.equal(signIn.kind, 'resolve');
-      // The page learns of the session when it starts: load it again.
-      const started = await session.execute('return performance.timeOrigin');
-      await session.execute('setTimeout(() => location.reload(), 0)');
-      await until('the page after signing in', () => session.execute(
-          'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-          started));
-      const created = await invoke(session, 'cloud_api',
-          {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Shared notes'}});
-      const answer = typeof created.payload === 'string' ? JSON.parse(created.payload) : created.payload;
-      assert.equal(answer.status, 201);
-      const docId = answer.data.id;
+      await signIn(session);
+      const created = await documentApi(session, 'POST', 'documents', {title: 'Shared notes'});
+      assert.equal(created.status, 201);
+      const docId = created.data.id;
 
       await openDocument(session, docId);
-      const body = refOf(await session.execute('return document.querySelector(".ProseMirror")'));
+      const body = await editorBody(session);
       await click(session, body);
       await session.command('POST', `/element/${body}/value`, {text: 'The quick brown fox jumps'});
       await until('the typed text', async () => (await editorText(session)) === 'The quick brown fox jumps');
