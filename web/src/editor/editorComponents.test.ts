@@ -146,22 +146,17 @@ describe("DocumentOutline", () => {
     expect(container.querySelector("nav")?.getAttribute("aria-label")).toBe("Document outline");
     expect(buttons().map((b) => b.textContent)).toEqual(["Intro", "(untitled)", "End"]);
     expect(buttons().map((b) => b.style.paddingLeft)).toEqual(["8px", "32px", "20px"]);
-    cursorAt(editor, 1);
-    await settle();
+    await settle(() => cursorAt(editor, 1));
     expect(buttons().some((b) => b.hasAttribute("aria-current"))).toBe(false);
-    cursorAt(editor, 8);
-    await settle();
-    cursorAt(editor, 14);
-    await settle();
+    await settle(() => cursorAt(editor, 8));
+    await settle(() => cursorAt(editor, 14));
     expect(buttons().map((b) => b.getAttribute("aria-current"))).toEqual(["location", null, null]);
     const before = renders;
     const insert = (text: string, pos: number) =>
       editor.view.dispatch(editor.state.tr.insertText(text, pos));
-    insert("more", editor.state.doc.content.size - 1);
-    await settle();
+    await settle(() => insert("more", editor.state.doc.content.size - 1));
     expect(renders).toBe(before);
-    insert("r", 8);
-    await settle();
+    await settle(() => insert("r", 8));
     expect(renders).toBe(before + 1);
     expect(buttons()[0]!.textContent).toBe("Irntro");
     await settle(() => click(buttons()[2]!));
@@ -178,9 +173,7 @@ describe("DocumentOutline", () => {
 
 describe("SlashMenu", () => {
   async function typeSlash(editor: Editor, text: string) {
-    editor.commands.focus("end");
-    editor.commands.insertContent(text);
-    await settle();
+    await settle(() => editor.chain().focus("end").insertContent(text).run());
   }
 
   async function renderMenu(html = "<p></p>") {
@@ -233,8 +226,7 @@ describe("SlashMenu", () => {
     expect(menu.list()).not.toBeNull();
     await menu.press("Escape");
     expect(menu.list()).toBeNull();
-    menu.editor.view.dispatch(menu.editor.state.tr);
-    await settle();
+    await settle(() => menu.editor.view.dispatch(menu.editor.state.tr));
     expect(menu.list()).toBeNull();
     await typeSlash(menu.editor, "d");
     expect(menu.options().map((o) => o.id)).toEqual(["docs-slash-menu-code"]);
@@ -246,7 +238,7 @@ describe("SlashMenu", () => {
     expect(menu.list()?.textContent).toContain("No matching commands");
     await menu.press("Enter");
     expect(menu.editor.getJSON().content!.length).toBeGreaterThan(1);
-    menu.editor.setEditable(false);
+    await settle(() => menu.editor.setEditable(false));
     await typeSlash(menu.editor, "/");
     expect(menu.list()).toBeNull();
   });

@@ -50,6 +50,14 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
   return { container: rendered.container, editor };
 }
 
+function buttonNamed(container: HTMLElement, name: string): HTMLButtonElement {
+  const found = [...container.querySelectorAll("button")].find(
+    (button) => (button.getAttribute("aria-label") ?? button.textContent) === name,
+  );
+  if (!found) throw new Error(`no button named ${name}`);
+  return found;
+}
+
 async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
@@ -146,9 +154,9 @@ describe("loading a document", () => {
 describe("snapshots", () => {
   it("saves one snapshot 2.5 s after local typing, with the JSON and the text", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("Hello");
+    await settle(() => page.editor()!.commands.insertContent("Hello"));
     await wait(SNAPSHOT_DELAY_MS - 100);
-    page.editor()!.commands.insertContent(" world");
+    await settle(() => page.editor()!.commands.insertContent(" world"));
     await wait(SNAPSHOT_DELAY_MS - 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     await wait(1);
@@ -183,10 +191,10 @@ describe("snapshots", () => {
 
   it("counts an undo of a local edit as a local edit", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
-    page.editor()!.commands.undo();
+    await settle(() => page.editor()!.commands.undo());
     expect(page.editor()!.getText()).not.toContain("typed");
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
@@ -201,7 +209,7 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/sync").length).toBe(syncsBefore + 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     expect(page.container.textContent).toContain("Changes are saved automatically.");
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
@@ -209,7 +217,7 @@ describe("snapshots", () => {
   it("a failed snapshot is tried again by the next trigger", async () => {
     const page = await open(LOCAL);
     local.fail("POST", `documents/${LOCAL}/snapshot`, new ApiError("x", 500, "INTERNAL_ERROR"));
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
@@ -279,11 +287,9 @@ describe("the page's actions", () => {
 
   it("copies after saving the snapshot and opens the copy", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("unsaved");
-    const copy = [...page.container.querySelectorAll("button")].find(
-      (b) => b.textContent === "Make a copy",
-    )!;
-    await settle(() => copy.click());
+    await settle(() => page.editor()!.commands.insertContent("unsaved"));
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Make a copy").click());
     await settle();
     const order = local.calls
       .filter((call) => call.method === "POST" && !call.path.endsWith("/sync"))
@@ -308,11 +314,27 @@ describe("the page's actions", () => {
     expect(page.container.querySelector("[role=textbox]")?.getAttribute("aria-readonly")).toBe(
       "true",
     );
+    expect(page.container.querySelector("[role=toolbar]")).toBeNull();
+    const menus = page.container.querySelectorAll("nav[aria-label='Document menu'] > * > button");
+    expect([...menus].map((menu) => menu.textContent)).toEqual(["File", "Edit", "View", "Tools"]);
+    expect((page.container.querySelector("#doc-title") as HTMLInputElement).readOnly).toBe(true);
     await settle(() => keyDown(window, "h", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).toBeNull();
     await settle(() => keyDown(window, "f", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).not.toBeNull();
     expect(page.container.querySelector("input[aria-label='Replace with']")).toBeNull();
+  });
+
+  it("Ctrl+\\ clears the formatting the Format menu says it does", async () => {
+    const page = await open(LOCAL);
+    expect(page.container.querySelector("[role=toolbar]")).not.toBeNull();
+    const editor = page.editor()!;
+    await settle(() => editor.commands.insertContent("<h2><strong>Loud</strong></h2>"));
+    await settle(() => editor.commands.selectAll());
+    await settle(() => keyDown(editor.view.dom, "\\", { ctrlKey: true }));
+    const json = JSON.stringify(editor.getJSON());
+    expect(json).toContain('"text":"Loud"');
+    expect(json).not.toMatch(/"heading"|"bold"/);
   });
 
   it("focus mode comes and goes with Ctrl+. and Escape", async () => {
@@ -330,7 +352,7 @@ describe("the page's actions", () => {
 
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("pending");
+    await settle(() => page.editor()!.commands.insertContent("pending"));
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
@@ -395,6 +417,8 @@ describe("comments on the page", () => {
     expect(card.getAttribute("aria-current")).toBe("true");
     expect(card.classList.contains("ring-4")).toBe(true);
     expect(window.location.hash).toBe(`#/d/${ACCOUNT}`);
+    // The top bar counts the open threads.
+    expect(page.container.querySelector("button[aria-label='Comments (1 open)']")).not.toBeNull();
     await wait(1_500);
     expect(card.classList.contains("ring-4")).toBe(false);
   });
@@ -413,7 +437,7 @@ describe("refused edits", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.store.trash(LOCAL);
-    page.editor()!.commands.insertContent("never stored");
+    await settle(() => page.editor()!.commands.insertContent("never stored"));
     await wait(200);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
@@ -440,7 +464,7 @@ describe("changes the store cannot take", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    page.editor()!.commands.insertContent("too much");
+    await settle(() => page.editor()!.commands.insertContent("too much"));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent).toContain(message);

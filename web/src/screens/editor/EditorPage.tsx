@@ -27,7 +27,12 @@ import { editorRules } from "./editorRules";
 import { CommentsPanel } from "./comments/CommentsPanel";
 import { useDocumentComments } from "./comments/useDocumentComments";
 import { VersionHistory } from "./history/VersionHistory";
-import { InterimTopBar, PanelPlaceholder } from "./InterimParts";
+import { DocumentTopBar } from "./chrome/DocumentTopBar";
+import { EditorDialogs } from "./chrome/EditorDialogs";
+import { FormattingToolbar } from "./chrome/FormattingToolbar";
+import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
+import { StatusBar } from "./chrome/StatusBar";
+import { useCollaborators } from "./chrome/useCollaborators";
 import {
   OpenDocumentContext,
   PageControlsContext,
@@ -105,6 +110,7 @@ export function EditorPage({
     [ydoc, provider],
   );
 
+  const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
   const snapshots = useSnapshots(editor, documentId, api, setLastSnapshotAt);
   const commands = usePageCommands({
     editor,
@@ -178,6 +184,9 @@ export function EditorPage({
     link: () => {
       if (editor) runEditorCommand(editor, "link", { intl });
     },
+    clearFormatting: () => {
+      if (editor) runEditorCommand(editor, "clearFormatting", { intl });
+    },
   };
   const keyState = useRef({ focusMode: panels.focusMode, editable });
   keyState.current = { focusMode: panels.focusMode, editable };
@@ -248,7 +257,15 @@ export function EditorPage({
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
-                <InterimTopBar />
+                <DocumentTopBar collaborators={collaborators} />
+                {editable && editor ? (
+                  <FormattingToolbar
+                    editor={editor}
+                    canComment={rules.canComment}
+                    onComment={commands.startComment}
+                    onPrint={commands.print}
+                  />
+                ) : null}
                 {banner === "trash" ? (
                   <div
                     role="status"
@@ -311,7 +328,7 @@ export function EditorPage({
                   onClose={() => dispatch({ type: "closeSide" })}
                 />
               ) : null}
-              {/* The assistant's panel: side === "assistant". */}
+              {/* The assistant panel: panels.side === "assistant". */}
             </div>
             {focusMode ? (
               <button
@@ -322,6 +339,16 @@ export function EditorPage({
                 {t("editor.exitFocus")}
                 <kbd className="font-mono text-[11px] text-subtle">Esc</kbd>
               </button>
+            ) : null}
+            {editor ? (
+              <StatusBar
+                editor={editor}
+                collaborators={collaborators}
+                showOutline={panels.outline}
+                focusMode={focusMode}
+                onToggleOutline={commands.toggleOutline}
+                onToggleFocus={commands.toggleFocus}
+              />
             ) : null}
             {editable && editor ? <SlashMenu editor={editor} /> : null}
             {/* The layers over the page, at most one at a time: panels.overlay says which. */}
@@ -337,14 +364,11 @@ export function EditorPage({
               />
             ) : null}
             {/* The share dialog, or the local share notice: overlay === "share". */}
-            {overlay === "shortcuts" || overlay === "wordcount" || overlay === "details" ? (
-              <div
-                className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"
-                onClick={commands.closeOverlay}
-              >
-                <PanelPlaceholder label={t("shortcuts.title")} onClose={commands.closeOverlay} />
-              </div>
+            {editor &&
+            (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
+              <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
             ) : null}
+            <LinkImagePrompt />
           </div>
         </EditorContext.Provider>
       </PageControlsContext.Provider>

@@ -67,12 +67,14 @@ export function useDocumentComments({
   }, [local, loadComments]);
 
   useEffect(() => {
+    const open = threads.filter((thread) => tabOf(thread) === "open");
+    dispatch({ type: "setOpenCommentCount", count: open.length });
     if (!editor || editor.isDestroyed) return;
-    const ranges = threads.flatMap((thread) =>
-      tabOf(thread) === "open" && thread.anchor ? [{ id: thread.id, anchor: thread.anchor }] : [],
+    const ranges = open.flatMap((thread) =>
+      thread.anchor ? [{ id: thread.id, anchor: thread.anchor }] : [],
     );
     setCommentRanges(editor, ranges, activeCommentId);
-  }, [editor, threads, activeCommentId]);
+  }, [editor, threads, activeCommentId, dispatch]);
 
   useEffect(() => () => clearTimeout(flashTimer.current), []);
 
