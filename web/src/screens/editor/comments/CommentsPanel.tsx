@@ -7,8 +7,8 @@ import { X } from "lucide-react";
 import type * as Y from "yjs";
 import { IconButton } from "../../../components/ui/IconButton";
 import { anchorRange } from "../../../editor/commentHighlight";
+import { useBusyCall } from "../../../hooks/useBusyCall";
 import { documentApiPath } from "../../../lib/api/documentPaths";
-import { errorMessage } from "../../../lib/api/errorMessages";
 import { preferredScrollBehavior } from "../../../lib/scroll";
 import { useAuth } from "../../../providers/AuthProvider";
 import { useI18n } from "../../../providers/LocaleProvider";
@@ -52,7 +52,6 @@ export function CommentsPanel(props: CommentsPanelProps) {
   const toast = useToast();
   const { api } = useAuth();
   const [tab, setTab] = useState<CommentTab>("open");
-  const [busy, setBusy] = useState(false);
   const lastFlashKey = useRef<number | null>(null);
 
   useEffect(() => {
@@ -71,20 +70,14 @@ export function CommentsPanel(props: CommentsPanelProps) {
   const shown = tabs[tab];
 
   /** Runs one comment call; answers whether it worked. */
-  const run = async (call: () => Promise<unknown>, successKey?: string): Promise<boolean> => {
-    setBusy(true);
-    try {
+  const { busy, run: runBusy } = useBusyCall();
+  /** Runs one comment call, then fetches the list again and tells of success. */
+  const run = (call: () => Promise<unknown>, successKey?: string) =>
+    runBusy(async () => {
       await call();
       await props.onChanged();
       if (successKey) toast(t(successKey));
-      return true;
-    } catch (error) {
-      toast(errorMessage(t, error), "error");
-      return false;
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const post = (body: Record<string, unknown>) =>
     api(documentApiPath(documentId, "comments"), { method: "POST", body });

@@ -7,6 +7,7 @@ import { ArrowLeft, History } from "lucide-react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
 import { IconButton } from "../../../components/ui/IconButton";
 import { SafeDocumentView } from "../../../editor/SafeDocumentView";
+import { useBusyCall } from "../../../hooks/useBusyCall";
 import { useFocusTrap } from "../../../hooks/useFocusTrap";
 import { documentApiPath } from "../../../lib/api/documentPaths";
 import { errorMessage } from "../../../lib/api/errorMessages";
@@ -52,7 +53,7 @@ export function VersionHistory(props: VersionHistoryProps) {
   const [selection, setSelection] = useState<HistorySelection>("current");
   const [loaded, setLoaded] = useState<VersionDetail | null>(null);
   const [previewLoading, setPreviewLoading] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyCall();
   // The selection the newest version request was made for; older answers are dropped.
   const wanted = useRef<HistorySelection>("current");
 
@@ -92,9 +93,8 @@ export function VersionHistory(props: VersionHistoryProps) {
     }
   };
 
-  const name = async (target: HistorySelection, text: string): Promise<boolean> => {
-    setBusy(true);
-    try {
+  const name = (target: HistorySelection, text: string) =>
+    run(async () => {
       if (target === "current") {
         await api(documentApiPath(documentId, "versions"), {
           method: "POST",
@@ -108,25 +108,14 @@ export function VersionHistory(props: VersionHistoryProps) {
         });
       }
       void loadList();
-      return true;
-    } catch (error) {
-      toast(errorMessage(t, error), "error");
-      return false;
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const restorable = loaded !== null && isDocument(loaded.contentJson) ? loaded : null;
-  const restore = async () => {
+  // A failed restore is told by the editor page; here it only ends the wait.
+  const restore = () => {
     if (!restorable) return;
-    setBusy(true);
-    try {
-      const label = restorable.name ?? formatDateTime(restorable.createdAt, intl);
-      await props.onRestore(restorable.contentJson as JSONContent, label);
-    } finally {
-      setBusy(false);
-    }
+    const label = restorable.name ?? formatDateTime(restorable.createdAt, intl);
+    void run(() => props.onRestore(restorable.contentJson as JSONContent, label));
   };
 
   const headerLine =
@@ -160,12 +149,7 @@ export function VersionHistory(props: VersionHistoryProps) {
           <div className="truncate text-xs text-muted">{headerLine}</div>
         </div>
         {canRestore && selection !== "current" && restorable ? (
-          <button
-            type="button"
-            disabled={busy}
-            onClick={() => void restore()}
-            className={buttonStyles.primary}
-          >
+          <button type="button" disabled={busy} onClick={restore} className={buttonStyles.primary}>
             <History size={15} aria-hidden="true" />
             {t("versions.restore")}
           </button>
