@@ -198,6 +198,17 @@ describe("the tabs", () => {
     expect(button("Close comments")).toBeDefined();
   });
 
+  it("shows a comment being started on the open tab", async () => {
+    const { panel, rerender } = await mount();
+    await act(async () => click(panel.querySelector("button[aria-pressed=false]")!));
+    expect(panel.querySelector("textarea")).toBeNull();
+    await rerender({ pending: { quote: "words", anchor: null } });
+    expect(panel.querySelector("button[aria-pressed=true]")?.textContent).toBe("Comments 1");
+    expect(document.activeElement).toBe(
+      panel.querySelector("textarea[aria-label='Add a comment']"),
+    );
+  });
+
   it("counts the threads of each tab, deleted ones left out", async () => {
     const threads = [
       thread("a"),

@@ -54,6 +54,11 @@ export function CommentsPanel(props: CommentsPanelProps) {
   const [tab, setTab] = useState<CommentTab>("open");
   const lastFlashKey = useRef<number | null>(null);
 
+  // A comment being started is written on the open tab; it would be hidden on the other.
+  useEffect(() => {
+    if (pending) setTab("open");
+  }, [pending]);
+
   useEffect(() => {
     const flash = props.flash;
     if (!flash || flash.key === lastFlashKey.current) return;
