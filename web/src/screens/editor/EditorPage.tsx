@@ -33,6 +33,8 @@ import { FormattingToolbar } from "./chrome/FormattingToolbar";
 import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
 import { StatusBar } from "./chrome/StatusBar";
 import { useCollaborators } from "./chrome/useCollaborators";
+import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
+import { ShareDialog } from "../share/ShareDialog";
 import {
   OpenDocumentContext,
   PageControlsContext,
@@ -364,6 +366,25 @@ export function EditorPage({
               />
             ) : null}
             {/* The share dialog, or the local share notice: overlay === "share". */}
+            {overlay === "share" && rules.local ? (
+              <LocalShareNotice
+                documentId={documentId}
+                prepare={() => {
+                  snapshots.markUnsaved();
+                  provider.flush();
+                  return snapshots.saveSnapshot();
+                }}
+                onClose={commands.closeOverlay}
+              />
+            ) : overlay === "share" ? (
+              <ShareDialog
+                documentId={documentId}
+                title={meta.title}
+                role={meta.role}
+                onClose={commands.closeOverlay}
+                onChanged={commands.mergeDoc}
+              />
+            ) : null}
             {editor &&
             (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
               <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
