@@ -95,6 +95,13 @@ function placeCaret(session, at, {select = false} = {}) {
     return from;`, at, select);
 }
 
+// Under load the screen shows what the page drew a moment later than the page reports it drawn
+// (the layer over the page, the last typed letters): the picture waits a little longer.
+async function settledScreenshot(session, name) {
+  await new Promise((r) => setTimeout(r, 1500));
+  await screenshot(session, env, path.join(artifacts, name));
+}
+
 const toastShown = (session, text) => until(`the toast "${text}"`, () => session.execute(
     `return [...document.querySelectorAll('[aria-live=polite] > div')]
         .some((t) => t.textContent === arguments[0])`, text));
@@ -169,9 +176,7 @@ async function historyCase({account, screenshotName}) {
     await selectVersion(session, 'Approved');
     await until('its preview', async () => (await previewText(session)) === 'The approved plan');
     if (screenshotName) {
-      // The layer over the page reaches the screen a moment after the page has drawn it.
-      await new Promise((r) => setTimeout(r, 1500));
-      await screenshot(session, env, path.join(artifacts, screenshotName));
+      await settledScreenshot(session, screenshotName);
     }
     await press(session, 'Back to editor');
 
@@ -291,7 +296,7 @@ describe('comments on an account document', () => {
       await until('the text typed before the anchor', async () =>
         (await editorText(session)) === 'Look: The quick brown fox jumps');
       assert.deepEqual(await marks(session), ['brown fox']);
-      await screenshot(session, env, path.join(artifacts, 'comments-panel.png'));
+      await settledScreenshot(session, 'comments-panel.png');
 
       await press(session, 'Resolve', '[role=group]');
       await toastShown(session, 'Comment resolved.');
