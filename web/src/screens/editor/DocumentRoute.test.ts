@@ -382,6 +382,75 @@ describe("the page's actions", () => {
   });
 });
 
+describe("comments on the page", () => {
+  const commentCalls = (api: FakeDocumentApi) => api.callsTo("GET", "/comments").length;
+  const thread = (id: string, more: Record<string, unknown> = {}) => ({
+    id,
+    content: `about ${id}`,
+    quote: `quote ${id}`,
+    author: { name: "Bob" },
+    createdAt: "2026-01-01T00:00:00.000Z",
+    updatedAt: "2026-01-01T00:00:00.000Z",
+    resolvedAt: null,
+    resolvedBy: null,
+    isDeleted: false,
+    isMine: false,
+    replies: [],
+    ...more,
+  });
+
+  it("are never fetched for a document of this computer", async () => {
+    await open(LOCAL);
+    await wait(40_000);
+    expect(commentCalls(local)).toBe(0);
+  });
+
+  it("are fetched when an account document opens and every 15 s while the page is visible", async () => {
+    account.add(ACCOUNT);
+    await open(ACCOUNT, "authenticated");
+    expect(commentCalls(account)).toBe(1);
+    await wait(15_000);
+    expect(commentCalls(account)).toBe(2);
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    await wait(30_000);
+    expect(commentCalls(account)).toBe(2);
+    visibility.mockRestore();
+    await wait(15_000);
+    expect(commentCalls(account)).toBe(3);
+  });
+
+  it("a link to a reply opens its thread on its tab, flashed, and drops the query", async () => {
+    account.add(ACCOUNT);
+    account.comments = [
+      thread("t1"),
+      thread("t2", {
+        resolvedAt: "2026-01-03T00:00:00.000Z",
+        replies: [{ ...thread("r9"), quote: undefined }],
+      }),
+    ];
+    const page = await open(ACCOUNT, "authenticated", "?comment=r9");
+    await wait(0);
+    const panel = page.container.querySelector("aside[aria-label=Comments]")!;
+    expect(panel.querySelector("button[aria-pressed=true]")?.textContent).toBe("Resolved 1");
+    const card = panel.querySelector<HTMLElement>("[data-thread-id=t2]")!;
+    expect(card.getAttribute("aria-current")).toBe("true");
+    expect(card.classList.contains("ring-4")).toBe(true);
+    expect(window.location.hash).toBe(`#/d/${ACCOUNT}`);
+    // The top bar counts the open threads.
+    expect(page.container.querySelector("button[aria-label='Comments (1 open)']")).not.toBeNull();
+    await wait(1_500);
+    expect(card.classList.contains("ring-4")).toBe(false);
+  });
+
+  it("a link to a deleted thread opens nothing", async () => {
+    account.add(ACCOUNT);
+    account.comments = [thread("t1", { isDeleted: true })];
+    const page = await open(ACCOUNT, "authenticated", "?comment=t1");
+    await wait(0);
+    expect(page.container.querySelector("aside[aria-label=Comments]")).toBeNull();
+  });
+});
+
 describe("refused edits", () => {
   it("turns the page read-only, tells why, and loads the document afresh once restored", async () => {
     const page = await open(LOCAL);

@@ -22,6 +22,9 @@ import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
 import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
 import { ShareDialog } from "../share/ShareDialog";
+import { CommentsPanel } from "./comments/CommentsPanel";
+import { useDocumentComments } from "./comments/useDocumentComments";
+import { VersionHistory } from "./history/VersionHistory";
 import { DocumentTopBar } from "./chrome/DocumentTopBar";
 import { EditorDialogs } from "./chrome/EditorDialogs";
 import { FormattingToolbar } from "./chrome/FormattingToolbar";
@@ -121,6 +124,23 @@ export const EditorPage = memo(function EditorPage({
     onTitleChange,
   });
 
+  const comments = useDocumentComments({
+    editor,
+    documentId,
+    local: rules.local,
+    activeCommentId: panels.activeCommentId,
+    dispatch,
+  });
+
+  // A link to a comment opens its thread once; the query goes either way.
+  const commentId = query.get("comment");
+  const { focusComment } = comments;
+  useEffect(() => {
+    if (commentId === null) return;
+    navigator.replace(documentRoute(documentId));
+    if (!rules.local) void focusComment(commentId);
+  }, [commentId, navigator, documentId, rules.local, focusComment]);
+
   useEffect(() => {
     provider.setCanWrite(editable);
     if (!editor || editor.isDestroyed) return;
@@ -213,7 +233,7 @@ export const EditorPage = memo(function EditorPage({
     if (event.target === event.currentTarget && editable && editor) editor.commands.focus("end");
   };
 
-  const { focusMode, findMode, overlay } = panels;
+  const { focusMode, findMode, overlay, side } = panels;
   const owner = meta.role === "owner";
   const banner = meta.trashed
     ? owner
@@ -265,7 +285,7 @@ export const EditorPage = memo(function EditorPage({
                 ) : null}
               </div>
             )}
-            <div className="flex min-h-0 flex-1">
+            <div className="relative flex min-h-0 flex-1">
               {panels.outline && !focusMode && editor ? (
                 <div className="no-print hidden w-[244px] shrink-0 overflow-y-auto p-3 xl:block">
                   <DocumentOutline editor={editor} />
@@ -289,7 +309,23 @@ export const EditorPage = memo(function EditorPage({
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
-              {/* The comments panel: panels.side === "comments". */}
+              {side === "comments" && !focusMode && !rules.local ? (
+                <CommentsPanel
+                  documentId={documentId}
+                  editor={editor}
+                  ydoc={ydoc}
+                  threads={comments.threads}
+                  activeId={panels.activeCommentId}
+                  flash={comments.flash}
+                  pending={panels.commentDraft}
+                  canComment={rules.canComment}
+                  isOwner={owner}
+                  onActivate={(id) => dispatch({ type: "activateComment", id })}
+                  onPendingDone={() => dispatch({ type: "clearCommentDraft" })}
+                  onChanged={comments.loadComments}
+                  onClose={() => dispatch({ type: "closeSide" })}
+                />
+              ) : null}
               {/* The assistant panel: panels.side === "assistant". */}
             </div>
             {focusMode ? (
@@ -314,7 +350,17 @@ export const EditorPage = memo(function EditorPage({
             ) : null}
             {editable && editor ? <SlashMenu editor={editor} /> : null}
             {/* The layers over the page, at most one at a time: panels.overlay says which. */}
-            {/* The version history: overlay === "history", only when rules.canViewHistory. */}
+            {overlay === "history" && rules.canViewHistory && editor ? (
+              <VersionHistory
+                documentId={documentId}
+                title={meta.title}
+                canRestore={editable}
+                currentContent={editor.getJSON()}
+                prepare={commands.saveSnapshot}
+                onRestore={commands.restoreVersion}
+                onClose={commands.closeOverlay}
+              />
+            ) : null}
             {/* The share dialog, or the local share notice: overlay === "share". */}
             {overlay === "share" && rules.local ? (
               <LocalShareNotice
