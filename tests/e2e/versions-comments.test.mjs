@@ -267,6 +267,16 @@ describe('comments on an account document', () => {
       await until('the typed text', async () => (await editorText(session)) === 'The quick brown fox jumps');
 
       await placeCaret(session, 'brown fox', {select: true});
+      // The button beside the selection stands on the selection's line, at the sheet's right edge.
+      const place = await until('the add-comment button beside the selection', () => session.execute(`
+        const button = document.querySelector('.print-page button[aria-label="Add comment"]');
+        if (!button) return null;
+        const range = window.getSelection().getRangeAt(0).getBoundingClientRect();
+        const box = button.getBoundingClientRect();
+        const sheet = document.querySelector('.print-page').getBoundingClientRect();
+        return {dy: Math.abs(box.top + 6 - range.top), right: sheet.right - box.right};`));
+      assert.ok(place.dy <= 12, `the button stands ${place.dy} px off the selection's line`);
+      assert.ok(place.right >= 0 && place.right <= 16, `the button is ${place.right} px from the edge`);
       await chord(session, CONTROL, ALT, 'm');
       await typeInto(session, 'aside textarea[aria-label="Add a comment"]', 'Which fox?');
       await press(session, 'Comment', 'aside');

@@ -23,6 +23,7 @@ import { editorRules } from "./editorRules";
 import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
 import { ShareDialog } from "../share/ShareDialog";
 import { CommentsPanel } from "./comments/CommentsPanel";
+import { FloatingCommentButton } from "./comments/FloatingCommentButton";
 import { useDocumentComments } from "./comments/useDocumentComments";
 import { VersionHistory } from "./history/VersionHistory";
 import { DocumentTopBar } from "./chrome/DocumentTopBar";
@@ -304,8 +305,11 @@ export const EditorPage = memo(function EditorPage({
                     onClose={() => dispatch({ type: "closeFind" })}
                   />
                 ) : null}
-                <div className={`print-page mx-auto ${sheet}`} onClick={onSheetClick}>
+                <div className={`print-page relative mx-auto ${sheet}`} onClick={onSheetClick}>
                   <EditorMount editor={editor} />
+                  {editor && rules.canComment ? (
+                    <FloatingCommentButton editor={editor} onComment={commands.startComment} />
+                  ) : null}
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
