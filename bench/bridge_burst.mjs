@@ -47,7 +47,8 @@ try {
     }
     results.push(r);
     console.log(
-        `round ${round + 1}: last answer ${r.lastAnswerMs.toFixed(0)} ms, page stall ` +
+        `round ${round + 1}: posting ${r.postingMs.toFixed(0)} ms, last answer ` +
+        `${r.lastAnswerMs.toFixed(0)} ms, page stall ` +
         `${r.longestGapMs.toFixed(0)} ms, WebDriver stall ${r.longestProbeMs.toFixed(0)} ms ` +
         `(${r.probes} probes), peak threads ${r.peakThreads}`);
   }

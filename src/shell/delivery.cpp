@@ -1,16 +1,18 @@
 #include "shell/delivery.h"
 
+#include "util/json.h"
 #include "util/text.h"
 
 namespace qv {
 namespace {
 
 constexpr const char kDeliverScript[] =
-    "for (let i = 0; i < kinds.length; i++) {\n"
+    "const items = JSON.parse(batch);\n"
+    "for (let i = 0; i < items.length; i += 3) {\n"
     "  const qv = window.__qv;\n"
     "  if (!qv || typeof qv.deliver !== 'function') continue;\n"
     "  try {\n"
-    "    qv.deliver(kinds[i], JSON.parse(ids[i]), JSON.parse(payloads[i]));\n"
+    "    qv.deliver(items[i], JSON.parse(items[i + 1]), JSON.parse(items[i + 2]));\n"
     "  } catch (error) {\n"
     "    setTimeout(() => { throw error; });\n"
     "  }\n"
@@ -73,20 +75,16 @@ void Delivery::detach() {
 
 Delivery::Sink page_sink(WebKitWebView* view) {
   return [view](std::vector<DeliveryItem> batch) {
-    GVariantBuilder kinds, ids, payloads;
-    g_variant_builder_init(&kinds, G_VARIANT_TYPE("as"));
-    g_variant_builder_init(&ids, G_VARIANT_TYPE("as"));
-    g_variant_builder_init(&payloads, G_VARIANT_TYPE("as"));
-    for (const DeliveryItem& item : batch) {
-      g_variant_builder_add(&kinds, "s", item.kind.c_str());
-      g_variant_builder_add(&ids, "s", item.id_json.c_str());
-      g_variant_builder_add(&payloads, "s", item.payload_json.c_str());
+    // The batch travels as one value: a JSON array of texts, three per item.
+    Json texts = Json::array();
+    for (DeliveryItem& item : batch) {
+      texts.push_back(std::move(item.kind));
+      texts.push_back(std::move(item.id_json));
+      texts.push_back(std::move(item.payload_json));
     }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&args, "{sv}", "kinds", g_variant_builder_end(&kinds));
-    g_variant_builder_add(&args, "{sv}", "ids", g_variant_builder_end(&ids));
-    g_variant_builder_add(&args, "{sv}", "payloads", g_variant_builder_end(&payloads));
+    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(dump_json(texts).c_str()));
     webkit_web_view_call_async_javascript_function(view, kDeliverScript, -1,
                                                    g_variant_builder_end(&args), nullptr, nullptr,
                                                    nullptr, nullptr, nullptr);

@@ -1,7 +1,7 @@
 // A burst of local API calls (each creating a document) fired at once from page script, as a page in a hurry would, and
 // what the window does meanwhile: the calls go through the page's own message handler with ids
 // of their own, every answer is counted by id, a page-side timer records the longest gap between
-// its ticks, and WebDriver script calls sent during the burst are timed from here.
+// its ticks once the posting loop (the page's own long task) is done, and WebDriver script calls sent during the burst are timed from here.
 import {readFileSync} from 'node:fs';
 
 const START = `
@@ -10,10 +10,10 @@ const START = `
   const burst = {count, answers: {}, twice: 0, rejected: 0, answered: 0, longestGapMs: 0,
                  started: performance.now(), lastAnswerMs: null};
   window.__qvBurst = burst;
-  let last = performance.now();
+  let last = null;  // set once the posting (the page's own long task) is done
   const tick = () => {
     const now = performance.now();
-    burst.longestGapMs = Math.max(burst.longestGapMs, now - last);
+    if (last !== null) burst.longestGapMs = Math.max(burst.longestGapMs, now - last);
     last = now;
     if (burst.lastAnswerMs === null) setTimeout(tick, 4);
   };
@@ -36,7 +36,8 @@ const START = `
         args: {method: 'POST', path: 'documents', body: {title: 'Burst ' + i}},
         key: window.__qvKey}));
   }
-  return performance.now() - burst.started;`;
+  last = performance.now();
+  return last - burst.started;`;
 
 const STATE = `
   const b = window.__qvBurst;
