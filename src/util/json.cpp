@@ -5,19 +5,12 @@
 namespace qv {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The UTF-16 code unit of the "\uXXXX" escape at `pos`, if one is there.
 std::optional<unsigned> escaped_unit(std::string_view text, std::size_t pos) {
   if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return std::nullopt;
   unsigned unit = 0;
   for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-    int digit = hex_value(text[i]);
+    int digit = hex_digit_value(text[i]);
     if (digit < 0) return std::nullopt;
     unit = unit * 16 + unsigned(digit);
   }
