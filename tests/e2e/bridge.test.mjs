@@ -9,17 +9,20 @@ import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {runBurst} from './lib/burst.mjs';
-import {startPage, until} from './lib/page.mjs';
+import {screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 
 const program = process.env.QV_PROGRAM;
 assert.ok(program, 'QV_PROGRAM names the program to test');
 
+const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-bridge-'));
+let env;
 let driver;
 
 before(async () => {
-  driver = await startDriver(appEnv(home, await startXvfb()));
+  env = appEnv(home, await startXvfb());
+  driver = await startDriver(env);
 });
 
 after(() => {
@@ -116,5 +119,10 @@ describe('the bridge', () => {
     assert.ok(burst.probes >= 2, `${burst.probes} probes made during the burst`);
     assert.ok(burst.longestProbeMs < 250, `longest WebDriver call ${burst.longestProbeMs} ms`);
     assert.equal(await count(), before + 5000);
+    // The home page, reloaded, lists what the burst made.
+    await session.execute('location.reload()');
+    await until('the reloaded home page', () =>
+      session.execute('return document.body.innerText.includes("Burst 4999")'));
+    await screenshot(session, env, path.join(artifacts, 'bridge-after-burst.png'));
   });
 });
