@@ -5,7 +5,7 @@
 //
 //   node bench/bridge_burst.mjs build/quorvane-docs [rounds] [calls]
 import {mkdtempSync, rmSync} from 'node:fs';
-import {cpus, tmpdir} from 'node:os';
+import {cpus, loadavg, tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {runBurst} from '../tests/e2e/lib/burst.mjs';
@@ -50,7 +50,7 @@ try {
         `round ${round + 1}: posting ${r.postingMs.toFixed(0)} ms, last answer ` +
         `${r.lastAnswerMs.toFixed(0)} ms, page stall ` +
         `${r.longestGapMs.toFixed(0)} ms, WebDriver stall ${r.longestProbeMs.toFixed(0)} ms ` +
-        `(${r.probes} probes), peak threads ${r.peakThreads}`);
+        `(${r.probes} probes), peak threads ${r.peakThreads}, load average ${loadavg()[0].toFixed(1)}`);
   }
 } finally {
   stopAll();
