@@ -164,8 +164,8 @@ void App::Impl::create_window() {
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(web.context), kAppScheme);
   if (opener) add_link_script(web.content);
-  bridge = std::make_unique<Bridge>(web.view, web.content,
-                                    [this](std::shared_ptr<CommandCall> call) { route(call); });
+  bridge = std::make_unique<Bridge>(
+      web.content, [this](std::shared_ptr<CommandCall> call) { route(call); }, page_sink(web.view));
   downloads = std::make_unique<Downloads>(web.context, web.view);
   g_signal_connect(web.view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
   g_signal_connect(web.view, "load-changed", G_CALLBACK(&Impl::on_load_changed), this);

@@ -149,7 +149,7 @@ describe('first start', () => {
     await session.execute(`
       addEventListener('pagehide', () => {
         const post = (cmd, args) => window.webkit.messageHandlers.qv.postMessage(
-            JSON.stringify({id: 'unload-' + cmd, cmd, args}));
+            JSON.stringify({id: 'unload-' + cmd, cmd, args, key: window.__qvKey}));
         post('local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
         post('local_api', {method: 'POST', path: 'documents', body: {title: 'Written on page-hide'}});
       });`);
