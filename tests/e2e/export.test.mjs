@@ -317,13 +317,20 @@ describe('printing', () => {
       // the page, loading behind the window, has taken it.
       await until('the new document', async () => {
         if (await programWindow('Untitled document - Quorvane Docs')) return true;
-        await run(userInput, [window, 'ctrl+n'], env);
+        // Under load the window can be briefly out of reach of the input tool; the next round
+        // tries again.
+        await run(userInput, [window, 'ctrl+n'], env).catch(() => {});
         await new Promise((r) => setTimeout(r, 1000));
         return false;
       }, 20000);
       await new Promise((r) => setTimeout(r, 1000));
-      await run(userInput, [window, `click:${place.x},${place.y}`], env);
-      const dialog = await until('the print dialog', () => programWindow('Print'), 20000);
+      const dialog = await until('the print dialog', async () => {
+        const open = await programWindow('Print');
+        if (open) return open;
+        await run(userInput, [window, `click:${place.x},${place.y}`], env).catch(() => {});
+        await new Promise((r) => setTimeout(r, 2000));
+        return null;
+      }, 30000);
       await new Promise((r) => setTimeout(r, 1000));
       await run('import', ['-window', 'root', path.join(artifacts, 'export-print-dialog.png')], env);
       await run(process.env.QV_CLOSE_WINDOW, [dialog], env);
