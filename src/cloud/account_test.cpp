@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cloud/cloud_test_fixture.h"
 #include "cloud/commands.h"
 
@@ -165,6 +167,38 @@ TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
   EXPECT_EQ(*commands::auth_logout(app), "null");
   EXPECT_TRUE(fake.requests().empty());
   EXPECT_EQ(*commands::auth_restore(app), R"({"status":"anonymous","user":null})");
+}
+
+TEST_F(AccountTest, SignOutWinsOverARefreshAlreadyUnderWay) {
+  fake::User user = signed_in_user();
+  set_cached_user(cloud(), Json{{"id", user.id}});
+  // The refresh's answer is valid for the fake, and its body stays open until released.
+  Script held = Script::reply(200);
+  held.pieces = {{dump_json(Json{{"accessToken", fake.issue_access_token(user.id)},
+                                 {"refreshToken", fake.issue_refresh_token(user.id)}}),
+                  std::chrono::milliseconds(0)}};
+  held.stay_open = true;
+  fake.script("POST", "/auth/refresh", held);
+
+  std::optional<CommandResult> restored;
+  std::thread restore([&] { restored = commands::auth_restore(app); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fake.count("POST", "/auth/refresh") == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(fake.count("POST", "/auth/refresh"), 1u);
+
+  EXPECT_EQ(*commands::auth_logout(app), "null");
+  fake.release_streams();
+  restore.join();
+
+  ASSERT_TRUE(restored && restored->ok());
+  EXPECT_EQ(**restored, R"({"status":"anonymous","user":null})");
+  EXPECT_EQ(load_refresh_token(cloud()), std::nullopt);
+  EXPECT_EQ(current_access_token(cloud()), std::nullopt);
+  EXPECT_EQ(get_cached_user(cloud()), std::nullopt);
+  EXPECT_EQ(kv_get(store(), "cached_user"), "null");
+  EXPECT_EQ(fake.count("GET", "/api/docs-hub/me"), 0u);
 }
 
 TEST_F(AccountTest, RestoreDecisions) {
