@@ -245,8 +245,7 @@ describe("SlashMenu", () => {
     await typeSlash(menu.editor, "/");
     await menu.press("Escape");
     expect(menu.list()).toBeNull();
-    menu.editor.commands.deleteRange({ from: 1, to: 2 });
-    await settle();
+    await settle(() => menu.editor.commands.deleteRange({ from: 1, to: 2 }));
     expect(menu.editor.getText()).toBe("");
     await typeSlash(menu.editor, "/");
     expect(menu.options()).toHaveLength(13);
@@ -254,8 +253,7 @@ describe("SlashMenu", () => {
     await menu.press("Escape");
     await typeSlash(menu.editor, "h");
     expect(menu.list()).not.toBeNull();
-    menu.editor.commands.deleteRange({ from: 2, to: 3 });
-    await settle();
+    await settle(() => menu.editor.commands.deleteRange({ from: 2, to: 3 }));
     expect(menu.options()).toHaveLength(13);
   });
 
