@@ -12,7 +12,7 @@ describe("isTabKey", () => {
     ["Tab known only by its key code", { key: "Unidentified", keyCode: 9 }, true],
     ["another unnamed key", { key: "Unidentified", code: "KeyQ", keyCode: 81 }, false],
     ["Escape", { key: "Escape", code: "Escape", keyCode: 27 }, false],
-  ])("%s: %s", (_, init, expected) => {
+  ])("%s", (_, init, expected) => {
     expect(isTabKey(new KeyboardEvent("keydown", init))).toBe(expected);
   });
 });
