@@ -142,11 +142,8 @@ describe('theme and language', () => {
           // From the defaults, whatever an earlier run of the page chose.
           await session.execute('localStorage.clear()');
           await session.command('POST', '/refresh', {});
-          await until('the default look', async () => {
-            const look = await session.execute(`return document.readyState === 'complete' &&
-                !!document.querySelector('button[aria-haspopup=dialog]')`);
-            return look;
-          });
+          await until('the page drawn afresh', () => session.execute(`return document.readyState ===
+              'complete' && !!document.querySelector('button[aria-haspopup=dialog]')`));
           assert.deepEqual(await rootLook(session), {
             dark: false,
             colorScheme: 'light',
