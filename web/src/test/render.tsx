@@ -71,3 +71,10 @@ export function keyDown(
   target.dispatchEvent(event);
   return event;
 }
+
+/** Types a whole value into a field as React sees typing: the native setter, then "input". */
+export function setInputValue(input: HTMLInputElement, value: string): void {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  setter.call(input, value);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+}

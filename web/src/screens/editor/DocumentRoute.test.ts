@@ -5,15 +5,17 @@ import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
 import { HashLocationProvider } from "../../providers/HashLocationProvider";
+import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import { answer, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, keyDown, render, settle } from "../../test/render";
+import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
+import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
@@ -39,7 +41,15 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
     h(
       HashLocationProvider,
       null,
-      h(LocaleProvider, null, h(AuthProvider, null, h(ToastProvider, null, h(Screen, { id })))),
+      h(
+        LocaleProvider,
+        null,
+        h(
+          AuthProvider,
+          null,
+          h(ToastProvider, null, h(LocalSyncProvider, null, h(Screen, { id }))),
+        ),
+      ),
     ),
   );
   await settle();
@@ -48,6 +58,14 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
     (rendered.container.querySelector(".ProseMirror") as (HTMLElement & { editor?: Editor }) | null)
       ?.editor ?? null;
   return { container: rendered.container, editor };
+}
+
+function buttonNamed(container: HTMLElement, name: string): HTMLButtonElement {
+  const found = [...container.querySelectorAll("button")].find(
+    (button) => (button.getAttribute("aria-label") ?? button.textContent) === name,
+  );
+  if (!found) throw new Error(`no button named ${name}`);
+  return found;
 }
 
 async function wait(ms: number) {
@@ -146,9 +164,9 @@ describe("loading a document", () => {
 describe("snapshots", () => {
   it("saves one snapshot 2.5 s after local typing, with the JSON and the text", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("Hello");
+    await settle(() => page.editor()!.commands.insertContent("Hello"));
     await wait(SNAPSHOT_DELAY_MS - 100);
-    page.editor()!.commands.insertContent(" world");
+    await settle(() => page.editor()!.commands.insertContent(" world"));
     await wait(SNAPSHOT_DELAY_MS - 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     await wait(1);
@@ -183,10 +201,10 @@ describe("snapshots", () => {
 
   it("counts an undo of a local edit as a local edit", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
-    page.editor()!.commands.undo();
+    await settle(() => page.editor()!.commands.undo());
     expect(page.editor()!.getText()).not.toContain("typed");
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
@@ -201,7 +219,7 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/sync").length).toBe(syncsBefore + 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     expect(page.container.textContent).toContain("Changes are saved automatically.");
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
@@ -209,7 +227,7 @@ describe("snapshots", () => {
   it("a failed snapshot is tried again by the next trigger", async () => {
     const page = await open(LOCAL);
     local.fail("POST", `documents/${LOCAL}/snapshot`, new ApiError("x", 500, "INTERNAL_ERROR"));
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
@@ -250,11 +268,7 @@ describe("the page's actions", () => {
     const page = await open(LOCAL);
     const title = page.container.querySelector("#doc-title") as HTMLInputElement;
     await settle(() => title.focus());
-    await settle(() => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-      setter.call(title, "   ");
-      title.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await settle(() => setInputValue(title, "   "));
     await settle(() => title.blur());
     expect(local.callsTo("PATCH", `documents/${LOCAL}`).map((call) => call.body)).toEqual([
       { title: "Untitled document" },
@@ -279,11 +293,9 @@ describe("the page's actions", () => {
 
   it("copies after saving the snapshot and opens the copy", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("unsaved");
-    const copy = [...page.container.querySelectorAll("button")].find(
-      (b) => b.textContent === "Make a copy",
-    )!;
-    await settle(() => copy.click());
+    await settle(() => page.editor()!.commands.insertContent("unsaved"));
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Make a copy").click());
     await settle();
     const order = local.calls
       .filter((call) => call.method === "POST" && !call.path.endsWith("/sync"))
@@ -308,11 +320,40 @@ describe("the page's actions", () => {
     expect(page.container.querySelector("[role=textbox]")?.getAttribute("aria-readonly")).toBe(
       "true",
     );
+    expect(page.container.querySelector("[role=toolbar]")).toBeNull();
+    const menus = page.container.querySelectorAll("nav[aria-label='Document menu'] > * > button");
+    expect([...menus].map((menu) => menu.textContent)).toEqual(["File", "Edit", "View", "Tools"]);
+    expect((page.container.querySelector("#doc-title") as HTMLInputElement).readOnly).toBe(true);
     await settle(() => keyDown(window, "h", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).toBeNull();
     await settle(() => keyDown(window, "f", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).not.toBeNull();
     expect(page.container.querySelector("input[aria-label='Replace with']")).toBeNull();
+  });
+
+  it("Ctrl+\\ clears the formatting the Format menu says it does", async () => {
+    const page = await open(LOCAL);
+    expect(page.container.querySelector("[role=toolbar]")).not.toBeNull();
+    const editor = page.editor()!;
+    await settle(() => editor.commands.insertContent("<h2><strong>Loud</strong></h2>"));
+    await settle(() => editor.commands.selectAll());
+    await settle(() => keyDown(editor.view.dom, "\\", { ctrlKey: true }));
+    const json = JSON.stringify(editor.getJSON());
+    expect(json).toContain('"text":"Loud"');
+    expect(json).not.toMatch(/"heading"|"bold"/);
+  });
+
+  it("Ctrl+P, the toolbar and File ▸ Print all open the print dialog", async () => {
+    // The test window has no print of its own; the page's is the web view's.
+    const print = vi.fn();
+    Object.defineProperty(window, "print", { value: print, configurable: true });
+    const page = await open(LOCAL);
+    await settle(() => keyDown(window, "p", { ctrlKey: true }));
+    await settle(() => buttonNamed(page.container, "Print (Ctrl+P)").click());
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Print · Save as PDFCtrl+P").click());
+    expect(print).toHaveBeenCalledTimes(3);
+    Reflect.deleteProperty(window, "print");
   });
 
   it("focus mode comes and goes with Ctrl+. and Escape", async () => {
@@ -330,7 +371,7 @@ describe("the page's actions", () => {
 
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("pending");
+    await settle(() => page.editor()!.commands.insertContent("pending"));
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
@@ -346,7 +387,7 @@ describe("refused edits", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.store.trash(LOCAL);
-    page.editor()!.commands.insertContent("never stored");
+    await settle(() => page.editor()!.commands.insertContent("never stored"));
     await wait(200);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
@@ -373,7 +414,7 @@ describe("changes the store cannot take", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    page.editor()!.commands.insertContent("too much");
+    await settle(() => page.editor()!.commands.insertContent("too much"));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent).toContain(message);
@@ -384,6 +425,43 @@ describe("changes the store cannot take", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
+  });
+});
+
+describe("sharing", () => {
+  const shareButton = (container: HTMLElement) =>
+    container.querySelector<HTMLButtonElement>("button[aria-label=Share]")!;
+
+  it("offers a document of this computer the upload, not the share dialog", async () => {
+    const page = await open(LOCAL);
+    expect(shareButton(page.container).querySelector(".lucide-monitor")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe("Share this document");
+    expect(local.calls.filter((call) => call.path.endsWith("/shares"))).toEqual([]);
+  });
+
+  it("opens the share dialog for an account document and follows its changes", async () => {
+    account.add(ACCOUNT, "Plan");
+    const sharing = fakeSharing(sharingState(), ACCOUNT);
+    answer("cloud_api", (args) =>
+      /\/(shares|link)$/.test(String(args.path))
+        ? sharing.handle(args)
+        : account.handle({ ...args, path: String(args.path).replace("/api/docs-hub/", "") }),
+    );
+    const page = await open(ACCOUNT, "authenticated");
+    expect(shareButton(page.container).querySelector(".lucide-lock")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    await settle();
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe('Share "Plan"');
+    const access = document.querySelector<HTMLSelectElement>(
+      "select[aria-label='General access']",
+    )!;
+    await settle(() => {
+      access.value = "link";
+      access.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    expect(shareButton(page.container).querySelector(".lucide-link-2")).not.toBeNull();
   });
 });
 

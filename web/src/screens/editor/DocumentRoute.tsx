@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
 import { isLocalId } from "../../lib/api/documentRouting";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useAuth, type SessionStatus } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -17,6 +18,7 @@ import {
 } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
 import { EditorPage } from "./EditorPage";
+import { SyncStatusContext } from "./openDocument";
 import { DocumentErrorPage, DocumentLoadingPage, DocumentUnavailablePage } from "./RoutePages";
 
 type RouteKind = "loading" | "ready" | "missing" | "needs-login" | "error";
@@ -104,7 +106,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         setLocked(false);
         setKind("ready");
         // Opening through this call is what marks the document as opened.
-        api(`documents/${encodeURIComponent(documentId)}`).catch(() => {});
+        api(documentApiPath(documentId)).catch(() => {});
       },
       (error: unknown) => {
         if (!current) return;
@@ -129,16 +131,17 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
   if (kind === "error") return <DocumentErrorPage error={failure} />;
   if (kind !== "ready" || !pair || !meta || !doc) return <DocumentLoadingPage />;
   return (
-    <EditorPage
-      key={documentId}
-      documentId={documentId}
-      initialDoc={doc}
-      meta={meta}
-      locked={locked}
-      onTitleChange={onTitleChange}
-      ydoc={pair.ydoc}
-      provider={pair.provider}
-      syncStatus={syncStatus}
-    />
+    <SyncStatusContext.Provider value={syncStatus}>
+      <EditorPage
+        key={documentId}
+        documentId={documentId}
+        initialDoc={doc}
+        meta={meta}
+        locked={locked}
+        onTitleChange={onTitleChange}
+        ydoc={pair.ydoc}
+        provider={pair.provider}
+      />
+    </SyncStatusContext.Provider>
   );
 }

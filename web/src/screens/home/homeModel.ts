@@ -1,6 +1,7 @@
 // What the home page lists: where documents come from (this computer or the account), the views
 // each source offers, the summaries it reads, and the list query it sends.
 import type { SessionStatus } from "../../providers/AuthProvider";
+import { localInfoOf } from "../../lib/api/documentRouting";
 import type { Person } from "../../lib/people/displayName";
 
 export type Source = "local" | "cloud";
@@ -57,18 +58,22 @@ export function cursorText(cursor: ListAnswer["nextCursor"]): string | null {
   return cursor === null || cursor === undefined || cursor === "" ? null : String(cursor);
 }
 
-export function documentPath(id: string): string {
-  return `documents/${encodeURIComponent(id)}`;
-}
-
-export function documentRoute(id: string, template?: string): string {
-  const route = `/d/${encodeURIComponent(id)}`;
-  return template === undefined ? route : `${route}?template=${encodeURIComponent(template)}`;
-}
-
 /** Whether the signed-in user may rename the document. */
 export function canEdit(doc: DocumentSummary): boolean {
   return doc.role === "owner" || doc.role === "editor";
+}
+
+/**
+ * Whether the row menu offers "Upload to account": a document of this computer, signed in, and
+ * not uploaded to this very account (one uploaded to another account may go up again).
+ */
+export function offersUpload(
+  doc: DocumentSummary,
+  status: SessionStatus,
+  accountId: unknown,
+): boolean {
+  const local = localInfoOf(doc);
+  return local !== null && status === "authenticated" && local.cloudAccount !== accountId;
 }
 
 export function isShared(doc: DocumentSummary): boolean {
