@@ -8,6 +8,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 
@@ -18,6 +19,7 @@ const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname,
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-keyboard-'));
 let env;
 let session;
+const {clickOn, shows} = driving(() => session);
 
 before(async () => {
   env = appEnv(home, await startXvfb());
@@ -48,13 +50,6 @@ async function press(keys, modifier = null) {
   await session.command('DELETE', '/actions');
 }
 
-// A real pointer click on the element the XPath names.
-async function clickOn(xpath) {
-  const found = await until(`an element ${xpath}`, () =>
-    session.command('POST', '/element', {using: 'xpath', value: xpath}).catch(() => null));
-  await session.command('POST', `/element/${Object.values(found)[0]}/click`, {});
-}
-
 // What has the focus, as a short description, and whether it lies inside the open dialog.
 function focused() {
   return session.execute(`
@@ -81,11 +76,10 @@ function dialogControls() {
 async function openSettings() {
   await session.execute(`location.hash = '#/'`);
   await session.command('POST', '/refresh', {});
-  await until('the home page', () => session.execute(`return document.readyState === 'complete' &&
-      !!document.querySelector('input[type=search]')`));
-  await clickOn('//button[normalize-space()="Settings" or @aria-label="Settings"]');
-  await until('the settings dialog', () => session.execute(
-      `return !!document.querySelector('[role=dialog]')`));
+  await shows('the home page', `return document.readyState === 'complete' &&
+      !!document.querySelector('input[type=search]')`);
+  await clickOn(button('Settings'));
+  await shows('the settings dialog', `return !!document.querySelector('[role=dialog]')`);
   return dialogControls();
 }
 
@@ -128,6 +122,7 @@ describe('the slash menu', () => {
   test('opens again for "/" typed after Escape and Backspace', async () => {
     const {id} = (await localApi(session, 'POST', 'documents', {title: 'Slashes'})).data;
     await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
+    await shows('the editor', 'return !!document.querySelector(".ProseMirror")');
     await clickOn('//*[contains(@class, "ProseMirror")]');
     const menuShown = () => session.execute('return !!document.querySelector("#docs-slash-menu")');
     const text = () => session.execute('return document.querySelector(".ProseMirror").innerText.trim()');
