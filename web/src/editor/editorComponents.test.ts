@@ -182,10 +182,10 @@ describe("SlashMenu", () => {
     await render(page(h(SlashMenu, { editor })));
     const list = () => document.getElementById("docs-slash-menu");
     const options = () => [...(list()?.querySelectorAll("[role=option]") ?? [])];
-    const press = (key: string) =>
+    const press = (key: string, init: KeyboardEventInit = {}) =>
       settle(() =>
         editor.view.someProp("handleKeyDown", (handle) =>
-          handle(editor.view, new KeyboardEvent("keydown", { key })),
+          handle(editor.view, new KeyboardEvent("keydown", { key, ...init })),
         ),
       );
     return { editor, list, options, press };
@@ -224,6 +224,31 @@ describe("SlashMenu", () => {
     expect(menu.list()).toBeNull();
     await typeSlash(menu.editor, "d");
     expect(menu.options().map((o) => o.id)).toEqual(["docs-slash-menu-code"]);
+  });
+
+  it("opens again for a new slash after Escape and Backspace", async () => {
+    const menu = await renderMenu();
+    await typeSlash(menu.editor, "/");
+    await menu.press("Escape");
+    expect(menu.list()).toBeNull();
+    await settle(() => menu.editor.commands.deleteRange({ from: 1, to: 2 }));
+    expect(menu.editor.getText()).toBe("");
+    await typeSlash(menu.editor, "/");
+    expect(menu.options()).toHaveLength(13);
+    // Dismissed again; another query opens it at that spot, and so does the first one after it.
+    await menu.press("Escape");
+    await typeSlash(menu.editor, "h");
+    expect(menu.list()).not.toBeNull();
+    await settle(() => menu.editor.commands.deleteRange({ from: 2, to: 3 }));
+    expect(menu.options()).toHaveLength(13);
+  });
+
+  it("picks with Tab when the key comes only as its code", async () => {
+    const menu = await renderMenu();
+    await typeSlash(menu.editor, "/quo");
+    await menu.press("Unidentified", { code: "Tab", keyCode: 9 });
+    expect(menu.list()).toBeNull();
+    expect(menu.editor.getJSON().content![0]!.type).toBe("blockquote");
   });
 
   it("lets Enter through when nothing matches and stays closed in read-only documents", async () => {

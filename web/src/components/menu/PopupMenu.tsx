@@ -12,6 +12,7 @@ import {
   type ReactNode,
 } from "react";
 import { PopupKindContext, type PopupKind } from "./popupKind";
+import { isTabKey } from "../../lib/keys";
 import { rovingTarget } from "./rovingFocus";
 
 const VERTICAL = { previous: "ArrowUp", next: "ArrowDown" };
@@ -121,7 +122,7 @@ export function PopupMenu({
     }
     function onKeyDown(event: globalThis.KeyboardEvent) {
       if (event.key === "Escape") close();
-      else if (event.key === "Tab" && isMenu) close();
+      else if (isTabKey(event) && isMenu) close();
     }
     document.addEventListener("mousedown", onPointerDown);
     document.addEventListener("keydown", onKeyDown);

@@ -11,7 +11,7 @@ import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import { answer, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
-import { caretColorFor, CARET_PALETTE } from "./caretColor";
+import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
@@ -535,16 +535,15 @@ describe("sharing", () => {
 });
 
 describe("caretColorFor", () => {
-  it.each(["", "user-7", "a much longer identifier that overflows the hash many times over"])(
-    "picks a palette colour for %j",
-    (id) => {
-      expect(CARET_PALETTE).toContain(caretColorFor(id));
-    },
-  );
-
-  it("uses the absolute value of a negative hash", () => {
-    // "user-7" hashes to -836,031,819 in 32 bits; 836,031,819 mod 8 is 3.
-    expect(caretColorFor("user-7")).toBe("#b45309");
-    expect(caretColorFor("abcdefgh")).toBe(CARET_PALETTE[1_259_673_732 % 8]);
+  // Worked out by hand from the 31-multiplier hash, so that every page gives a person the same
+  // colour: "user-7" hashes to -836,031,819 in 32 bits (836,031,819 mod 8 = 3).
+  it.each([
+    ["", "#2563eb"],
+    ["user-7", "#b45309"],
+    ["abcdefgh", "#7c3aed"],
+    ["usr_1", "#dc2626"],
+    ["a much longer identifier that overflows the hash many times over", "#2563eb"],
+  ])("gives %j the colour %s", (id, colour) => {
+    expect(caretColorFor(id)).toBe(colour);
   });
 });
