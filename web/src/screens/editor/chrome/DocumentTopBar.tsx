@@ -78,7 +78,7 @@ export const DocumentTopBar = memo(function DocumentTopBar({
         {open.canViewHistory ? (
           <IconButton
             label={t("menu.versionHistory")}
-            className="hidden md:inline-flex"
+            showFrom="md"
             icon={<History size={18} aria-hidden="true" />}
             onClick={() => void commands.openHistory()}
           />

@@ -67,7 +67,7 @@ export const StatusBar = memo(function StatusBar({
         <IconButton
           label={t("menu.showOutline")}
           size="sm"
-          className="hidden xl:inline-flex"
+          showFrom="xl"
           pressed={showOutline && !focusMode}
           aria-pressed={showOutline}
           icon={<ListTree size={15} aria-hidden="true" />}

@@ -12,6 +12,7 @@ import type { SyncStatus } from "../../../sync/DocumentSyncProvider";
 import { cleanup, keyDown, render, renderHook, settle, setInputValue } from "../../../test/render";
 import { COUNT_DELAY_MS, readingMinutes } from "./documentCounts";
 import { commentBadge } from "./DocumentTopBar";
+import { EditorDialogs, textCounts } from "./EditorDialogs";
 import { FormattingToolbar } from "./FormattingToolbar";
 import { LinkImagePrompt } from "./LinkImagePrompt";
 import { PresenceAvatars } from "./PresenceAvatars";
@@ -347,5 +348,47 @@ describe("the formatting toolbar", () => {
       text: "some",
       marks: [{ type: "bold" }],
     });
+  });
+});
+
+describe("the dialogs", () => {
+  it.each([
+    ["", { words: 0, chars: 0, charsNoSpace: 0 }],
+    ["one  two\nthree", { words: 3, chars: 14, charsNoSpace: 11 }],
+    ["  \t ", { words: 0, chars: 4, charsNoSpace: 0 }],
+  ])("counts %j", (text, counts) => {
+    expect(textCounts(text)).toEqual(counts);
+  });
+
+  it("word count adds a selection column only while text is selected", async () => {
+    const editor = editorWith("<p>alpha beta</p><p>gamma</p>");
+    const columns = async () => {
+      const rendered = await render(
+        page(h(EditorDialogs, { dialog: "wordcount", editor, onClose() {} })),
+      );
+      const heads = [...document.querySelectorAll("[role=dialog] thead th")].map(
+        (cell) => cell.textContent,
+      );
+      const words = [...document.querySelectorAll("[role=dialog] tbody tr")][0]!.textContent;
+      await rendered.unmount();
+      return { heads, words };
+    };
+    expect(await columns()).toEqual({ heads: ["", "Whole document"], words: "Words3" });
+    select(editor, 1, 6);
+    expect(await columns()).toEqual({
+      heads: ["", "Whole document", "Selection"],
+      words: "Words31",
+    });
+  });
+
+  it("lists every shortcut, the Markdown rules last", async () => {
+    const editor = editorWith("<p></p>");
+    await render(page(h(EditorDialogs, { dialog: "shortcuts", editor, onClose() {} })));
+    const rows = [...document.querySelectorAll("[role=dialog] tbody tr")];
+    expect(rows).toHaveLength(14);
+    expect(rows[0]!.textContent).toBe("Bold / italic / underlineCtrl+B / Ctrl+I / Ctrl+U");
+    expect(rows.at(-1)!.textContent).toBe(
+      "Markdown input# heading, - list, 1. number, [ ] check, > quote, ``` code",
+    );
   });
 });
