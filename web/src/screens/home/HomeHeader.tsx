@@ -1,6 +1,8 @@
-// The home page's sticky top bar: the search field, the offline pill and the account corner.
+// The home page's sticky top bar: the search field, the offline pill, the assistant's toggle and
+// the account corner.
 import { Search, X } from "lucide-react";
 import type { RefObject } from "react";
+import { AssistantToggle } from "../../components/assistant/AssistantToggle";
 import { useI18n } from "../../providers/LocaleProvider";
 import { AccountMenu } from "./AccountMenu";
 import type { Source } from "./homeModel";
@@ -65,6 +67,7 @@ export function HomeHeader({
             {t("desktop.home.offline")}
           </span>
         ) : null}
+        <AssistantToggle />
         <AccountMenu />
       </div>
     </header>
