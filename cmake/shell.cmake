@@ -53,8 +53,11 @@ if(TARGET qv_assets)
   add_executable(qv-e2e-fake-portal tests/e2e/fake_portal.cpp)
   target_link_libraries(qv-e2e-fake-portal PRIVATE PkgConfig::QV_GTK)
   find_program(QV_NODE_E2E node REQUIRED)
-  add_test(NAME e2e.window COMMAND ${QV_NODE_E2E} --test ${CMAKE_SOURCE_DIR}/tests/e2e/)
+  find_program(QV_KEYCTL keyctl REQUIRED)
+  # In a session keyring of its own, so signing in and out touches no key of the machine's.
+  add_test(NAME e2e.window
+           COMMAND ${QV_KEYCTL} session - ${QV_NODE_E2E} --test ${CMAKE_SOURCE_DIR}/tests/e2e/)
   set_tests_properties(e2e.window PROPERTIES
-    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_FAKE_PORTAL=$<TARGET_FILE:qv-e2e-fake-portal>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
-    TIMEOUT 300 RUN_SERIAL TRUE)
+    ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_FAKE_PORTAL=$<TARGET_FILE:qv-e2e-fake-portal>;QV_FAKE_SERVICE=$<TARGET_FILE:qv-fake-service>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
+    TIMEOUT 900 RUN_SERIAL TRUE)
 endif()

@@ -246,6 +246,7 @@ void FakeService::reset_connection(const httplib::Request& req, bool before_answ
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   RecordedRequest record = record_of(req);
+  if (std::optional<Reply> control = control_route(*this, record)) return send(res, *control);
   {
     std::lock_guard lock(mu_);
     requests_.push_back(record);
@@ -261,10 +262,7 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
     std::unique_lock lock(mu_);
     if (!state_->bearer(record)) {
       lock.unlock();
-      Reply denied = error_reply(401, "UNAUTHORIZED", "Not signed in");
-      res.status = denied.status;
-      res.set_content(dump_json(*denied.body), "application/json");
-      return;
+      return send(res, error_reply(401, "UNAUTHORIZED", "Not signed in"));
     }
     lock.unlock();
     return answer_stream(req, res, default_turn(), false, false, "text/event-stream");
@@ -276,8 +274,17 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
     if (!reply) reply = documents_route(*state_, record);
   }
   if (!reply) reply = error_reply(404, "NOT_FOUND", "No such route");
-  res.status = reply->status;
-  if (reply->body) res.set_content(dump_json(*reply->body), "application/json");
+  send(res, *reply);
+}
+
+void FakeService::send(httplib::Response& res, const Reply& reply) {
+  res.status = reply.status;
+  if (reply.body) res.set_content(dump_json(*reply.body), "application/json");
+}
+
+void FakeService::with_state(const std::function<void(State&)>& change) {
+  std::lock_guard lock(mu_);
+  change(*state_);
 }
 
 void FakeService::answer_scripted(const httplib::Request& req, httplib::Response& res,

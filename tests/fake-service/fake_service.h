@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct Response;
 }  // namespace httplib
 
 namespace qv::fake {
+
+struct Reply;  // a route's answer; defined in fake_state.h
 
 struct RecordedRequest {
   std::string method;
@@ -140,9 +143,12 @@ class FakeService {
   std::vector<std::string> document_log(const std::string& doc_id);
 
   struct State;  // the accounts, tokens and documents; defined in fake_state.h
+  // Runs `change` on the state under the service's lock (for control routes that seed data).
+  void with_state(const std::function<void(State&)>& change);
 
  private:
   void handle(const httplib::Request& req, httplib::Response& res);
+  static void send(httplib::Response& res, const Reply& reply);
   std::optional<Script> take_script(const std::string& method, const std::string& path);
   void answer_scripted(const httplib::Request& req, httplib::Response& res, const Script& script);
   void answer_stream(const httplib::Request& req, httplib::Response& res, std::vector<Piece> pieces,

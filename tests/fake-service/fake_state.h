@@ -67,5 +67,8 @@ Reply error_reply(int status, const std::string& code, const std::string& messag
 std::optional<Reply> auth_route(FakeService::State& state, const RecordedRequest& req);
 // The routes under /api/docs-hub/documents; none when the request is not theirs.
 std::optional<Reply> documents_route(FakeService::State& state, const RecordedRequest& req);
+// The test's own routes under "/__fake/" (fake_control.cpp); none when the path is not one.
+// Called without the service's lock: it uses the service's public methods.
+std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);
 
 }  // namespace qv::fake

@@ -79,9 +79,14 @@ export async function startSessionBus() {
 
 // A program that prints a line once it is ready (the fake portal).
 export async function startReady(command, args, env) {
-  const child = start(command, args, {env});
-  const line = await firstLine(child);
+  const line = await startReadingLine(command, args, env);
   if (line !== 'ready') throw new Error(`${command}: ${line}`);
+}
+
+// Starts a program that tells something on its first line (the fake service its port); resolves
+// with that line. The program ends with the run.
+export function startReadingLine(command, args, env) {
+  return firstLine(start(command, args, {env}));
 }
 
 async function freePort() {
