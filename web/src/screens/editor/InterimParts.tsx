@@ -8,27 +8,9 @@ import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
 import { formatRelativeTime } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
-import type { DocumentMeta, SyncStatus } from "../../sync/DocumentSyncProvider";
-
-export type FileAction = "new" | "copy" | "trash" | "restore";
-
-export interface InterimTopBarProps {
-  meta: DocumentMeta;
-  starred: boolean;
-  syncStatus: SyncStatus;
-  lastSnapshotAt: string | null;
-  editable: boolean;
-  local: boolean;
-  onRename(title: string): void;
-  onToggleStar(): void;
-  onFileAction(action: FileAction): void;
-  onFind(): void;
-  onToggleOutline(): void;
-  onTogglePageless(): void;
-  onToggleFocus(): void;
-  /** Opens the version history; null when the user may not see it. */
-  onHistory: (() => void) | null;
-}
+import type { SyncStatus } from "../../sync/DocumentSyncProvider";
+import { useOpenDocument, usePageControls } from "./openDocument";
+import type { FileAction } from "./usePageCommands";
 
 function saveStateText(
   t: (key: string, variables?: Record<string, unknown>) => string,
@@ -44,10 +26,27 @@ function saveStateText(
     : t("status.saved");
 }
 
-export function InterimTopBar(props: InterimTopBarProps) {
+export function InterimTopBar() {
   const { t, intl } = useI18n();
   const [draft, setDraft] = useState<string | null>(null);
-  const { meta } = props;
+  const open = useOpenDocument();
+  const { commands } = usePageControls();
+  const { meta } = open;
+  const props = {
+    starred: open.doc.starred === true,
+    syncStatus: open.syncStatus,
+    lastSnapshotAt: open.lastSnapshotAt,
+    editable: open.editable,
+    local: open.local,
+    onRename: (title: string) => void commands.rename(title),
+    onToggleStar: () => void commands.toggleStar(),
+    onFileAction: (action: FileAction) => void commands.fileAction(action),
+    onFind: () => commands.openFind("find"),
+    onToggleOutline: commands.toggleOutline,
+    onTogglePageless: commands.togglePageless,
+    onToggleFocus: commands.toggleFocus,
+    onHistory: open.canViewHistory ? () => void commands.openHistory() : null,
+  };
   const commit = () => {
     if (draft === null) return;
     const title = draft.trim() || t("doc.untitled");
