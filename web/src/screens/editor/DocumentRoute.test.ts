@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
+import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
 import { HashLocationProvider } from "../../providers/HashLocationProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
@@ -39,7 +40,11 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
     h(
       HashLocationProvider,
       null,
-      h(LocaleProvider, null, h(AuthProvider, null, h(ToastProvider, null, h(Screen, { id })))),
+      h(
+        LocaleProvider,
+        null,
+        h(AuthProvider, null, h(ToastProvider, null, h(AssistantShell, null, h(Screen, { id })))),
+      ),
     ),
   );
   await settle();

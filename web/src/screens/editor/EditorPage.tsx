@@ -22,6 +22,7 @@ import type {
   SyncStatus,
 } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
+import { AssistantRegistration } from "./AssistantRegistration";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
 import { InterimTopBar, PanelPlaceholder, VersionHistoryPlaceholder } from "./InterimParts";
@@ -225,6 +226,7 @@ export function EditorPage({
     <OpenDocumentContext.Provider value={openDocument}>
       <PageControlsContext.Provider value={controls}>
         <EditorContext.Provider value={editorContext}>
+          <AssistantRegistration />
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
@@ -284,7 +286,6 @@ export function EditorPage({
                   ) : null}
                 </PanelPlaceholder>
               ) : null}
-              {/* The assistant's panel: side === "assistant". */}
             </div>
             {focusMode ? (
               <button

@@ -7,6 +7,7 @@ import { Star } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
 import { formatRelativeTime } from "../../lib/format/dates";
+import { AssistantToggle } from "../../components/assistant/AssistantToggle";
 import { useI18n } from "../../providers/LocaleProvider";
 import type { SyncStatus } from "../../sync/DocumentSyncProvider";
 import { useOpenDocument, usePageControls } from "./openDocument";
@@ -145,6 +146,7 @@ export function InterimTopBar() {
           </button>
         ) : null}
       </nav>
+      <AssistantToggle showLabel />
     </header>
   );
 }
