@@ -71,4 +71,12 @@ std::optional<Reply> documents_route(FakeService::State& state, const RecordedRe
 // Called without the service's lock: it uses the service's public methods.
 std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);
 
+// The assistant's answer to one turn (fake_assistant.cpp): the event stream's pieces, and whether
+// the stream then stays open until the client goes.
+struct AssistantTurn {
+  std::vector<Piece> pieces;
+  bool stay_open = false;
+};
+AssistantTurn assistant_turn(const RecordedRequest& req);
+
 }  // namespace qv::fake

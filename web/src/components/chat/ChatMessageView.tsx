@@ -139,7 +139,9 @@ function ResultCard({
             const itemUrl = usableCardUrl(item.url);
             const body = (
               <>
-                <span className="block truncate text-ink">{item.title}</span>
+                <span className={`block truncate ${itemUrl ? "text-brand-fg" : "text-ink"}`}>
+                  {item.title}
+                </span>
                 {item.subtitle ? (
                   <span className="block truncate text-[12px] text-muted">{item.subtitle}</span>
                 ) : null}
