@@ -53,12 +53,11 @@ std::vector<Piece> replace_turn(const Json& body, const std::string& words) {
   const std::size_t with = words.find(" with ");
   const std::string find = words.substr(0, with);
   const std::string text = with == std::string::npos ? "" : words.substr(with + 6);
-  std::vector<Piece> pieces = {
-      event_piece(text_event("Replacing \"" + find + "\". ")),
-      event_piece({{"type", "tool_call"},
-                   {"id", "edit-1"},
-                   {"name", "docs.edit"},
-                   {"label", "Editing the document"}})};
+  std::vector<Piece> pieces = {event_piece(text_event("Replacing \"" + find + "\". ")),
+                               event_piece({{"type", "tool_call"},
+                                            {"id", "edit-1"},
+                                            {"name", "docs.edit"},
+                                            {"label", "Editing the document"}})};
   const Json editor = docs_editor(body);
   if (!editor.is_object() || !editor.contains("documentId")) {
     pieces.push_back(event_piece({{"type", "tool_result"},
@@ -68,15 +67,14 @@ std::vector<Piece> replace_turn(const Json& body, const std::string& words) {
                                   {"error", "No document is open."}}));
   } else {
     const Json op = {{"kind", "replace"}, {"find", find}, {"all", true}, {"text", text}};
-    pieces.push_back(
-        event_piece({{"type", "tool_result"},
-                     {"id", "edit-1"},
-                     {"name", "docs.edit"},
-                     {"ok", true},
-                     {"clientAction",
-                      {{"type", "docs.edit"},
-                       {"documentId", editor["documentId"]},
-                       {"ops", Json::array({op})}}}}));
+    pieces.push_back(event_piece({{"type", "tool_result"},
+                                  {"id", "edit-1"},
+                                  {"name", "docs.edit"},
+                                  {"ok", true},
+                                  {"clientAction",
+                                   {{"type", "docs.edit"},
+                                    {"documentId", editor["documentId"]},
+                                    {"ops", Json::array({op})}}}}));
   }
   pieces.push_back(event_piece(text_event("Done.")));
   pieces.push_back(event_piece({{"type", "done"}}, {}));
@@ -84,24 +82,23 @@ std::vector<Piece> replace_turn(const Json& body, const std::string& words) {
 }
 
 std::vector<Piece> search_turn(const std::string& what) {
-  return {event_piece(text_event("Looking for \"" + what + "\".")),
-          event_piece({{"type", "tool_call"},
-                       {"id", "search-1"},
-                       {"name", "docs.search"},
-                       {"label", "Searching documents"}}),
-          event_piece({{"type", "tool_result"},
-                       {"id", "search-1"},
-                       {"name", "docs.search"},
-                       {"ok", true},
-                       {"card",
-                        {{"title", "Documents found"},
-                         {"subtitle", "2 results"},
-                         {"items",
-                          Json::array({{{"title", "Budget 2026"}, {"url", "/d/doc-budget"}},
-                                       {{"title", "Team notes"},
-                                        {"url", "https://docs.quorvane.ai/d/notes"}}})}}}}),
-          event_piece(text_event(" Here is what I found.")),
-          event_piece({{"type", "done"}}, {})};
+  return {
+      event_piece(text_event("Looking for \"" + what + "\".")),
+      event_piece({{"type", "tool_call"},
+                   {"id", "search-1"},
+                   {"name", "docs.search"},
+                   {"label", "Searching documents"}}),
+      event_piece({{"type", "tool_result"},
+                   {"id", "search-1"},
+                   {"name", "docs.search"},
+                   {"ok", true},
+                   {"card",
+                    {{"title", "Documents found"},
+                     {"subtitle", "2 results"},
+                     {"items", Json::array({{{"title", "Budget 2026"}, {"url", "/d/doc-budget"}},
+                                            {{"title", "Team notes"},
+                                             {"url", "https://docs.quorvane.ai/d/notes"}}})}}}}),
+      event_piece(text_event(" Here is what I found.")), event_piece({{"type", "done"}}, {})};
 }
 
 }  // namespace
@@ -112,12 +109,13 @@ AssistantTurn assistant_turn(const RecordedRequest& req) {
   if (std::optional<std::string> words = after(message, "replace the word ")) {
     return {replace_turn(body, *words), false};
   }
-  if (std::optional<std::string> what = after(message, "search ")) return {search_turn(*what), false};
+  if (std::optional<std::string> what = after(message, "search "))
+    return {search_turn(*what), false};
   if (std::optional<std::string> code = after(message, "fail with ")) {
-    return {{event_piece(text_event("Starting. ")),
-             event_piece({{"type", "error"}, {"code", *code}}),
-             event_piece({{"type", "done"}}, {})},
-            false};
+    return {
+        {event_piece(text_event("Starting. ")), event_piece({{"type", "error"}, {"code", *code}}),
+         event_piece({{"type", "done"}}, {})},
+        false};
   }
   if (message.rfind("keep talking", 0) == 0) {
     // The first words, then the stream stays open until the client goes (or a release).
