@@ -224,4 +224,24 @@ describe('the assistant on an account document', () => {
     assert.deepEqual(body.context, {path: `/d/${created.data.id}`});
     await screenshot(session, env, path.join(artifacts, 'assistant-local-document.png'));
   });
+
+  test('signed out: the locked view, and no assistant on the sign-in page', async () => {
+    const out = await invoke(session, 'auth_logout');
+    assert.equal(out.kind, 'resolve');
+    await session.execute('location.hash = "#/"; location.reload()');
+    await until('the locked view', async () =>
+      (await panelText()).includes('AI needs a Quorvane account'));
+    assert.ok(await session.execute(
+        'return !!document.querySelector("button[aria-label=\'AI assistant (sign in required)\']")'));
+    assert.equal(await session.execute('return !!document.querySelector("#docs-assistant textarea")'),
+        false);
+    await screenshot(session, env, path.join(artifacts, 'assistant-locked.png'));
+    await click('#docs-assistant button.bg-brand');
+    await until('the sign-in page', async () =>
+      (await session.execute('return location.hash')).startsWith('#/signin'));
+    await until('the panel gone', async () =>
+      !(await session.execute('return !!document.getElementById("docs-assistant")')));
+    assert.equal(await session.execute(
+        'return !!document.querySelector("button[aria-controls=docs-assistant]")'), false);
+  });
 });
