@@ -101,8 +101,8 @@ export function AssistantShell({ children }: { children: ReactNode }) {
   return (
     <AssistantContext.Provider value={value}>
       <AssistantInnerContext.Provider value={inner}>
-        <div className="flex min-h-screen">
-          <div className="min-w-0 flex-1">{children}</div>
+        <div className="print-reset flex min-h-screen">
+          <div className="print-reset min-w-0 flex-1">{children}</div>
           {open ? <AssistantPanel /> : null}
         </div>
       </AssistantInnerContext.Provider>

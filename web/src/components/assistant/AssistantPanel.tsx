@@ -83,7 +83,7 @@ export function AssistantPanel() {
     <aside
       id={ASSISTANT_PANEL_ID}
       aria-label={t("assistant.title")}
-      className="sticky top-0 z-40 flex h-screen w-[380px] shrink-0 flex-col border-l border-line bg-surface print:hidden max-[767px]:fixed max-[767px]:inset-y-0 max-[767px]:right-0 max-[767px]:max-w-full max-[767px]:shadow-2xl"
+      className="sticky top-0 z-40 flex h-screen w-[380px] shrink-0 flex-col border-l border-line bg-surface no-print max-[767px]:fixed max-[767px]:inset-y-0 max-[767px]:right-0 max-[767px]:max-w-full max-[767px]:shadow-2xl"
     >
       <button
         type="button"
