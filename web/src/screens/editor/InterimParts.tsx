@@ -146,7 +146,7 @@ export function InterimTopBar() {
           </button>
         ) : null}
       </nav>
-      <AssistantToggle showLabel />
+      <AssistantToggle />
     </header>
   );
 }

@@ -67,7 +67,7 @@ export function HomeHeader({
             {t("desktop.home.offline")}
           </span>
         ) : null}
-        <AssistantToggle />
+        <AssistantToggle showLabel />
         <AccountMenu />
       </div>
     </header>
