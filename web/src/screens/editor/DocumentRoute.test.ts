@@ -9,7 +9,7 @@ import { HashLocationProvider } from "../../providers/HashLocationProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
-import { answer, resetFakeNative } from "../../test/fakeNative";
+import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, settle } from "../../test/render";
 import { caretColorFor, CARET_PALETTE } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
@@ -404,5 +404,50 @@ describe("caretColorFor", () => {
     // "user-7" hashes to -836,031,819 in 32 bits; 836,031,819 mod 8 is 3.
     expect(caretColorFor("user-7")).toBe("#b45309");
     expect(caretColorFor("abcdefgh")).toBe(CARET_PALETTE[1_259_673_732 % 8]);
+  });
+});
+
+describe("the assistant beside the document", () => {
+  async function askAssistant() {
+    answer("cloud_stream", () => ({ status: 200, contentType: "application/json", body: "{}" }));
+    const box = document.querySelector("#docs-assistant textarea") as HTMLTextAreaElement;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set;
+    await settle(() => {
+      setValue?.call(box, "hello");
+      box.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await settle(() => keyDown(box, "Enter"));
+    await wait(0);
+    const [call] = callsOf("cloud_stream");
+    return call?.body as { context?: Record<string, unknown> };
+  }
+
+  const panelText = () => document.getElementById("docs-assistant")?.textContent ?? "";
+
+  it.each([
+    ["owner", true, false],
+    ["viewer", false, true],
+  ])("an account document (%s) is shown to the assistant", async (role, editable, note) => {
+    localStorage.setItem("docs_assistant_open", "1");
+    account.add(ACCOUNT, "Shared");
+    account.store.setRole(ACCOUNT, role);
+    await open(ACCOUNT, "authenticated");
+    expect(panelText()).toContain("Assistant · Shared");
+    expect(panelText().includes("You can only view this document")).toBe(note);
+    const body = await askAssistant();
+    expect(body.context).toMatchObject({
+      resourceId: ACCOUNT,
+      path: `/d/${ACCOUNT}`,
+      client: { docsEditor: { documentId: ACCOUNT, editable, truncated: false, selection: "" } },
+    });
+  });
+
+  it("a document of this computer is not", async () => {
+    localStorage.setItem("docs_assistant_open", "1");
+    await open(LOCAL, "authenticated");
+    expect(panelText()).toContain("Docs assistant");
+    expect(panelText()).toContain("This document is only on this computer");
+    const body = await askAssistant();
+    expect(body.context).toEqual({ path: `/d/${LOCAL}` });
   });
 });
