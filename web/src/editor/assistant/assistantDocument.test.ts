@@ -346,6 +346,16 @@ describe("applyDocsEdit", () => {
     expect(textOf(he)).toBe("a");
   });
 
+  it("an editor already torn down takes nothing and says so", () => {
+    const he = headlessEditor();
+    he.editor.commands.setContent({ type: "doc", content: [p("abc")] });
+    he.destroy();
+    expect(applyDocsEdit(he.editor, edit({ kind: "replace", find: "abc", text: "x" }))).toEqual({
+      ok: false,
+      reason: "invalid",
+    });
+  });
+
   it("one undo takes back the whole change and only it", () => {
     const he = editorWith([p("one two one")]);
     he.editor.commands.insertContentAt(he.editor.state.doc.content.size - 1, " typed");

@@ -51,8 +51,14 @@ export function applyDocsEdit(editor: Editor, action: DocsEditAction): DocsEditR
   // The change is an undo step of its own: nothing typed before or after joins it.
   const undoManager = yUndoPluginKey.getState(editor.state)?.undoManager;
   undoManager?.stopCapturing();
-  editor.view.dispatch(tr);
-  undoManager?.stopCapturing();
+  try {
+    editor.view.dispatch(tr);
+  } catch {
+    // A view that refuses the change (one being torn down, say) has not taken it.
+    return { ok: false, reason: "invalid" };
+  } finally {
+    undoManager?.stopCapturing();
+  }
   scrollToChange(editor, Math.min(changedAt + 1, editor.state.doc.content.size));
   return { ok: true };
 }
