@@ -61,7 +61,7 @@ export function HomeHeader({
           )}
         </span>
       </div>
-      <div className="ml-auto flex items-center gap-2">
+      <div className="ml-auto flex shrink-0 items-center gap-2">
         {offline ? (
           <span className="rounded-full bg-amber-100 px-2.5 py-1 text-[12px] font-medium text-amber-900 dark:bg-amber-900/40 dark:text-amber-100">
             {t("desktop.home.offline")}
