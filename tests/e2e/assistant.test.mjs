@@ -1,7 +1,8 @@
-// The assistant beside an open account document, in the real window against the account service
-// fake: a turn carries the document, the answer streams in, an edit it proposes lands in the
-// document as one undo step, Stop ends an open answer at once and closes the service's
-// connection, and a document of this computer is never sent.
+// The assistant in the real window against the account service fake: signed out it asks to sign
+// in, and the sign-in page leads back to the chat; beside an open account document a turn carries
+// the document, the answer streams in, an edit it proposes lands in the document as one undo
+// step, Stop ends an open answer at once and closes the service's connection, and a document of
+// this computer is never sent.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {mkdtempSync, rmSync} from 'node:fs';
@@ -9,6 +10,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
@@ -33,12 +35,6 @@ before(async () => {
   env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
   driver = await startDriver(env);
   session = await startOn(driver, program);
-  const login = await invoke(session, 'auth_login', {email: user.email, password: user.password});
-  assert.equal(login.kind, 'resolve', JSON.stringify(login.payload));
-  // The page learns of the session the way it does at every start.
-  await session.execute('location.reload()');
-  await until('the signed-in home page', () =>
-    session.execute('return !!document.querySelector("button[aria-label=\'Open assistant\']")'));
 });
 
 after(async () => {
@@ -47,17 +43,13 @@ after(async () => {
   rmSync(home, {recursive: true, force: true});
 });
 
-async function element(selector) {
-  const found = await session.command('POST', '/element', {using: 'css selector', value: selector});
-  return Object.values(found)[0];
-}
+const {element, clickOn, typeInto} = driving(() => session);
+const EDITOR = '//*[contains(@class, "ProseMirror")]';
+const MESSAGE_BOX = '//*[@id="docs-assistant"]//textarea';
 
-async function click(selector) {
-  await session.command('POST', `/element/${await element(selector)}/click`, {});
-}
-
-async function typeInto(selector, text) {
-  await session.command('POST', `/element/${await element(selector)}/value`, {text});
+// Keys sent to the element as typed, after what it already holds.
+async function keysTo(xpath, text) {
+  await session.command('POST', `/element/${await element(xpath)}/value`, {text});
 }
 
 async function openDocument(id) {
@@ -78,7 +70,7 @@ const answerText = () =>
     return answers[answers.length - 1]?.innerText ?? '';`);
 
 async function ask(text) {
-  await typeInto('#docs-assistant textarea', text + ENTER);
+  await keysTo(MESSAGE_BOX, text + ENTER);
 }
 
 // The bodies of the turns the fake received, oldest first.
@@ -95,6 +87,28 @@ async function waitUntilIdle() {
 describe('the assistant on an account document', () => {
   let id;
 
+  test('signed out it asks to sign in; signing in from it opens the chat', async () => {
+    await clickOn(button('AI assistant (sign in required)'));
+    await until('the locked view', async () =>
+      (await panelText()).includes('AI needs a Quorvane account'));
+    assert.equal(await session.execute('return !!document.querySelector("#docs-assistant textarea")'),
+        false);
+    await screenshot(session, env, path.join(artifacts, 'assistant-locked.png'));
+    await clickOn(`//*[@id="docs-assistant"]${button('Sign in')}`);
+    await until('the sign-in page', async () =>
+      (await session.execute('return location.hash')).startsWith('#/signin'));
+    // No assistant on the sign-in page, though it is still stored as open.
+    assert.equal(await session.execute(
+        'return !!document.getElementById("docs-assistant") || ' +
+        '!!document.querySelector("button[aria-controls=docs-assistant]")'), false);
+    await typeInto('//input[@id="email"]', user.email);
+    await typeInto('//input[@id="password"]', user.password);
+    await clickOn('//button[@type="submit"]');
+    await until('the chat', () => session.execute(
+        'return !!document.querySelector("#docs-assistant textarea")'));
+    assert.equal(await session.execute('return location.hash'), '#/');
+  });
+
   test('a turn carries the open document and the answer streams in', async () => {
     const created = await invoke(session, 'cloud_api', {
       method: 'POST',
@@ -105,10 +119,10 @@ describe('the assistant on an account document', () => {
     assert.equal(created.payload.status, 201);
     id = created.payload.data.id;
     await openDocument(id);
-    await typeInto('.ProseMirror', 'The quick brown fox jumps.');
+    await keysTo(EDITOR, 'The quick brown fox jumps.');
     await until('the typed text', async () => (await editorText()) === 'The quick brown fox jumps.');
 
-    await click('button[aria-label="Open assistant"]');
+    // Still open from the home page, now beside the document.
     await until('the panel', async () => (await panelText()).includes('Assistant · Fox report'));
     await fake.clearRequests();
     await ask('search budget');
@@ -139,8 +153,8 @@ describe('the assistant on an account document', () => {
     await until('the edit', async () => (await editorText()) === 'The quick red fox jumps.');
     await until('the tool shown done', async () => /Editing the document\s*Done/.test(await answerText()));
     await waitUntilIdle();
-    await click('.ProseMirror');
-    await typeInto('.ProseMirror', `${CONTROL}z${CONTROL}`);
+    await clickOn(EDITOR);
+    await keysTo(EDITOR, `${CONTROL}z${CONTROL}`);
     await until('the undo', async () => (await editorText()) === 'The quick brown fox jumps.');
   });
 
@@ -223,25 +237,5 @@ describe('the assistant on an account document', () => {
     const [body] = await turnBodies();
     assert.deepEqual(body.context, {path: `/d/${created.data.id}`});
     await screenshot(session, env, path.join(artifacts, 'assistant-local-document.png'));
-  });
-
-  test('signed out: the locked view, and no assistant on the sign-in page', async () => {
-    const out = await invoke(session, 'auth_logout');
-    assert.equal(out.kind, 'resolve');
-    await session.execute('location.hash = "#/"; location.reload()');
-    await until('the locked view', async () =>
-      (await panelText()).includes('AI needs a Quorvane account'));
-    assert.ok(await session.execute(
-        'return !!document.querySelector("button[aria-label=\'AI assistant (sign in required)\']")'));
-    assert.equal(await session.execute('return !!document.querySelector("#docs-assistant textarea")'),
-        false);
-    await screenshot(session, env, path.join(artifacts, 'assistant-locked.png'));
-    await click('#docs-assistant button.bg-brand');
-    await until('the sign-in page', async () =>
-      (await session.execute('return location.hash')).startsWith('#/signin'));
-    await until('the panel gone', async () =>
-      !(await session.execute('return !!document.getElementById("docs-assistant")')));
-    assert.equal(await session.execute(
-        'return !!document.querySelector("button[aria-controls=docs-assistant]")'), false);
   });
 });

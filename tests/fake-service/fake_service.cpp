@@ -241,6 +241,7 @@ void FakeService::reset_connection(const httplib::Request& req, bool before_answ
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   RecordedRequest record = record_of(req);
+  if (std::optional<Reply> own = sharing_control_route(*this, record)) return send(res, *own);
   if (std::optional<Reply> control = control_route(*this, record)) return send(res, *control);
   {
     std::lock_guard lock(mu_);
@@ -268,6 +269,7 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard lock(mu_);
     reply = auth_route(*state_, record);
+    if (!reply) reply = sharing_route(*state_, record);
     if (!reply) reply = documents_route(*state_, record);
   }
   if (!reply) reply = error_reply(404, "NOT_FOUND", "No such route");

@@ -47,11 +47,23 @@ struct AccountDocument {
   std::vector<AccountVersion> versions;  // oldest first
 };
 
+// Who a document is shared with and how it is published; created on first use.
+struct DocumentSharing {
+  std::vector<std::pair<std::string, std::string>> members;  // user id, role; in invite order
+  std::string link_access = "restricted", link_role = "viewer";
+  std::optional<std::string> published_id;
+  bool hide_badge = false;
+  std::optional<std::string> password;
+  Json plan;     // the owner's plan as the page reads it
+  Json blocked;  // null, or {"reason": …}
+};
+
 struct FakeService::State {
   std::map<std::string, User> users;                  // id → user
   std::map<std::string, std::string> refresh_tokens;  // token → user id
   std::map<std::string, std::string> access_tokens;   // token → user id
   std::map<std::string, AccountDocument> documents;   // id → document
+  std::map<std::string, DocumentSharing> sharing;     // document id → its sharing
   bool rotate_refresh_tokens = true;
   long long next_number = 1;
 
@@ -67,6 +79,11 @@ Reply error_reply(int status, const std::string& code, const std::string& messag
 std::optional<Reply> auth_route(FakeService::State& state, const RecordedRequest& req);
 // The routes under /api/docs-hub/documents; none when the request is not theirs.
 std::optional<Reply> documents_route(FakeService::State& state, const RecordedRequest& req);
+// A document's shares, link, publish and publish-settings routes; none when not theirs.
+std::optional<Reply> sharing_route(FakeService::State& state, const RecordedRequest& req);
+// PATCH "/__fake/sharing/{id}" {"plan": …, "blocked": …}: the owner's plan and a policy block
+// of a document (fake_sharing.cpp); none when not this route. Called without the lock.
+std::optional<Reply> sharing_control_route(FakeService& service, const RecordedRequest& req);
 // The test's own routes under "/__fake/" (fake_control.cpp); none when the path is not one.
 // Called without the service's lock: it uses the service's public methods.
 std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);

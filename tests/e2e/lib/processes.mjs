@@ -101,7 +101,10 @@ async function freePort() {
 // WebKitWebDriver on a loopback port; the program it launches inherits `env`.
 export async function startDriver(env) {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`], {env});
+  // In a user namespace of its own, so the program it starts has a user keyring of its own: test
+  // files that sign in at the same time never see each other's refresh token, nor the machine's.
+  const driver = start('unshare', ['--user', '--map-root-user', 'WebKitWebDriver', `--host=127.0.0.1`,
+    `--port=${port}`], {env});
   let log = '';
   driver.stdout.on('data', (d) => (log += d));
   driver.stderr.on('data', (d) => (log += d));

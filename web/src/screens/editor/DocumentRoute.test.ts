@@ -6,6 +6,7 @@ import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
 import { HashLocationProvider } from "../../providers/HashLocationProvider";
+import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
@@ -15,6 +16,7 @@ import { caretColorFor, CARET_PALETTE } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
+import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
@@ -43,7 +45,15 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
       h(
         LocaleProvider,
         null,
-        h(AuthProvider, null, h(ToastProvider, null, h(AssistantShell, null, h(Screen, { id })))),
+        h(
+          AuthProvider,
+          null,
+          h(
+            ToastProvider,
+            null,
+            h(LocalSyncProvider, null, h(AssistantShell, null, h(Screen, { id }))),
+          ),
+        ),
       ),
     ),
   );
@@ -389,6 +399,43 @@ describe("changes the store cannot take", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
+  });
+});
+
+describe("sharing", () => {
+  const shareButton = (container: HTMLElement) =>
+    container.querySelector<HTMLButtonElement>("button[aria-label=Share]")!;
+
+  it("offers a document of this computer the upload, not the share dialog", async () => {
+    const page = await open(LOCAL);
+    expect(shareButton(page.container).querySelector(".lucide-monitor")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe("Share this document");
+    expect(local.calls.filter((call) => call.path.endsWith("/shares"))).toEqual([]);
+  });
+
+  it("opens the share dialog for an account document and follows its changes", async () => {
+    account.add(ACCOUNT, "Plan");
+    const sharing = fakeSharing(sharingState(), ACCOUNT);
+    answer("cloud_api", (args) =>
+      /\/(shares|link)$/.test(String(args.path))
+        ? sharing.handle(args)
+        : account.handle({ ...args, path: String(args.path).replace("/api/docs-hub/", "") }),
+    );
+    const page = await open(ACCOUNT, "authenticated");
+    expect(shareButton(page.container).querySelector(".lucide-lock")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    await settle();
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe('Share "Plan"');
+    const access = document.querySelector<HTMLSelectElement>(
+      "select[aria-label='General access']",
+    )!;
+    await settle(() => {
+      access.value = "link";
+      access.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    expect(shareButton(page.container).querySelector(".lucide-link-2")).not.toBeNull();
   });
 });
 

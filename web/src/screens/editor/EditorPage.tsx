@@ -25,6 +25,8 @@ import type { DocumentJson } from "../../sync/wireForms";
 import { AssistantRegistration } from "./AssistantRegistration";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
+import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
+import { ShareDialog } from "../share/ShareDialog";
 import { InterimTopBar, PanelPlaceholder, VersionHistoryPlaceholder } from "./InterimParts";
 import {
   OpenDocumentContext,
@@ -308,6 +310,25 @@ export function EditorPage({
               />
             ) : null}
             {/* The share dialog, or the local share notice: overlay === "share". */}
+            {overlay === "share" && rules.local ? (
+              <LocalShareNotice
+                documentId={documentId}
+                prepare={() => {
+                  snapshots.markUnsaved();
+                  provider.flush();
+                  return snapshots.saveSnapshot();
+                }}
+                onClose={commands.closeOverlay}
+              />
+            ) : overlay === "share" ? (
+              <ShareDialog
+                documentId={documentId}
+                title={meta.title}
+                role={meta.role}
+                onClose={commands.closeOverlay}
+                onChanged={commands.mergeDoc}
+              />
+            ) : null}
             {overlay === "shortcuts" || overlay === "wordcount" || overlay === "details" ? (
               <div
                 className="no-print fixed inset-0 z-40 flex items-start justify-center bg-black/30 pt-[10vh]"

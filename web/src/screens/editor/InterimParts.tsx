@@ -10,6 +10,7 @@ import { formatRelativeTime } from "../../lib/format/dates";
 import { AssistantToggle } from "../../components/assistant/AssistantToggle";
 import { useI18n } from "../../providers/LocaleProvider";
 import type { SyncStatus } from "../../sync/DocumentSyncProvider";
+import { ShareButton } from "../share/ShareButton";
 import { useOpenDocument, usePageControls } from "./openDocument";
 import type { FileAction } from "./usePageCommands";
 
@@ -145,6 +146,7 @@ export function InterimTopBar() {
             {t("menu.versionHistory")}
           </button>
         ) : null}
+        <ShareButton />
       </nav>
       <AssistantToggle />
     </header>
