@@ -171,6 +171,8 @@ describe('the assistant on an account document', () => {
     await ask('keep talking');
     await until('the first words', async () =>
       (await answerText()).includes('Let me think about that at length'));
+    // The second piece ("…") comes 120 ms after the first: the picture shows the answer arriving.
+    await until('the second piece', async () => (await answerText()).includes('length…'));
     await screenshot(session, env, path.join(artifacts, 'assistant-mid-answer.png'));
     const stoppedAfter = await session.executeAsync(`
       const done = arguments[0];
