@@ -240,4 +240,21 @@ describe('the assistant on an account document', () => {
     assert.deepEqual(body.context, {path: `/d/${created.data.id}`});
     await screenshot(session, env, path.join(artifacts, 'assistant-local-document.png'));
   });
+
+  test('a turn the service refuses as unauthorized signs the page out onto the sign-in page',
+      async () => {
+        // Both tries: the native side refreshes the session after the first and asks again.
+        await fake.script('POST', TURN, {status: 401, body: '{"error":{"code":"UNAUTHORIZED"}}',
+          times: 2});
+        await ask('are you there');
+        await until('the sign-in page', async () =>
+          (await session.execute('return location.hash')).startsWith('#/signin?redirect='));
+        // It stays there: the page is signed out, so the sign-in page does not send it back.
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.match(await session.execute('return location.hash'), /^#\/signin\?redirect=/);
+        assert.equal(await session.execute('return !!document.getElementById("docs-assistant")'),
+            false);
+        const stored = await session.execute('return sessionStorage.getItem("service-chat:docs")');
+        assert.match(stored, /"error":"error.unauthorized"/);
+      });
 });

@@ -24,7 +24,7 @@ const HOME_SUGGESTIONS = ["recent", "summarize", "create", "search"];
 
 export function AssistantPanel() {
   const { t, locale } = useI18n();
-  const { status, stream } = useAuth();
+  const { status, stream, signOut } = useAuth();
   const { setOpen } = useAssistant();
   const { doc, narrow } = useAssistantInner();
   const path = useCurrentPath();
@@ -42,6 +42,11 @@ export function AssistantPanel() {
     [doc, t],
   );
   const signIn = useCallback(() => navigateTo(signInPath(path)), [path]);
+  // The service refused the session: the page signs out first, or the sign-in page would send a
+  // page it still takes for signed in straight back.
+  const sessionEnded = useCallback(() => {
+    void signOut().then(signIn);
+  }, [signOut, signIn]);
   const send = useCallback(
     (body: unknown, signal: AbortSignal) => stream(ENDPOINT, body, { signal }),
     [stream],
@@ -115,7 +120,7 @@ export function AssistantPanel() {
             resourceId={doc?.documentId}
             path={path}
             renderLink={renderLink}
-            onUnauthorized={signIn}
+            onUnauthorized={sessionEnded}
             send={send}
             clientContext={clientContext}
             eventFilter={eventFilter}

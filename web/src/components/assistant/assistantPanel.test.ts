@@ -76,8 +76,7 @@ describe("where the assistant shows", () => {
     "neither panel nor toggle on %s, even when stored as open",
     async (path) => {
       window.history.replaceState(null, "", `#${path}`);
-      answer("auth_login", () => ({ status: 401, data: {} }));
-      await openAssistant();
+      await openAssistant(null as never);
       expect(panel()).toBeNull();
       expect(document.querySelector("button[aria-controls=docs-assistant]")).toBeNull();
       expect(localStorage.getItem("docs_assistant_open")).toBe("1");
@@ -194,7 +193,9 @@ describe("a turn", () => {
     await openAssistant();
     await send("hello");
     if (status === 401) {
-      // Off to the sign-in page, where the panel is not shown; the text waits in the history.
+      // Signed out and off to the sign-in page; the text waits in the history.
+      await tick();
+      expect(callsOf("auth_logout")).toHaveLength(1);
       expect(window.location.hash).toBe("#/signin");
       const stored = JSON.parse(sessionStorage.getItem(HISTORY_KEY) ?? "[]");
       expect(stored[1]?.error).toBe("error.unauthorized");
