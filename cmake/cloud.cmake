@@ -22,6 +22,7 @@ add_library(qv_fake_service STATIC
   tests/fake-service/fake_service.cpp
   tests/fake-service/fake_auth.cpp
   tests/fake-service/fake_documents.cpp
+  tests/fake-service/fake_comments.cpp
   tests/fake-service/fake_control.cpp
   tests/fake-service/fake_sharing.cpp
   tests/fake-service/fake_assistant.cpp)

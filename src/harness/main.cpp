@@ -9,7 +9,9 @@
 //   {"id": …, "reject": <the rejection value>}
 //   {"channel": N, "event": <event JSON>}
 // By default each call is answered before the next line is read; with --concurrent the harness
-// reads on and waits for the outstanding answers at the end of its input.
+// reads on and waits for the outstanding answers at the end of its input. A line whose id can be
+// read is answered under that id, also when it cannot be carried out (no command name, nesting
+// deeper than the JSON limit); only a line without a readable id is answered with id null.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "lib/command_message.h"
 #include "lib/dispatcher.h"
 #include "lib/fatal.h"
 #include "lib/in_flight.h"
@@ -85,14 +88,18 @@ int main(int argc, char** argv) {
   std::string text;
   while (std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::optional<qv::Json> line = qv::parse_json(text);
-    if (!line || !line->is_object() || !line->contains("cmd") || !(*line)["cmd"].is_string()) {
+    std::optional<qv::CommandMessage> line = qv::read_command_message(text);
+    if (!line) {
       out.line(R"({"id":null,"reject":"invalid command line"})");
       continue;
     }
-    std::string id = qv::dump_json(line->value("id", qv::Json()));
-    std::string name = (*line)["cmd"].get<std::string>();
-    qv::Json args = line->value("args", qv::Json::object());
+    const std::string id = line->id_json;
+    if (line->refusal) {
+      out.line("{\"id\":" + id + ",\"reject\":" + qv::dump_json(qv::Json(*line->refusal)) + "}");
+      continue;
+    }
+    std::string name = std::move(line->cmd);
+    qv::Json args = std::move(line->args);
 
     auto done = std::make_shared<qv::InFlight>();
     done->enter();

@@ -25,7 +25,10 @@ struct Invocation {
 
 using Body = CommandResult (*)(Invocation&);
 
-enum class Runs { kOnTheSpot, kTask };
+// Where a command runs: on the main thread at once (quick, store only), on the store's workers
+// (store only, but long enough to keep off the main thread), or on a worker of its own (it waits
+// on the network or a timer).
+enum class Runs { kOnTheSpot, kStoreTask, kWaitingTask };
 
 struct Command {
   std::string_view name;
@@ -100,18 +103,18 @@ CommandResult do_cloud_stream_abort(Invocation& in) {
 }
 
 constexpr std::array<Command, 14> kCommands = {{
-    {"local_api", Runs::kTask, do_local_api},
-    {"cloud_api", Runs::kTask, do_cloud_api},
-    {"sync_plan", Runs::kTask, do_sync_plan},
-    {"auth_login", Runs::kTask, do_auth_login},
+    {"local_api", Runs::kStoreTask, do_local_api},
+    {"cloud_api", Runs::kWaitingTask, do_cloud_api},
+    {"sync_plan", Runs::kWaitingTask, do_sync_plan},
+    {"auth_login", Runs::kWaitingTask, do_auth_login},
     {"local_info", Runs::kOnTheSpot, do_local_info},
     {"local_wipe", Runs::kOnTheSpot, do_local_wipe},
-    {"auth_logout", Runs::kTask, do_auth_logout},
-    {"sync_upload", Runs::kTask, do_sync_upload},
-    {"auth_restore", Runs::kTask, do_auth_restore},
-    {"cloud_stream", Runs::kTask, do_cloud_stream},
+    {"auth_logout", Runs::kWaitingTask, do_auth_logout},
+    {"sync_upload", Runs::kWaitingTask, do_sync_upload},
+    {"auth_restore", Runs::kWaitingTask, do_auth_restore},
+    {"cloud_stream", Runs::kWaitingTask, do_cloud_stream},
     {"sync_decline", Runs::kOnTheSpot, do_sync_decline},
-    {"auth_register", Runs::kTask, do_auth_register},
+    {"auth_register", Runs::kWaitingTask, do_auth_register},
     {"sync_prompt_state", Runs::kOnTheSpot, do_sync_prompt_state},
     {"cloud_stream_abort", Runs::kOnTheSpot, do_cloud_stream_abort},
 }};
@@ -164,10 +167,12 @@ bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call)
   }
   InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
   if (counted) counted->enter();
-  spawn([command, &host, call, counted](AbortSignal& signal) {
-    run_and_answer(*command, host, *call, &signal);
-    if (counted) counted->leave();
-  });
+  spawn(
+      [command, &host, call, counted](AbortSignal& signal) {
+        run_and_answer(*command, host, *call, &signal);
+        if (counted) counted->leave();
+      },
+      command->runs == Runs::kStoreTask ? TaskKind::kStore : TaskKind::kWaiting);
   return true;
 }
 

@@ -51,6 +51,30 @@ TEST(Harness, AnswersEachLineInTurn) {
   EXPECT_EQ(created["resolve"]["data"]["title"], "T");
 }
 
+TEST(Harness, AnswersUnderTheLinesOwnIdWhatItCannotCarryOut) {
+  TempDir dir;
+  const std::string deep_args = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string deep_id = std::string(100'000, '[') + std::string(100'000, ']');
+  auto lines = run_harness(
+      dir.path(),
+      R"({"id":"L1","args":{}})"
+      "\n"
+      R"({"id":"L2","cmd":7})"
+      "\n"
+      R"({"id":"L3","cmd":null})"
+      "\n"
+      R"({"id":"L4","cmd":"local_api","args":{"method":"GET","path":"documents","body":)" +
+          deep_args + "}}\n" + R"({"id":)" + deep_id + R"(,"cmd":"local_info"})" + "\n" +
+          R"({"id":"\ud800","cmd":"local_inf"})" + "\n");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], R"({"id":"L1","reject":"invalid call: `cmd` is not a string"})");
+  EXPECT_EQ(lines[1], R"({"id":"L2","reject":"invalid call: `cmd` is not a string"})");
+  EXPECT_EQ(lines[2], R"({"id":"L3","reject":"invalid call: `cmd` is not a string"})");
+  EXPECT_EQ(lines[3], R"({"id":"L4","reject":"invalid call: nested deeper than 1000 levels"})");
+  EXPECT_EQ(lines[4], R"({"id":null,"reject":"invalid command line"})");
+  EXPECT_EQ(lines[5], "{\"id\":\"\uFFFD\",\"reject\":\"command local_inf not found\"}");
+}
+
 TEST(Harness, ConcurrentModeAnswersEveryCall) {
   TempDir dir;
   std::string input;

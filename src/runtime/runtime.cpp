@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include <deque>
+#include <limits>
 #include <thread>
 
 namespace qv {
@@ -47,15 +48,19 @@ bool TaskHandle::is_finished() const { return !state_ || state_->finished.load()
 
 namespace {
 
-// Workers that stay idle this long end, so a burst of tasks does not leave threads behind.
+// Workers of the elastic pool that stay idle this long end, so a burst of waiting tasks does
+// not leave threads behind.
 constexpr auto kIdleTimeout = std::chrono::seconds(10);
 
+// Workers started on demand, at most `max_threads`; beyond that jobs wait in order.
 class Pool {
  public:
+  explicit Pool(std::size_t max_threads) : max_threads_(max_threads) {}
+
   void submit(std::function<void()> job) {
     std::unique_lock lock(mu_);
     jobs_.push_back(std::move(job));
-    if (idle_ >= jobs_.size()) {
+    if (idle_ >= jobs_.size() || threads_ >= max_threads_) {
       cv_.notify_one();
       return;
     }
@@ -88,6 +93,7 @@ class Pool {
     }
   }
 
+  const std::size_t max_threads_;
   std::mutex mu_;  // guards jobs_, idle_, threads_
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
@@ -95,18 +101,24 @@ class Pool {
   std::size_t threads_ = 0;
 };
 
-Pool& pool() {
-  // Never destroyed: detached workers may still be finishing when the process exits.
-  static Pool* p = new Pool;
+// Never destroyed: detached workers may still be finishing when the process exits.
+Pool& waiting_pool() {
+  static Pool* p = new Pool(std::numeric_limits<std::size_t>::max());
+  return *p;
+}
+
+Pool& store_pool() {
+  static Pool* p = new Pool(kStoreWorkers);
   return *p;
 }
 
 }  // namespace
 
-TaskHandle spawn(std::function<void(AbortSignal&)> fn) {
+TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
   TaskHandle handle;
   handle.state_ = std::make_shared<TaskHandle::State>();
-  pool().submit([state = handle.state_, fn = std::move(fn)] {
+  Pool& pool = kind == TaskKind::kStore ? store_pool() : waiting_pool();
+  pool.submit([state = handle.state_, fn = std::move(fn)] {
     try {
       fn(state->signal);
     } catch (...) {
@@ -117,6 +129,6 @@ TaskHandle spawn(std::function<void(AbortSignal&)> fn) {
   return handle;
 }
 
-std::size_t runtime_thread_count() { return pool().threads(); }
+std::size_t runtime_thread_count() { return waiting_pool().threads() + store_pool().threads(); }
 
 }  // namespace qv

@@ -1,10 +1,13 @@
 // The task runtime: work that waits (on the network, on the store, on a timer) runs here, off
 // the main thread.
 //
-// Design: an elastic pool of worker threads. A task occupies one worker for its whole life and
-// may block in it; when no worker is idle a new one is started, and a worker that has been idle
-// for a while ends. So a task that waits (an open assistant stream, a rate-limit sleep) never
-// delays another task, and the pool serves as the blocking pool as well.
+// Design: two pools of worker threads, by what a task waits on.
+//  - Store tasks (the local API: every call goes through the one store connection in turn) run
+//    on a small fixed pool; a burst of them queues instead of starting a thread each.
+//  - Waiting tasks (network transfers, streams, back-off sleeps) each occupy a worker of an
+//    elastic pool for their whole life and may block in it: when no worker is idle a new one is
+//    started, and a worker that has been idle for a while ends. So any number of open streams
+//    never delays another task, and never a store task, which has threads of its own.
 //
 // Abort is cooperative: a task receives its AbortSignal and checks it, sleeps through it
 // (aborted sleeps return at once), or registers a wake-up that interrupts a blocking wait.
@@ -43,6 +46,11 @@ class AbortSignal {
   int next_wake_id_ = 1;
 };
 
+enum class TaskKind {
+  kWaiting,  // may wait on the network or a timer: a worker of its own
+  kStore,    // works on the store and returns: the fixed pool
+};
+
 // The handle of a spawned task: abort it, ask whether it has finished.
 class TaskHandle {
  public:
@@ -51,7 +59,7 @@ class TaskHandle {
   bool is_finished() const;
 
  private:
-  friend TaskHandle spawn(std::function<void(AbortSignal&)> fn);
+  friend TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind);
   struct State {
     AbortSignal signal;
     std::atomic<bool> finished{false};
@@ -60,7 +68,11 @@ class TaskHandle {
 };
 
 // Runs `fn` on a worker thread of the runtime (started with the first task).
-TaskHandle spawn(std::function<void(AbortSignal&)> fn);
+TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind = TaskKind::kWaiting);
+
+// The store serves one call at a time (one connection behind one lock); a second worker reads
+// its call's arguments and writes its answer while the first holds the store.
+inline constexpr std::size_t kStoreWorkers = 2;
 
 // Threads currently owned by the runtime (busy or idle); for leak checks.
 std::size_t runtime_thread_count();

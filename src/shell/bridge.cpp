@@ -1,8 +1,11 @@
 #include "shell/bridge.h"
 
+#include <cstdio>
+
 #include "lib/memory_call.h"
 #include "shell/gobject_ptr.h"
 #include "shell/page_rules.h"
+#include "util/ids.h"
 
 namespace qv {
 namespace {
@@ -22,19 +25,12 @@ class BridgeChannel : public Channel {
   std::shared_ptr<Delivery> delivery_;
 };
 
-}  // namespace
-
-std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
-  std::optional<Json> value = parse_json(text);
-  if (!value || !value->is_object()) return std::nullopt;
-  auto cmd = value->find("cmd");
-  if (cmd == value->end() || !cmd->is_string()) return std::nullopt;
-  BridgeMessage message;
-  message.cmd = cmd->get<std::string>();
-  message.id_json = dump_json(value->value("id", Json()));
-  message.args = value->value("args", Json::object());
-  return message;
+// The key is our own hex text, never outside input, so it may stand in script text.
+std::string key_script(const std::string& key) {
+  return "Object.defineProperty(window, '__qvKey', {value: '" + key + "'});";
 }
+
+}  // namespace
 
 void BridgeCall::resolve(std::string result_json) {
   if (message_.id_json != "null")
@@ -51,9 +47,13 @@ std::shared_ptr<Channel> BridgeCall::channel(const Json& argument) {
   return std::make_shared<BridgeChannel>(*number, delivery_);
 }
 
-Bridge::Bridge(WebKitWebView* view, WebKitUserContentManager* content, Route route)
-    : content_(content), route_(std::move(route)) {
-  delivery_->attach(view);
+Bridge::Bridge(WebKitUserContentManager* content, Route route, Delivery::Sink sink)
+    : content_(content), route_(std::move(route)), key_(new_id("")) {
+  delivery_->attach(std::move(sink));
+  key_script_ =
+      webkit_user_script_new(key_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, key_script_);
   webkit_user_content_manager_register_script_message_handler(content_, kHandlerName);
   handler_id_ = g_signal_connect(content_, "script-message-received::qv",
                                  G_CALLBACK(&Bridge::on_message), this);
@@ -63,6 +63,8 @@ Bridge::~Bridge() {
   close();
   g_signal_handler_disconnect(content_, handler_id_);
   webkit_user_content_manager_unregister_script_message_handler(content_, kHandlerName);
+  webkit_user_content_manager_remove_script(content_, key_script_);
+  webkit_user_script_unref(key_script_);
 }
 
 void Bridge::document_committed(const char* uri) { trusted_ = uri && is_app_page(uri); }
@@ -72,15 +74,27 @@ void Bridge::close() {
   delivery_->detach();
 }
 
+void Bridge::receive(std::string_view text) {
+  if (closed_ || !trusted_) return;
+  std::optional<CommandMessage> message = read_command_message(text);
+  if (!message) {
+    std::fputs("[docs-desktop] bridge: a message without a readable id was dropped\n", stderr);
+    return;
+  }
+  if (message->key != key_) return;
+  if (message->refusal) {
+    if (message->id_json != "null")
+      delivery_->post("reject", message->id_json, dump_json(Json(*message->refusal)));
+    return;
+  }
+  route_(std::make_shared<BridgeCall>(std::move(*message), delivery_));
+}
+
 void Bridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer p) {
-  Bridge& self = *static_cast<Bridge*>(p);
-  if (self.closed_ || !self.trusted_) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   GCharPtr text(jsc_value_to_string(value));
-  std::optional<BridgeMessage> message = parse_bridge_message(text.get());
-  if (!message) return;
-  self.route_(std::make_shared<BridgeCall>(std::move(*message), self.delivery_));
+  static_cast<Bridge*>(p)->receive(text.get());
 }
 
 }  // namespace qv

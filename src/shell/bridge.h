@@ -1,9 +1,13 @@
-// Bridge: the page's calls of native commands. The page posts the JSON text {id, cmd, args} to
-// `window.webkit.messageHandlers.qv`; each message becomes a CommandCall whose answer and
+// Bridge: the page's calls of native commands. The page posts the JSON text {id, cmd, args, key}
+// to `window.webkit.messageHandlers.qv`; each message becomes a CommandCall whose answer and
 // channel events go back through the Delivery queue (see BRIDGE.md for the page's side).
 //
-// Only the app's own page may call: a message is taken only while the view's committed document
-// is under app://localhost/; others are ignored without an answer. Arguments are never logged.
+// Only the top-level page of the app may call. A message is taken only while the view's
+// committed document is under app://localhost/, and only when it carries the bridge's key: a
+// random text made for each bridge that a user script injected into the top frame alone holds
+// (as `window.__qvKey`). The message handler is reachable from every frame; frames of other
+// origins (a sandboxed frame's origin is "null") cannot read the top frame's globals. Messages
+// that fail either check are ignored without an answer. Arguments are never logged.
 //
 // Thread rules: constructed, fed and destroyed on the main thread; the calls it makes may be
 // answered from any thread.
@@ -13,28 +17,19 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/command_call.h"
+#include "lib/command_message.h"
 #include "shell/delivery.h"
 
 namespace qv {
 
-// One parsed page message.
-struct BridgeMessage {
-  std::string id_json;  // the page's id, as JSON text ("null" when absent)
-  std::string cmd;
-  Json args;
-};
-
-// Parses a message's text; none when it is not an object with a text `cmd`.
-std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
-
 // A call made over the bridge. A call whose id is null expects no answer (the link script's).
 class BridgeCall : public CommandCall {
  public:
-  BridgeCall(BridgeMessage message, std::shared_ptr<Delivery> delivery)
+  BridgeCall(CommandMessage message, std::shared_ptr<Delivery> delivery)
       : message_(std::move(message)), delivery_(std::move(delivery)) {}
   const std::string& name() const override { return message_.cmd; }
   const Json& args() const override { return message_.args; }
@@ -43,7 +38,7 @@ class BridgeCall : public CommandCall {
   std::shared_ptr<Channel> channel(const Json& argument) override;
 
  private:
-  BridgeMessage message_;
+  CommandMessage message_;
   std::shared_ptr<Delivery> delivery_;
 };
 
@@ -51,7 +46,8 @@ class Bridge {
  public:
   using Route = std::function<void(std::shared_ptr<CommandCall>)>;
 
-  Bridge(WebKitWebView* view, WebKitUserContentManager* content, Route route);
+  // Registers the "qv" handler and the key script in `content`; answers go to `sink`.
+  Bridge(WebKitUserContentManager* content, Route route, Delivery::Sink sink);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -61,12 +57,19 @@ class Bridge {
   // No more calls are taken and no more answers delivered.
   void close();
 
+  // One message's text as the handler received it: routed, refused under its id, or ignored.
+  void receive(std::string_view text);
+  // The key the top frame's messages carry.
+  const std::string& key() const { return key_; }
+
  private:
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 
   WebKitUserContentManager* content_;
+  WebKitUserScript* key_script_ = nullptr;
   gulong handler_id_ = 0;
   Route route_;
+  std::string key_;
   std::shared_ptr<Delivery> delivery_ = std::make_shared<Delivery>();
   bool trusted_ = false;
   bool closed_ = false;

@@ -21,7 +21,7 @@ constexpr const char kLinkScript[] = R"js((() => {
     if (!schemes.includes(scheme)) return;
     event.preventDefault();
     window.webkit.messageHandlers.qv.postMessage(JSON.stringify(
-        {id: null, cmd: 'opener.open_address', args: {address: link.href}}));
+        {id: null, cmd: 'opener.open_address', args: {address: link.href}, key: window.__qvKey}));
   });
 })();)js";
 

@@ -3,16 +3,6 @@
 #include "util/text.h"
 
 namespace qv {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string form_decode(std::string_view part) {
   std::string bytes;
@@ -21,9 +11,9 @@ std::string form_decode(std::string_view part) {
     char c = part[i];
     if (c == '+') {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < part.size() && hex_value(part[i + 1]) >= 0 &&
-               hex_value(part[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(part[i + 1]) * 16 + hex_value(part[i + 2]));
+    } else if (c == '%' && i + 2 < part.size() && hex_digit_value(part[i + 1]) >= 0 &&
+               hex_digit_value(part[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit_value(part[i + 1]) * 16 + hex_digit_value(part[i + 2]));
       i += 2;
     } else {
       bytes += c;

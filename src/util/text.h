@@ -10,6 +10,9 @@ namespace qv {
 
 bool is_valid_utf8(std::string_view text);
 
+// The value of an ASCII hex digit of either case; -1 for any other character.
+int hex_digit_value(char c);
+
 // Replaces every invalid UTF-8 sequence by U+FFFD (the WHATWG "decode with replacement" rule:
 // one U+FFFD per maximal invalid subpart).
 std::string to_valid_utf8(std::string_view bytes);

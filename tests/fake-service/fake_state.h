@@ -33,6 +33,20 @@ struct AccountVersion {
   std::string created_at;
 };
 
+// A comment, or a reply (whose `parent_id` names its thread), as the fake keeps it.
+struct AccountComment {
+  std::string id;
+  std::string parent_id;  // empty for a thread
+  std::string author_id;
+  std::string content;
+  std::optional<std::string> quote;
+  Json anchor;  // null when none
+  std::string created_at, updated_at;
+  std::optional<std::string> resolved_at;
+  std::string resolved_by;  // a user id, empty when not resolved
+  bool deleted = false;
+};
+
 struct AccountDocument {
   std::string id;
   std::string owner;
@@ -45,6 +59,7 @@ struct AccountDocument {
   long long word_count = 0;
   std::vector<LoggedUpdate> log;
   std::vector<AccountVersion> versions;  // oldest first
+  std::vector<AccountComment> comments;  // threads and replies, oldest first
 };
 
 // Who a document is shared with and how it is published; created on first use.
@@ -79,6 +94,11 @@ Reply error_reply(int status, const std::string& code, const std::string& messag
 std::optional<Reply> auth_route(FakeService::State& state, const RecordedRequest& req);
 // The routes under /api/docs-hub/documents; none when the request is not theirs.
 std::optional<Reply> documents_route(FakeService::State& state, const RecordedRequest& req);
+// The routes under documents/{id}/comments of a document the user may open; `below` holds the
+// path segments after "comments".
+Reply comments_route(FakeService::State& state, const User& user, AccountDocument& doc,
+                     const std::string& method, const std::vector<std::string>& below,
+                     const Json& body);
 // A document's shares, link, publish and publish-settings routes; none when not theirs.
 std::optional<Reply> sharing_route(FakeService::State& state, const RecordedRequest& req);
 // PATCH "/__fake/sharing/{id}" {"plan": …, "blocked": …}: the owner's plan and a policy block

@@ -1,5 +1,5 @@
 // Calls native commands through the page's real bridge, as the page's own code does: a message
-// {id, cmd, args} posted to the "qv" handler, the answer coming back through window.__qv.deliver.
+// {id, cmd, args, key} posted to the "qv" handler, the answer coming back through window.__qv.deliver.
 // The test's calls use ids of their own and leave every other delivery to the page.
 const SCRIPT = `
   const [cmd, args, done] = arguments;
@@ -20,7 +20,7 @@ const SCRIPT = `
   }
   const id = 'e2e-' + window.__qvTest.next++;
   window.__qvTest.waiting.set(id, done);
-  window.webkit.messageHandlers.qv.postMessage(JSON.stringify({id, cmd, args}));
+  window.webkit.messageHandlers.qv.postMessage(JSON.stringify({id, cmd, args, key: window.__qvKey}));
 `;
 
 // Resolves with {kind: "resolve" | "reject", payload}.

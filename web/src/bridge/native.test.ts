@@ -11,6 +11,7 @@ type Deliver = (kind: string, id: unknown, payload: unknown) => void;
 const page = window as unknown as {
   webkit?: unknown;
   __qv: { deliver: Deliver };
+  __qvKey?: string;
 };
 
 let posted: Posted[];
@@ -34,6 +35,18 @@ describe("invoke", () => {
     expect(message).toEqual({ id: expect.any(Number), cmd: "local_info", args: {} });
     deliver("resolve", message?.id, { documentCount: 2 });
     await expect(answer).resolves.toEqual({ documentCount: 2 });
+  });
+
+  it("carries the key the shell gave the top-level page, read at each call", async () => {
+    page.__qvKey = "k1";
+    void invoke("local_info");
+    page.__qvKey = "k2";
+    void invoke("local_info");
+    delete page.__qvKey;
+    expect(posted.map((message) => (message as Posted & { key?: string }).key)).toEqual([
+      "k1",
+      "k2",
+    ]);
   });
 
   it("rejects with the native error value unchanged", async () => {

@@ -13,6 +13,8 @@ interface PendingCall {
 interface NativeWindow {
   webkit?: { messageHandlers?: { qv?: { postMessage(text: string): void } } };
   __qv?: { deliver(kind: Delivery, id: unknown, payload: unknown): void };
+  // Set by the shell in the top-level page only; the shell hears no message without it.
+  __qvKey?: string;
 }
 
 const pendingCalls = new Map<number, PendingCall>();
@@ -72,7 +74,7 @@ export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Prom
   return new Promise<T>((resolve, reject) => {
     pendingCalls.set(id, { resolve: resolve as (value: unknown) => void, reject });
     try {
-      handler.postMessage(JSON.stringify({ id, cmd, args }));
+      handler.postMessage(JSON.stringify({ id, cmd, args, key: win.__qvKey }));
     } catch (error) {
       pendingCalls.delete(id);
       reject(error);

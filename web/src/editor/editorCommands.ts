@@ -173,3 +173,33 @@ export function isCommandEnabled(editor: Editor, id: EditorCommandId): boolean {
 export function commandShortcut(id: EditorCommandId): string | undefined {
   return COMMANDS[id].shortcut;
 }
+
+/** The body size: picking it removes the size mark. */
+export const BODY_FONT_SIZE = "15px";
+
+/** The text style pickers' commands; null (or the body size) removes the value. */
+export const STYLE_COMMANDS = {
+  fontFamily(editor: Editor, value: string | null): void {
+    const chain = editor.chain().focus();
+    (value === null ? chain.unsetFontFamily() : chain.setFontFamily(value)).run();
+  },
+  fontSize(editor: Editor, value: string): void {
+    const chain = editor.chain().focus();
+    (value === BODY_FONT_SIZE ? chain.unsetFontSize() : chain.setFontSize(value)).run();
+  },
+  color(editor: Editor, value: string | null): void {
+    const chain = editor.chain().focus();
+    (value === null ? chain.unsetColor() : chain.setColor(value)).run();
+  },
+  highlight(editor: Editor, value: string | null): void {
+    const chain = editor.chain().focus();
+    (value === null ? chain.unsetHighlight() : chain.setHighlight({ color: value })).run();
+  },
+  table(editor: Editor, rows: number, cols: number): void {
+    editor
+      .chain()
+      .focus()
+      .insertTable({ rows, cols, withHeaderRow: rows > 1 })
+      .run();
+  },
+};

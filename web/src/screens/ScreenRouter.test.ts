@@ -80,8 +80,11 @@ describe("ScreenRouter", () => {
 
   it("follows hash changes", async () => {
     const { container } = await screenFor("#/");
+    const changed = new Promise((resolve) =>
+      window.addEventListener("hashchange", resolve, { once: true }),
+    );
     window.location.hash = "#/d/loc_2";
-    await settle(() => new Promise((resolve) => setTimeout(resolve, 10)));
+    await settle(() => changed);
     expect(container.querySelector("main")?.textContent).toBe("/d/:id loc_2");
   });
 });

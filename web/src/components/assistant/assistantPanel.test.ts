@@ -2,7 +2,7 @@ import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Channel } from "../../test/fakeNative";
 import { answer, callsOf } from "../../test/fakeNative";
-import { click, keyDown } from "../../test/render";
+import { click, keyDown, setInputValue } from "../../test/render";
 import { ann, freshPageForEachTest, mountHome, tick } from "../../screens/home/testing/homeHarness";
 import type { StreamEvent } from "../../bridge/types";
 
@@ -33,11 +33,7 @@ async function openAssistant(user = ann) {
 
 async function typeMessage(text: string) {
   const box = panel()?.querySelector("textarea") as HTMLTextAreaElement;
-  const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set;
-  await act(async () => {
-    setValue?.call(box, text);
-    box.dispatchEvent(new Event("input", { bubbles: true }));
-  });
+  await act(async () => setInputValue(box, text));
   return box;
 }
 

@@ -28,6 +28,8 @@ export interface PanelState {
   activeCommentId: string | null;
   /** The selection a new comment is being written for. */
   commentDraft: CommentDraft | null;
+  /** Threads neither resolved nor deleted, as the comment list last reported (the top bar's badge). */
+  openCommentCount: number;
 }
 
 export type PanelAction =
@@ -43,6 +45,7 @@ export type PanelAction =
   | { type: "setPageless"; on: boolean }
   | { type: "startComment"; draft: CommentDraft }
   | { type: "clearCommentDraft" }
+  | { type: "setOpenCommentCount"; count: number }
   /** A thread made current; given one, the comments panel opens for it. */
   | { type: "activateComment"; id: string | null };
 
@@ -56,6 +59,7 @@ export function initialPanels(pageless: boolean): PanelState {
     pageless,
     activeCommentId: null,
     commentDraft: null,
+    openCommentCount: 0,
   };
 }
 
@@ -85,6 +89,8 @@ export function panelsReducer(state: PanelState, action: PanelAction): PanelStat
       return { ...state, commentDraft: action.draft, activeCommentId: null, side: "comments" };
     case "clearCommentDraft":
       return { ...state, commentDraft: null };
+    case "setOpenCommentCount":
+      return { ...state, openCommentCount: action.count };
     case "activateComment":
       return action.id === null
         ? { ...state, activeCommentId: null }

@@ -4,9 +4,12 @@
 import { useCallback, useMemo, useRef, type Dispatch } from "react";
 import type { Editor, JSONContent } from "@tiptap/core";
 import { selectionAnchor } from "../../editor/commentHighlight";
+import { downloadDocument, type ExportFormat } from "../../editor/export/downloadDocument";
 import type { FindMode } from "../../editor/FindBar";
+import { selectedText } from "../../editor/selectedText";
 import { documentApiPath, documentRoute, DOCUMENTS_PATH } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
+import { languageOf } from "../../lib/i18n/languages";
 import { useAuth } from "../../providers/AuthProvider";
 import { useNavigator } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -43,6 +46,8 @@ export interface PageCommands {
   closeOverlay(): void;
   /** Ctrl+S: sends pending changes, saves the snapshot and says that saving is automatic. */
   save(): void;
+  /** Downloads the document as a file of that format (File ▸ Download). */
+  download(format: ExportFormat): void;
   print(): void;
   saveSnapshot(): Promise<void>;
 }
@@ -63,18 +68,14 @@ export interface PageCommandInputs {
 
 const QUOTE_LIMIT = 1_000;
 
-function cut(text: string, limit: number): string {
-  return [...text].slice(0, limit).join("");
-}
-
 export function usePageCommands(inputs: PageCommandInputs): PageCommands {
-  const { t } = useI18n();
+  const { t, locale } = useI18n();
   const toast = useToast();
   const navigator = useNavigator();
   const { api, localApi } = useAuth();
   // The commands stay the same objects for the page's life and read the latest inputs when run.
-  const latest = useRef({ ...inputs, t, toast, navigator, api, localApi });
-  latest.current = { ...inputs, t, toast, navigator, api, localApi };
+  const latest = useRef({ ...inputs, t, locale, toast, navigator, api, localApi });
+  latest.current = { ...inputs, t, locale, toast, navigator, api, localApi };
 
   const showError = useCallback((error: unknown) => {
     const { t: translate, toast: tell } = latest.current;
@@ -200,13 +201,12 @@ export function usePageCommands(inputs: PageCommandInputs): PageCommands {
       startComment() {
         const { editor, rules, t: tr, toast: tell, dispatch } = now();
         if (!editor || !rules.canComment) return;
-        const { from, to, empty } = editor.state.selection;
         const anchor = selectionAnchor(editor);
-        if (empty || !anchor) {
+        if (editor.state.selection.empty || !anchor) {
           tell(tr("editor.selectTextToComment"));
           return;
         }
-        const quote = cut(editor.state.doc.textBetween(from, to, " "), QUOTE_LIMIT);
+        const quote = selectedText(editor, QUOTE_LIMIT);
         dispatch({ type: "startComment", draft: { quote, anchor } });
       },
 
@@ -251,6 +251,11 @@ export function usePageCommands(inputs: PageCommandInputs): PageCommands {
         provider.flush();
         void snapshots.saveSnapshot();
         tell(tr("editor.autosaved"));
+      },
+
+      download(format) {
+        const { editor, meta, locale } = now();
+        if (editor) downloadDocument(editor, meta.title, format, languageOf(locale).documentLang);
       },
 
       print() {

@@ -1,0 +1,138 @@
+// The delivery queue without a window: a sink that records what the page would receive.
+#include "shell/delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace qv {
+namespace {
+
+// What reached the sink, batch by batch, with other main-loop work noted between them.
+struct Recorder {
+  std::vector<std::vector<DeliveryItem>> batches;
+  std::vector<std::string> log;  // "batch N" or a note of other work
+
+  Delivery::Sink sink() {
+    return [this](std::vector<DeliveryItem> batch) {
+      log.push_back("batch " + std::to_string(batch.size()));
+      batches.push_back(std::move(batch));
+    };
+  }
+  std::vector<DeliveryItem> items() const {
+    std::vector<DeliveryItem> all;
+    for (const auto& b : batches) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+};
+
+// Runs the default main context until nothing is ready.
+void run_main_loop() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+TEST(Delivery, KeepsAnswersAndEventsInPostOrderAcrossThreads) {
+  auto delivery = std::make_shared<Delivery>();
+  Recorder page;
+  delivery->attach(page.sink());
+  // Each thread posts an event, the call's answer, then a late event: one channel's order must
+  // hold whatever the interleaving between threads.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&delivery, t] {
+      for (int i = 0; i < 50; ++i) {
+        std::string n = std::to_string(t * 100 + i);
+        delivery->post("event", n, R"({"step":1})");
+        delivery->post("resolve", n, "null");
+        delivery->post("event", n, R"({"step":2})");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  run_main_loop();
+
+  std::vector<DeliveryItem> items = page.items();
+  ASSERT_EQ(items.size(), 8u * 50u * 3u);
+  std::map<std::string, std::vector<std::string>> per_id;
+  for (const auto& item : items) per_id[item.id_json].push_back(item.kind + item.payload_json);
+  ASSERT_EQ(per_id.size(), 400u);
+  for (const auto& [id, seen] : per_id) {
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{R"(event{"step":1})", "resolvenull", R"(event{"step":2})"}))
+        << id;
+  }
+}
+
+TEST(Delivery, DeliversInBoundedBatchesWithOtherWorkBetween) {
+  struct Case {
+    std::size_t items;
+    std::size_t payload_bytes;
+    std::vector<std::size_t> batches;
+  } cases[] = {
+      {1, 10, {1}},
+      {Delivery::kBatchItems, 10, {Delivery::kBatchItems}},
+      {Delivery::kBatchItems * 2 + 1, 10, {Delivery::kBatchItems, Delivery::kBatchItems, 1}},
+      // Big payloads cut the batch by size; one item bigger than the bound still goes alone.
+      {5, Delivery::kBatchBytes / 2, {2, 2, 1}},
+      {2, Delivery::kBatchBytes * 2, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    auto delivery = std::make_shared<Delivery>();
+    Recorder page;
+    delivery->attach(page.sink());
+    for (std::size_t i = 0; i < c.items; ++i) {
+      delivery->post("resolve", std::to_string(i), std::string(c.payload_bytes, ' '));
+    }
+    // Drawing ranks below default-priority events but above idle work: it must get its turn
+    // between two batches.
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE + 20,
+        [](gpointer p) {
+          static_cast<Recorder*>(p)->log.push_back("draw");
+          return G_SOURCE_REMOVE;
+        },
+        &page, nullptr);
+    run_main_loop();
+
+    std::vector<std::size_t> sizes;
+    for (const auto& b : page.batches) sizes.push_back(b.size());
+    EXPECT_EQ(sizes, c.batches) << c.items;
+    ASSERT_GE(page.log.size(), 2u);
+    EXPECT_EQ(page.log[1], "draw") << c.items;
+    std::vector<DeliveryItem> items = page.items();
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].id_json, std::to_string(i));
+  }
+}
+
+TEST(Delivery, RepairsTextThatIsNotUtf8) {
+  auto delivery = std::make_shared<Delivery>();
+  Recorder page;
+  delivery->attach(page.sink());
+  delivery->post("resolve", "\"a\xFF\"", "\"\xC3\"");
+  delivery->post("event", "3", "\"ok \xE2\x82\xAC\"");
+  run_main_loop();
+  std::vector<DeliveryItem> items = page.items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].id_json, "\"a\uFFFD\"");
+  EXPECT_EQ(items[0].payload_json, "\"\uFFFD\"");
+  EXPECT_EQ(items[1].payload_json, "\"ok \u20AC\"");
+}
+
+TEST(Delivery, ADetachedPageGetsNothingQueuedOrLater) {
+  auto delivery = std::make_shared<Delivery>();
+  Recorder page;
+  delivery->attach(page.sink());
+  for (int i = 0; i < 100; ++i) delivery->post("resolve", std::to_string(i), "null");
+  // One batch reaches the page, then it goes away with the rest still queued.
+  g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(page.items().size(), Delivery::kBatchItems);
+  delivery->detach();
+  delivery->post("resolve", "late", "null");
+  run_main_loop();
+  EXPECT_EQ(page.items().size(), Delivery::kBatchItems);
+}
+
+}  // namespace
+}  // namespace qv
