@@ -47,11 +47,6 @@ int peer_port(int fd, bool local) {
   return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
 }
 
-std::vector<Piece> default_turn() {
-  return {{"data: {\"delta\":\"Hello from the assistant.\",\"type\":\"text\"}\n\n", {}},
-          {"data: {\"type\":\"done\"}\n\n", {}}};
-}
-
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& lower_name) const {
@@ -278,7 +273,9 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
       return send(res, error_reply(401, "UNAUTHORIZED", "Not signed in"));
     }
     lock.unlock();
-    return answer_stream(req, res, default_turn(), false, false, "text/event-stream");
+    AssistantTurn turn = assistant_turn(record);
+    return answer_stream(req, res, std::move(turn.pieces), turn.stay_open, false,
+                         "text/event-stream");
   }
   std::optional<Reply> reply;
   {

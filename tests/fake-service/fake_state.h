@@ -108,4 +108,12 @@ std::optional<Reply> sharing_control_route(FakeService& service, const RecordedR
 // Called without the service's lock: it uses the service's public methods.
 std::optional<Reply> control_route(FakeService& service, const RecordedRequest& req);
 
+// The assistant's answer to one turn (fake_assistant.cpp): the event stream's pieces, and whether
+// the stream then stays open until the client goes.
+struct AssistantTurn {
+  std::vector<Piece> pieces;
+  bool stay_open = false;
+};
+AssistantTurn assistant_turn(const RecordedRequest& req);
+
 }  // namespace qv::fake

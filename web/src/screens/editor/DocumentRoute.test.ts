@@ -3,13 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
+import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
 import { HashLocationProvider } from "../../providers/HashLocationProvider";
 import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
-import { answer, resetFakeNative } from "../../test/fakeNative";
+import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
@@ -47,7 +48,11 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
         h(
           AuthProvider,
           null,
-          h(ToastProvider, null, h(LocalSyncProvider, null, h(Screen, { id }))),
+          h(
+            ToastProvider,
+            null,
+            h(LocalSyncProvider, null, h(AssistantShell, null, h(Screen, { id }))),
+          ),
         ),
       ),
     ),
@@ -545,5 +550,46 @@ describe("caretColorFor", () => {
     ["a much longer identifier that overflows the hash many times over", "#2563eb"],
   ])("gives %j the colour %s", (id, colour) => {
     expect(caretColorFor(id)).toBe(colour);
+  });
+});
+
+describe("the assistant beside the document", () => {
+  async function askAssistant() {
+    answer("cloud_stream", () => ({ status: 200, contentType: "application/json", body: "{}" }));
+    const box = document.querySelector("#docs-assistant textarea") as HTMLTextAreaElement;
+    await settle(() => setInputValue(box, "hello"));
+    await settle(() => keyDown(box, "Enter"));
+    await wait(0);
+    const [call] = callsOf("cloud_stream");
+    return call?.body as { context?: Record<string, unknown> };
+  }
+
+  const panelText = () => document.getElementById("docs-assistant")?.textContent ?? "";
+
+  it.each([
+    ["owner", true, false],
+    ["viewer", false, true],
+  ])("an account document (%s) is shown to the assistant", async (role, editable, note) => {
+    localStorage.setItem("docs_assistant_open", "1");
+    account.add(ACCOUNT, "Shared");
+    account.store.setRole(ACCOUNT, role);
+    await open(ACCOUNT, "authenticated");
+    expect(panelText()).toContain("Assistant · Shared");
+    expect(panelText().includes("You can only view this document")).toBe(note);
+    const body = await askAssistant();
+    expect(body.context).toMatchObject({
+      resourceId: ACCOUNT,
+      path: `/d/${ACCOUNT}`,
+      client: { docsEditor: { documentId: ACCOUNT, editable, truncated: false, selection: "" } },
+    });
+  });
+
+  it("a document of this computer is not", async () => {
+    localStorage.setItem("docs_assistant_open", "1");
+    await open(LOCAL, "authenticated");
+    expect(panelText()).toContain("Docs assistant");
+    expect(panelText()).toContain("This document is only on this computer");
+    const body = await askAssistant();
+    expect(body.context).toEqual({ path: `/d/${LOCAL}` });
   });
 });

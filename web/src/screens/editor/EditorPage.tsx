@@ -18,6 +18,7 @@ import { useNavigator, useQueryParams } from "../../providers/HashLocationProvid
 import { useI18n } from "../../providers/LocaleProvider";
 import type { DocumentMeta, DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
+import { AssistantRegistration } from "./AssistantRegistration";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
 import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
@@ -253,6 +254,7 @@ export const EditorPage = memo(function EditorPage({
     <OpenDocumentContext.Provider value={openDocument}>
       <PageControlsContext.Provider value={controls}>
         <EditorContext.Provider value={editorContext}>
+          <AssistantRegistration />
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
@@ -330,7 +332,6 @@ export const EditorPage = memo(function EditorPage({
                   onClose={() => dispatch({ type: "closeSide" })}
                 />
               ) : null}
-              {/* The assistant panel: panels.side === "assistant". */}
             </div>
             {focusMode ? (
               <button

@@ -2,8 +2,9 @@
 // computer" badge, the document menus under them, and at the right the people present and the
 // history, comments, assistant, share and account controls.
 import { memo } from "react";
-import { History, MessageSquare, Monitor, Sparkles, Star } from "lucide-react";
+import { History, MessageSquare, Monitor, Star } from "lucide-react";
 import { ShareButton } from "../../share/ShareButton";
+import { AssistantToggle } from "../../../components/assistant/AssistantToggle";
 import { AppMark } from "../../../components/brand/AppMark";
 import { AppLink } from "../../../components/navigation/AppLink";
 import { IconButton } from "../../../components/ui/IconButton";
@@ -32,7 +33,6 @@ export const DocumentTopBar = memo(function DocumentTopBar({
   const starred = open.doc.starred === true;
   const starLabel = t(starred ? "menu.unstar" : "menu.star");
   const commentCount = panels.openCommentCount;
-  const assistantOpen = panels.side === "assistant";
 
   return (
     <header className="flex items-center gap-2 bg-surface px-3 pt-2 pb-1.5">
@@ -105,13 +105,7 @@ export const DocumentTopBar = memo(function DocumentTopBar({
             ) : null}
           </IconButton>
         )}
-        {/* The assistant's toggle. */}
-        <IconButton
-          label={t(assistantOpen ? "assistant.close" : "assistant.open")}
-          pressed={assistantOpen}
-          icon={<Sparkles size={18} aria-hidden="true" />}
-          onClick={() => commands.toggleSide("assistant")}
-        />
+        <AssistantToggle />
         <ShareButton />
         <AccountMenu />
       </div>
