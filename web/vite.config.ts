@@ -38,6 +38,9 @@ export default defineConfig({
     outDir: "../dist",
     emptyOutDir: true,
     modulePreload: false,
+    // The page is one script embedded in the program and read from memory, never fetched: splitting
+    // it would only add files to the asset table. Its cost is measured by the start-up benchmark.
+    chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {
         // An all-ASCII script is kept by the engine one byte per character instead of two.

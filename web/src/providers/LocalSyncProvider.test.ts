@@ -367,6 +367,7 @@ describe("the plan's version limit", () => {
   });
 
   it("lists five and says how many more", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const many = [1, 2, 3, 4, 5, 6, 7].map((n) => planDoc(`loc_${n}`, `Doc ${n}`, 5));
     answer("sync_plan", () => ({
       ...plan(
@@ -384,6 +385,8 @@ describe("the plan's version limit", () => {
     expect(items[5]).toBe("and 2 more");
     // A tier without a name shows its key.
     expect(dialog()?.textContent).toContain("your desktop.limit.tiers.mystery plan keeps (1 per");
+    expect(warn).toHaveBeenCalledWith("[docs] missing translation: desktop.limit.tiers.mystery");
+    warn.mockRestore();
     expect(buttonNamed("Upload only the newest 1 version")).toBeTruthy();
   });
 });
