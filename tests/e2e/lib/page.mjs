@@ -41,5 +41,12 @@ export async function screenshot(session, env, file) {
     if (document.readyState === 'complete') ready();
     else addEventListener('load', ready, {once: true});`);
   mkdirSync(path.dirname(file), {recursive: true});
-  await run('import', ['-window', 'root', file], env);
+  // Under load the X server can show the window's frame a while after the page drew it: a picture
+  // of a few flat colours is the window before it was painted, so it is taken again.
+  for (let attempt = 0; ; attempt++) {
+    await run('import', ['-window', 'root', file], env);
+    const colours = Number(await run('convert', [file, '-format', '%k', 'info:'], env));
+    if (colours >= 8 || attempt === 20) return;
+    await new Promise((r) => setTimeout(r, 250));
+  }
 }
