@@ -5,26 +5,21 @@
 // this computer is never sent.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
-
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const TURN = '/api/service-chat/docs/turn';
 const ENTER = '\uE007';
 const CONTROL = '\uE009';
 const user = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
 
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-assistant-'));
+const home = testHome('assistant');
 let env;
 let driver;
 let fake;
@@ -39,8 +34,7 @@ before(async () => {
 
 after(async () => {
   await session?.end();
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
+  endRun(home);
 });
 
 const {element, clickOn, typeInto} = driving(() => session);

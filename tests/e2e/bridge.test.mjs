@@ -3,20 +3,15 @@
 // the window answering.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {runBurst} from './lib/burst.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-bridge-'));
+const home = testHome('bridge');
 let env;
 let driver;
 
@@ -25,10 +20,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 async function titles(session) {
   const list = await localApi(session, 'GET', 'documents?limit=100');

@@ -3,19 +3,14 @@
 // the trash offers no formatting at all. Screenshots of the full chrome in both themes.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-chrome-'));
+const home = testHome('chrome');
 let env;
 let driver;
 let session;
@@ -36,8 +31,7 @@ before(async () => {
 
 after(async () => {
   await session?.end().catch(() => {});
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
+  endRun(home);
 });
 
 async function element(css) {

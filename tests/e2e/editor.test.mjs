@@ -5,8 +5,6 @@
 // documents that cannot be opened.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
@@ -14,13 +12,10 @@ import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-editor-'));
+const home = testHome('editor');
 let env;
 let driver;
 
@@ -29,10 +24,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 const startPage = () => startOn(driver, program);
 

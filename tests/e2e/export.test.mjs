@@ -5,20 +5,16 @@
 // window.print() opens the system print dialog.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {spawn} from 'node:child_process';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-export-'));
+const home = testHome('export');
 // A folder with a blank in its name, two levels below anything that exists.
 const downloads = path.join(home, 'user files', 'Saved downloads');
 let env;
@@ -35,10 +31,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 // What the page's download does: a link to an in-memory file with a download name, clicked.
 function pageDownload(session, text, fileName) {

@@ -2,21 +2,16 @@
 // sees of this computer's documents and does to them, and deleting them all.
 import {after, before, beforeEach, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {screenshot as takeScreenshot} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-assert.ok(program, 'QV_PROGRAM names the program to test');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-home-'));
+const home = testHome('home');
 const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
 let env;
 let session;
@@ -30,8 +25,7 @@ before(async () => {
 
 after(async () => {
   if (session) await session.end();
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
+  endRun(home);
 });
 
 const {shows, clickOn, typeInto} = driving(() => session);

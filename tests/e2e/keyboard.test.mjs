@@ -3,20 +3,15 @@
 // without a key name), and the slash menu opens again after Escape once the "/" is typed anew.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-keyboard-'));
+const home = testHome('keyboard');
 let env;
 let session;
 const {clickOn, shows} = driving(() => session);
@@ -29,8 +24,7 @@ before(async () => {
 
 after(async () => {
   if (session) await session.end();
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
+  endRun(home);
 });
 
 const SHIFT = '\uE008';

@@ -4,19 +4,14 @@
 // address it is asked to open.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
-} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {startPage as startOn, until, windowTitles} from './lib/page.mjs';
+import {endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-page-'));
+const home = testHome('page');
 const opened = path.join(home, 'opened.txt');
 let env;
 let driver;
@@ -53,10 +48,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 function openedAddresses() {
   return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [];

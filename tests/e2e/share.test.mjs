@@ -3,21 +3,16 @@
 // published, and both links reach the desktop's clipboard (read back from the X server).
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-share-'));
+const home = testHome('share');
 const ada = {email: 'ada@example.com', password: 'ada-password', name: 'Ada Lovelace'};
 const bo = {email: 'bo@example.com', password: 'bo-password', name: 'Bo Andersen'};
 let env;
@@ -30,10 +25,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 // The page's controls, found by their text or label inside the dialog, or in the whole page.
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;

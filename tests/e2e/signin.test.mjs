@@ -3,8 +3,6 @@
 // plan's version limit, the upload with a rate-limited request, and what the fake was asked.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
@@ -12,14 +10,11 @@ import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-assert.ok(program, 'QV_PROGRAM names the program to test');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-signin-'));
+const home = testHome('signin');
 const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
 const ann = {email: 'ann@example.com', password: 'correct horse battery', name: 'Ann Lee'};
 // The plan keeps two automatic versions per document.
@@ -42,8 +37,7 @@ after(async () => {
     await invoke(session, 'auth_logout').catch(() => {});
     await session.end();
   }
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
+  endRun(home);
 });
 
 const {shows, element, clickOn, typeInto} = driving(() => session);

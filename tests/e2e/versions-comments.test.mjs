@@ -5,21 +5,16 @@
 // drawn and stays on its words while text is typed before them, and a reply and resolve follow.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-assert.ok(program, 'QV_PROGRAM names the program to test');
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-versions-'));
+const home = testHome('versions');
 const ann = {email: 'ann@example.com', password: 'correct horse', name: 'Ann Writer'};
 let env;
 let driver;
@@ -31,10 +26,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 const startPage = () => startOn(driver, program);
 

@@ -3,23 +3,20 @@
 // directory, and the window state carried from one start to the next.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
-import {appEnv, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
+import {appEnv, startDriver, startReady, startSessionBus, startXvfb} from './lib/processes.mjs';
 import {screenshot, until, windowTitles} from './lib/page.mjs';
 import {Session} from './lib/webdriver.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
-const program = process.env.QV_PROGRAM;
-const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
-assert.ok(program, 'QV_PROGRAM names the program to test');
 assert.ok(process.env.QV_CLOSE_WINDOW, 'QV_CLOSE_WINDOW names the window-closing tool');
 assert.ok(process.env.QV_FAKE_PORTAL, 'QV_FAKE_PORTAL names the settings portal stand-in');
 
-const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-'));
+const home = testHome('window');
 const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
 const stateFile = path.join(home, 'config', 'ai.quorvane.docs', '.window-state.json');
 let env;
@@ -31,10 +28,7 @@ before(async () => {
   driver = await startDriver(env);
 });
 
-after(() => {
-  stopAll();
-  rmSync(home, {recursive: true, force: true});
-});
+after(() => endRun(home));
 
 describe('first start', () => {
   let session;
