@@ -12,6 +12,7 @@
 #include "shell/asset_server.h"
 #include "shell/bridge.h"
 #include "shell/color_scheme.h"
+#include "shell/downloads.h"
 #include "shell/gobject_ptr.h"
 #include "shell/opener.h"
 #include "shell/page_rules.h"
@@ -46,6 +47,7 @@ struct App::Impl {
   GtkWidget* window = nullptr;
   WebViewParts web;
   std::unique_ptr<Bridge> bridge;
+  std::unique_ptr<Downloads> downloads;
   WindowState geometry;  // the last size and position outside maximised and fullscreen
   bool closing = false;
   bool closed = false;
@@ -164,6 +166,7 @@ void App::Impl::create_window() {
   if (opener) add_link_script(web.content);
   bridge = std::make_unique<Bridge>(
       web.content, [this](std::shared_ptr<CommandCall> call) { route(call); }, page_sink(web.view));
+  downloads = std::make_unique<Downloads>(web.context, web.view);
   g_signal_connect(web.view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
   g_signal_connect(web.view, "load-changed", G_CALLBACK(&Impl::on_load_changed), this);
   g_signal_connect(web.view, "script-dialog", G_CALLBACK(&Impl::on_script_dialog), this);
@@ -354,6 +357,10 @@ gboolean App::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view target = uri ? uri : "";
+  if (is_page_download(target)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   bool stays = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                (is_app_page(target) || (self.closing && target == "about:blank"));
   if (stays) {

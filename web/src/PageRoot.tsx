@@ -1,4 +1,5 @@
 // The page: the providers every screen relies on, outermost first, around the screen router.
+import { DownloadNotices } from "./components/frame/DownloadNotices";
 import { useExternalLinks } from "./hooks/useExternalLinks";
 import { useWindowTitleSync } from "./hooks/useWindowTitleSync";
 import { AssistantShell } from "./providers/AssistantShell";
@@ -19,6 +20,7 @@ export function PageRoot() {
         <LocaleProvider>
           <AuthProvider>
             <ToastProvider>
+              <DownloadNotices />
               <LocalSyncProvider>
                 <AssistantShell>
                   <ScreenRouter />

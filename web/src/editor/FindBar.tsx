@@ -7,6 +7,7 @@ import { ChevronDown, ChevronUp, X } from "lucide-react";
 import { useI18n } from "../providers/LocaleProvider";
 import { useToast } from "../providers/ToastProvider";
 import { buttonStyles, inputStyle } from "../components/ui/controlStyles";
+import { IconButton } from "../components/ui/IconButton";
 import {
   clearSearch,
   moveSearchMatch,
@@ -77,8 +78,6 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
 
   const replacing = mode === "replace" && canReplace;
   const counter = term === "" ? "" : count > 0 ? `${index + 1} / ${count}` : t("find.noResults");
-  const iconButton = `${buttonStyles.ghost} w-9 px-0`;
-
   return (
     <div
       role="search"
@@ -98,33 +97,21 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
         <span aria-live="polite" className="min-w-14 text-center text-xs text-muted">
           {counter}
         </span>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={t("find.previous")}
-          title={t("find.previous")}
+        <IconButton
+          label={t("find.previous")}
+          icon={<ChevronUp size={16} aria-hidden="true" />}
           onClick={() => moveSearchMatch(editor, -1)}
-        >
-          <ChevronUp size={16} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={t("find.next")}
-          title={t("find.next")}
+        />
+        <IconButton
+          label={t("find.next")}
+          icon={<ChevronDown size={16} aria-hidden="true" />}
           onClick={() => moveSearchMatch(editor, 1)}
-        >
-          <ChevronDown size={16} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          aria-label={t("common.close")}
-          title={t("common.close")}
+        />
+        <IconButton
+          label={t("common.close")}
+          icon={<X size={16} aria-hidden="true" />}
           onClick={onClose}
-        >
-          <X size={16} aria-hidden="true" />
-        </button>
+        />
       </div>
       {replacing ? (
         <div className="flex items-center gap-1.5">

@@ -32,17 +32,40 @@ export interface CollaborationUser {
   color: string;
 }
 
-export function buildEditorExtensions(
-  ydoc: Y.Doc,
-  provider: { awareness: Awareness },
-  user: CollaborationUser,
-  onActivateComment: (id: string | null) => void,
-  placeholder: string,
-): AnyExtension[] {
-  return [
-    // Undo and redo come from the collaboration binding. The kit's link is replaced by the one
-    // below, the same extension with its addresses checked.
-    StarterKit.configure({ undoRedo: false, heading: { levels: [1, 2, 3, 4] }, link: false }),
+export interface CollaborationOptions {
+  ydoc: Y.Doc;
+  provider: { awareness: Awareness };
+  user: CollaborationUser;
+}
+
+export interface CommentOptions {
+  ydoc: Y.Doc;
+  onActivate: (id: string | null) => void;
+}
+
+/**
+ * The parts of the kit that only an open document needs; `false` leaves a part out. Without
+ * collaboration the editor keeps its own undo history, so the same schema serves the export, the
+ * version preview and the assistant's edits on a plain document.
+ */
+export interface EditorKitOptions {
+  collaboration: CollaborationOptions | false;
+  comments: CommentOptions | false;
+  placeholder: string | false;
+  slash?: boolean;
+  search?: boolean;
+}
+
+export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[] {
+  const { collaboration, comments, placeholder, slash = true, search = true } = options;
+  const parts: (AnyExtension | false)[] = [
+    // Undo and redo come from the collaboration binding when there is one. The kit's link is
+    // replaced by the one below, the same extension with its addresses checked.
+    StarterKit.configure({
+      undoRedo: collaboration ? false : undefined,
+      heading: { levels: [1, 2, 3, 4] },
+      link: false,
+    }),
     GuardedLink.configure({
       openOnClick: false,
       autolink: true,
@@ -51,8 +74,9 @@ export function buildEditorExtensions(
       isAllowedUri: (url) => safeLinkHref(url) !== null,
       HTMLAttributes: { rel: "noopener noreferrer nofollow", target: "_blank" },
     }),
-    Collaboration.configure({ document: ydoc, field: "default" }),
-    CollaborationCaret.configure({ provider, user }),
+    collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
+    collaboration &&
+      CollaborationCaret.configure({ provider: collaboration.provider, user: collaboration.user }),
     TextStyle,
     ListedColor,
     ListedFontFamily,
@@ -69,11 +93,13 @@ export function buildEditorExtensions(
     GuardedImage.configure({ inline: false, allowBase64: false }),
     Subscript,
     Superscript,
-    Placeholder.configure({ placeholder }),
+    placeholder !== false && Placeholder.configure({ placeholder }),
     CharacterCount.configure({ limit: null }),
     Focus.configure({ className: "has-focus", mode: "shallowest" }),
-    slashCommand,
-    commentHighlight.configure({ ydoc, onActivate: onActivateComment }),
-    searchHighlight,
+    slash && slashCommand,
+    comments &&
+      commentHighlight.configure({ ydoc: comments.ydoc, onActivate: comments.onActivate }),
+    search && searchHighlight,
   ];
+  return parts.filter((part): part is AnyExtension => part !== false);
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import * as Y from "yjs";
-import type { JSONContent } from "@tiptap/core";
+import { Editor, type JSONContent } from "@tiptap/core";
+import { buildEditorExtensions } from "./buildEditorExtensions";
 import { editorContentJson, editorText, sanitizeContentJson } from "./contentJson";
 import { documentTemplates, findTemplate } from "./documentTemplates";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
@@ -135,6 +136,30 @@ describe("content model", () => {
     Y.applyUpdate(copy, Y.encodeStateAsUpdate(writer.ydoc));
     expect(editor(copy).editor.getJSON()).toEqual(EVERY_NODE_AND_MARK);
     expect(editorContentJson(writer.editor)).toEqual(EVERY_NODE_AND_MARK);
+  });
+
+  it("a kit without collaboration keeps the same content and undoes by itself", () => {
+    const element = document.createElement("div");
+    const plain = new Editor({
+      element,
+      extensions: buildEditorExtensions({
+        collaboration: false,
+        comments: false,
+        placeholder: false,
+      }),
+    });
+    try {
+      plain.commands.setContent(EVERY_NODE_AND_MARK);
+      expect(plain.getJSON()).toEqual(EVERY_NODE_AND_MARK);
+      const names = plain.extensionManager.extensions.map((extension) => extension.name);
+      expect(names).not.toContain("collaboration");
+      expect(names).not.toContain("placeholder");
+      expect(names).not.toContain("commentHighlight");
+      plain.commands.insertContentAt(1, "x");
+      expect(plain.can().undo()).toBe(true);
+    } finally {
+      plain.destroy();
+    }
   });
 });
 

@@ -3,7 +3,7 @@
 // only ever shown or stored in one of these forms, so no script address or in-app path reaches
 // the page.
 
-const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+export const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 const LINK_SCHEME = /^(?:https?|mailto):/i;
 const IMAGE_SCHEME = /^https?:/i;
 

@@ -4,7 +4,8 @@ import { TextSelection } from "@tiptap/pm/state";
 import { DICTIONARIES } from "../lib/i18n/dictionaries";
 import { makeTranslate } from "../lib/i18n/translate";
 import { slashQueryAt } from "./slashCommand";
-import { SLASH_ITEMS, chooseSlashItem, filterSlashItems, todayText } from "./slashItems";
+import { todayText } from "./editorCommands";
+import { SLASH_ITEMS, chooseSlashItem, filterSlashItems } from "./slashItems";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
 
 const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);

@@ -1,7 +1,7 @@
 // The blocks the slash menu offers, how a query picks among them, and what choosing one does.
 import type { Editor } from "@tiptap/core";
 import type { Translate } from "../lib/i18n/translate";
-import { requestImagePrompt } from "./promptRequest";
+import { EDITOR_COMMANDS, setBlockLevel, type CommandContext } from "./editorCommands";
 import type { SlashQuery } from "./slashCommand";
 
 export type SlashItemId =
@@ -19,10 +19,7 @@ export type SlashItemId =
   | "hr"
   | "today";
 
-export interface SlashContext {
-  /** The formatting locale of the interface language. */
-  intl: string;
-}
+export type SlashContext = CommandContext;
 
 export interface SlashItem {
   id: SlashItemId;
@@ -37,7 +34,7 @@ const heading = (level: 1 | 2 | 3, keywords: string[], hint: string): SlashItem 
   label: (t) => t("toolbar.heading", { level }),
   keywords,
   hint,
-  run: (editor) => editor.chain().focus().setHeading({ level }).run(),
+  run: (editor) => setBlockLevel(editor, level),
 });
 
 export const SLASH_ITEMS: readonly SlashItem[] = [
@@ -46,7 +43,7 @@ export const SLASH_ITEMS: readonly SlashItem[] = [
     label: (t) => t("toolbar.normalText"),
     keywords: ["text", "paragraph", "p"],
     hint: null,
-    run: (editor) => editor.chain().focus().setParagraph().run(),
+    run: EDITOR_COMMANDS.paragraph.run,
   },
   heading(1, ["h1", "heading", "title"], "#"),
   heading(2, ["h2", "heading", "subtitle"], "##"),
@@ -56,76 +53,65 @@ export const SLASH_ITEMS: readonly SlashItem[] = [
     label: (t) => t("toolbar.checklist"),
     keywords: ["todo", "task", "check", "checklist"],
     hint: "[ ]",
-    run: (editor) => editor.chain().focus().toggleTaskList().run(),
+    run: EDITOR_COMMANDS.taskList.run,
   },
   {
     id: "bullet",
     label: (t) => t("toolbar.bulletList"),
     keywords: ["bullet", "list", "ul"],
     hint: "-",
-    run: (editor) => editor.chain().focus().toggleBulletList().run(),
+    run: EDITOR_COMMANDS.bulletList.run,
   },
   {
     id: "ordered",
     label: (t) => t("toolbar.orderedList"),
     keywords: ["number", "ordered", "ol"],
     hint: "1.",
-    run: (editor) => editor.chain().focus().toggleOrderedList().run(),
+    run: EDITOR_COMMANDS.orderedList.run,
   },
   {
     id: "table",
     label: (t) => t("menu.table"),
     keywords: ["table", "grid"],
     hint: null,
-    run: (editor) =>
-      editor.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
+    run: EDITOR_COMMANDS.table.run,
   },
   {
     id: "image",
     label: (t) => t("menu.image"),
     keywords: ["image", "img", "picture", "photo"],
     hint: null,
-    run: (editor) => requestImagePrompt(editor),
+    run: EDITOR_COMMANDS.image.run,
   },
   {
     id: "quote",
     label: (t) => t("menu.quote"),
     keywords: ["quote", "blockquote"],
     hint: ">",
-    run: (editor) => editor.chain().focus().toggleBlockquote().run(),
+    run: EDITOR_COMMANDS.blockquote.run,
   },
   {
     id: "code",
     label: (t) => t("menu.codeBlock"),
     keywords: ["code", "pre"],
     hint: "```",
-    run: (editor) => editor.chain().focus().toggleCodeBlock().run(),
+    run: EDITOR_COMMANDS.codeBlock.run,
   },
   {
     id: "hr",
     label: (t) => t("menu.horizontalRule"),
     keywords: ["divider", "hr", "line", "rule"],
     hint: "---",
-    run: (editor) => editor.chain().focus().setHorizontalRule().run(),
+    run: EDITOR_COMMANDS.horizontalRule.run,
   },
   {
     id: "today",
     label: (t) => t("menu.today"),
     keywords: ["date", "today", "now"],
     hint: null,
-    run: (editor, { intl }) => editor.chain().focus().insertContent(todayText(intl)).run(),
+    run: EDITOR_COMMANDS.today.run,
   },
 ];
-
-/** Today's date as text, the way the menus insert it. */
-export function todayText(intl: string, now: Date = new Date()): string {
-  return new Intl.DateTimeFormat(intl, {
-    weekday: "short",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-  }).format(now);
-}
 
 /** The items a query keeps: all for an empty query, else by label or keyword start. */
 export function filterSlashItems(query: string, t: Translate): SlashItem[] {

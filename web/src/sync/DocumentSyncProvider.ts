@@ -13,6 +13,7 @@ import {
   removeAwarenessStates,
 } from "y-protocols/awareness";
 import { ApiError } from "../lib/api/apiError";
+import { documentApiPath } from "../lib/api/documentPaths";
 import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { parseLoadAnswer, parseSyncAnswer, type DocumentJson, type SyncAnswer } from "./wireForms";
@@ -357,7 +358,7 @@ export class DocumentSyncProvider {
   }
 
   private path(action: "load" | "sync"): string {
-    return `documents/${encodeURIComponent(this.options.documentId)}/${action}`;
+    return documentApiPath(this.options.documentId, action);
   }
 }
 

@@ -3,6 +3,7 @@
 import { useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useFocusTrap } from "../../hooks/useFocusTrap";
+import { IconButton } from "../ui/IconButton";
 import { useI18n } from "../../providers/LocaleProvider";
 
 export interface DialogFrameProps {
@@ -42,15 +43,13 @@ export function DialogFrame({ title, onClose, children, width = 520, footer }: D
           <h2 id={titleId} className="text-lg font-semibold text-ink">
             {title}
           </h2>
-          <button
-            type="button"
+          <IconButton
+            label={t("common.close")}
+            icon={<X size={16} aria-hidden="true" />}
+            size="sm"
+            className="rounded-full"
             onClick={onClose}
-            aria-label={t("common.close")}
-            title={t("common.close")}
-            className="inline-flex h-8 w-8 shrink-0 items-center justify-center rounded-full text-mid hover:bg-warm"
-          >
-            <X size={16} aria-hidden="true" />
-          </button>
+          />
         </div>
         <div className="px-6 pb-6">{children}</div>
         {footer ? (

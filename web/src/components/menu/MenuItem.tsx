@@ -1,5 +1,5 @@
 // The rows of a pop-up panel: items, separators and section labels.
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 import { usePopupKind } from "./popupKind";
 
 export interface MenuItemProps {
@@ -11,6 +11,10 @@ export interface MenuItemProps {
   danger?: boolean;
   /** Given: the item is a check item in a menu, or marks the current page in a dialog panel. */
   active?: boolean;
+  /** The item is one choice of several (a radio item); `active` marks the chosen one. */
+  choice?: boolean;
+  /** Drawn in the item's own look (a style in its size, a font in its face). */
+  style?: CSSProperties;
 }
 
 export function MenuItem({
@@ -21,9 +25,12 @@ export function MenuItem({
   disabled,
   danger,
   active,
+  choice,
+  style,
 }: MenuItemProps) {
   const inMenu = usePopupKind() === "menu";
-  const role = inMenu ? (active === undefined ? "menuitem" : "menuitemcheckbox") : undefined;
+  const checkRole = choice ? "menuitemradio" : "menuitemcheckbox";
+  const role = inMenu ? (active === undefined ? "menuitem" : checkRole) : undefined;
   const tone = danger ? "text-red-600 dark:text-red-400" : "text-ink";
   return (
     <button
@@ -43,7 +50,9 @@ export function MenuItem({
       <span className="flex w-4 shrink-0 justify-center text-mid" aria-hidden="true">
         {icon}
       </span>
-      <span className="min-w-0 flex-1 truncate">{children}</span>
+      <span className="min-w-0 flex-1 truncate" style={style}>
+        {children}
+      </span>
       {shortcut ? <span className="shrink-0 text-[11px] text-subtle">{shortcut}</span> : null}
     </button>
   );

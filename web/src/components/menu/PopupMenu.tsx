@@ -25,7 +25,7 @@ export interface PopupMenuProps {
 
 type Landing = "first" | "last" | null;
 
-const ITEM_SELECTOR = "[role=menuitem], [role=menuitemcheckbox]";
+const ITEM_SELECTOR = "[role=menuitem], [role=menuitemcheckbox], [role=menuitemradio]";
 
 function menuItems(panel: HTMLElement | null): HTMLElement[] {
   if (!panel) return [];

@@ -20,13 +20,11 @@ export function headlessEditor(ydoc = new Y.Doc()): HeadlessEditor {
   document.body.append(element);
   const editor = new Editor({
     element,
-    extensions: buildEditorExtensions(
-      ydoc,
-      { awareness },
-      { name: "Tester", color: "#2563eb" },
-      (id) => activated.push(id),
-      "Start typing here",
-    ),
+    extensions: buildEditorExtensions({
+      collaboration: { ydoc, provider: { awareness }, user: { name: "Tester", color: "#2563eb" } },
+      comments: { ydoc, onActivate: (id) => activated.push(id) },
+      placeholder: "Start typing here",
+    }),
   });
   return {
     editor,

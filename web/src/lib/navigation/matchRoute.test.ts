@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { readHashLocation } from "./hashLocation";
-import { documentPath, matchRoute } from "./matchRoute";
+import { documentRoute } from "../api/documentPaths";
+import { matchRoute } from "./matchRoute";
 
 describe("matchRoute", () => {
   it.each<[string, string, Record<string, string> | null]>([
@@ -27,7 +28,7 @@ describe("matchRoute", () => {
 
   it("an id put into a path comes back out of it unchanged", () => {
     for (const id of ["loc_abc", "a/b", "a?b#c", "%41", "x y"]) {
-      const { pathname } = readHashLocation(`#${documentPath(id)}`);
+      const { pathname } = readHashLocation(`#${documentRoute(id)}`);
       expect(matchRoute("/d/:id", pathname)?.id).toBe(id);
     }
   });

@@ -27,8 +27,3 @@ export function matchRoute(pattern: string, pathname: string): RouteParams | nul
   }
   return params;
 }
-
-/** The document route of an id, encoded so that any id stays one path segment. */
-export function documentPath(id: string): string {
-  return `/d/${encodeURIComponent(id)}`;
-}

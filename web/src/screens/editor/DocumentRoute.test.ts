@@ -50,6 +50,14 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
   return { container: rendered.container, editor };
 }
 
+function buttonNamed(container: HTMLElement, name: string): HTMLButtonElement {
+  const found = [...container.querySelectorAll("button")].find(
+    (button) => (button.getAttribute("aria-label") ?? button.textContent) === name,
+  );
+  if (!found) throw new Error(`no button named ${name}`);
+  return found;
+}
+
 async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
@@ -280,10 +288,8 @@ describe("the page's actions", () => {
   it("copies after saving the snapshot and opens the copy", async () => {
     const page = await open(LOCAL);
     page.editor()!.commands.insertContent("unsaved");
-    const copy = [...page.container.querySelectorAll("button")].find(
-      (b) => b.textContent === "Make a copy",
-    )!;
-    await settle(() => copy.click());
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Make a copy").click());
     await settle();
     const order = local.calls
       .filter((call) => call.method === "POST" && !call.path.endsWith("/sync"))

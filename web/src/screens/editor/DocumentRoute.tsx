@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
 import { isLocalId } from "../../lib/api/documentRouting";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useAuth, type SessionStatus } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -104,7 +105,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         setLocked(false);
         setKind("ready");
         // Opening through this call is what marks the document as opened.
-        api(`documents/${encodeURIComponent(documentId)}`).catch(() => {});
+        api(documentApiPath(documentId)).catch(() => {});
       },
       (error: unknown) => {
         if (!current) return;

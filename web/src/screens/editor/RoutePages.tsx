@@ -4,7 +4,7 @@ import { FileText, LoaderCircle } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles } from "../../components/ui/controlStyles";
 import { errorMessage } from "../../lib/api/errorMessages";
-import { documentPath } from "../../lib/navigation/matchRoute";
+import { documentRoute } from "../../lib/api/documentPaths";
 import { signInPath } from "../../lib/navigation/returnPath";
 import { useI18n } from "../../providers/LocaleProvider";
 
@@ -42,7 +42,7 @@ export function DocumentUnavailablePage({
           {t("doc.docsHome")}
         </AppLink>
         {needsLogin ? (
-          <AppLink href={signInPath(documentPath(documentId))} className={buttonStyles.primary}>
+          <AppLink href={signInPath(documentRoute(documentId))} className={buttonStyles.primary}>
             {t("auth.signIn")}
           </AppLink>
         ) : null}

@@ -2,7 +2,15 @@
 // key: Ctrl+. (superscript), Ctrl+Shift+H (highlight) and Ctrl+Shift+S (strike) also reach the
 // editor's extensions when pressed inside it, and both actions take place.
 export type ShortcutAction =
-  "exitFocus" | "toggleFocus" | "find" | "replace" | "save" | "comment" | "shortcuts" | "link";
+  | "exitFocus"
+  | "toggleFocus"
+  | "find"
+  | "replace"
+  | "save"
+  | "comment"
+  | "shortcuts"
+  | "link"
+  | "clearFormatting";
 
 export interface ShortcutState {
   focusMode: boolean;
@@ -25,5 +33,7 @@ export function shortcutFor(event: KeyboardEvent, state: ShortcutState): Shortcu
   if (event.altKey && (key === "m" || event.code === "KeyM")) return "comment";
   if (key === "/") return "shortcuts";
   if (key === "k") return state.editable ? "link" : null;
+  // The Format menu shows Ctrl+\ beside "Clear formatting"; no extension binds it.
+  if (key === "\\" && plain) return state.editable ? "clearFormatting" : null;
   return null;
 }

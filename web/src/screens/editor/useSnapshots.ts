@@ -6,6 +6,7 @@ import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { ySyncPluginKey } from "@tiptap/y-tiptap";
 import { editorContentJson, editorText } from "../../editor/contentJson";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import type { ApiCall } from "../../sync/apiCall";
 
 export const SNAPSHOT_DELAY_MS = 2_500;
@@ -45,7 +46,7 @@ export function useSnapshots(
     clearTimeout(timer.current);
     const body = { contentJson: editorContentJson(current), plainText: editorText(current, "\n") };
     try {
-      const answer = (await call(`documents/${encodeURIComponent(id)}/snapshot`, {
+      const answer = (await call(documentApiPath(id, "snapshot"), {
         method: "POST",
         body,
       })) as { savedAt?: unknown } | null;

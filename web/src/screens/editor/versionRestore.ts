@@ -3,6 +3,7 @@
 import type { Editor, JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import type { Translate } from "../../lib/i18n/translate";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import type { ApiCall } from "../../sync/apiCall";
 import type { Snapshots } from "./useSnapshots";
 
@@ -27,7 +28,7 @@ export async function restoreVersionContent(
   context.markUnsaved();
   await context.saveSnapshot();
   const name = [...t("editor.beforeRestore", { label })].slice(0, VERSION_NAME_LIMIT).join("");
-  await api(`documents/${encodeURIComponent(documentId)}/versions`, {
+  await api(documentApiPath(documentId, "versions"), {
     method: "POST",
     body: { name },
   });

@@ -4,7 +4,8 @@ import { AppLink } from "../../components/navigation/AppLink";
 import { formatShortDate } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
 import { continueExcerpt } from "./continueExcerpt";
-import { documentRoute, type DocumentSummary } from "./homeModel";
+import { documentRoute } from "../../lib/api/documentPaths";
+import type { DocumentSummary } from "./homeModel";
 
 export function ContinueSection({ documents }: { documents: DocumentSummary[] }) {
   const { t, intl } = useI18n();

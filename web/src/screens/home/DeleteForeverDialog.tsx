@@ -15,24 +15,30 @@ export function DeleteForeverDialog({
 }) {
   const { t } = useI18n();
   return (
-    <DialogFrame title={t("home.deleteTitle")} onClose={onClose} width={440}>
+    <DialogFrame
+      title={t("home.deleteTitle")}
+      onClose={onClose}
+      width={440}
+      footer={
+        <>
+          <button type="button" className={buttonStyles.secondary} onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button
+            type="button"
+            data-autofocus
+            className={buttonStyles.danger}
+            onClick={() => {
+              onClose();
+              onConfirm(doc);
+            }}
+          >
+            {t("home.deleteForever")}
+          </button>
+        </>
+      }
+    >
       <p className="text-sm text-body">{t("home.deleteBody", { title: `"${doc.title}"` })}</p>
-      <div className="mt-5 flex justify-end gap-2">
-        <button type="button" className={buttonStyles.secondary} onClick={onClose}>
-          {t("common.cancel")}
-        </button>
-        <button
-          type="button"
-          data-autofocus
-          className={buttonStyles.danger}
-          onClick={() => {
-            onClose();
-            onConfirm(doc);
-          }}
-        >
-          {t("home.deleteForever")}
-        </button>
-      </div>
     </DialogFrame>
   );
 }

@@ -5,7 +5,8 @@ import { formatShortDate } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
 import { CompactBadges } from "./DocumentBadges";
 import { DocumentMenu, type DocumentMenuHandlers } from "./DocumentMenu";
-import { documentRoute, type DocumentSummary } from "./homeModel";
+import { documentRoute } from "../../lib/api/documentPaths";
+import type { DocumentSummary } from "./homeModel";
 
 function useDateLine(doc: DocumentSummary, inTrash: boolean): string {
   const { t, intl } = useI18n();

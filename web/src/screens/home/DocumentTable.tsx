@@ -8,7 +8,8 @@ import { displayName } from "../../lib/people/displayName";
 import { useI18n } from "../../providers/LocaleProvider";
 import { FullBadges } from "./DocumentBadges";
 import { DocumentMenu, type DocumentMenuHandlers } from "./DocumentMenu";
-import { documentRoute, type DocumentSummary } from "./homeModel";
+import { documentRoute } from "../../lib/api/documentPaths";
+import type { DocumentSummary } from "./homeModel";
 
 const COLUMNS = "grid grid-cols-[minmax(0,1fr)_180px_150px_80px] items-center gap-3 px-4";
 

@@ -1,5 +1,5 @@
 // Renaming a document: one field with the title; an empty title becomes "Untitled document".
-import { useState, type FormEvent } from "react";
+import { useId, useState, type FormEvent } from "react";
 import { DialogFrame } from "../../components/frame/DialogFrame";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -19,6 +19,7 @@ export function RenameTitleDialog({
   const { t } = useI18n();
   const [text, setText] = useState(doc.title);
   const [saving, setSaving] = useState(false);
+  const formId = useId();
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -30,8 +31,22 @@ export function RenameTitleDialog({
   }
 
   return (
-    <DialogFrame title={t("home.rename")} onClose={onClose} width={440}>
-      <form onSubmit={submit}>
+    <DialogFrame
+      title={t("home.rename")}
+      onClose={onClose}
+      width={440}
+      footer={
+        <>
+          <button type="button" className={buttonStyles.secondary} onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" form={formId} className={buttonStyles.primary} disabled={saving}>
+            {t("common.ok")}
+          </button>
+        </>
+      }
+    >
+      <form id={formId} onSubmit={submit}>
         <input
           value={text}
           maxLength={TITLE_MAX_LENGTH}
@@ -40,14 +55,6 @@ export function RenameTitleDialog({
           onFocus={(event) => event.target.select()}
           className={inputStyle}
         />
-        <div className="mt-5 flex justify-end gap-2">
-          <button type="button" className={buttonStyles.secondary} onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" className={buttonStyles.primary} disabled={saving}>
-            {t("common.ok")}
-          </button>
-        </div>
       </form>
     </DialogFrame>
   );

@@ -57,15 +57,6 @@ export function cursorText(cursor: ListAnswer["nextCursor"]): string | null {
   return cursor === null || cursor === undefined || cursor === "" ? null : String(cursor);
 }
 
-export function documentPath(id: string): string {
-  return `documents/${encodeURIComponent(id)}`;
-}
-
-export function documentRoute(id: string, template?: string): string {
-  const route = `/d/${encodeURIComponent(id)}`;
-  return template === undefined ? route : `${route}?template=${encodeURIComponent(template)}`;
-}
-
 /** Whether the signed-in user may rename the document. */
 export function canEdit(doc: DocumentSummary): boolean {
   return doc.role === "owner" || doc.role === "editor";

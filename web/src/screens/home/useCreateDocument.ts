@@ -6,7 +6,7 @@ import { errorMessage } from "../../lib/api/errorMessages";
 import { useNavigator } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
-import { documentRoute } from "./homeModel";
+import { documentRoute } from "../../lib/api/documentPaths";
 import type { DocumentApi } from "./useDocumentList";
 
 export const BLANK = "blank";

@@ -6,7 +6,8 @@ import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
 import { withChanged, withFirst, without } from "./documentRows";
 import { announceLocalChange } from "./homeEvents";
-import { documentPath, type DocumentSummary, type Source, type View } from "./homeModel";
+import { documentApiPath } from "../../lib/api/documentPaths";
+import type { DocumentSummary, Source, View } from "./homeModel";
 import type { DocumentApi } from "./useDocumentList";
 
 export interface DocumentActions {
@@ -38,7 +39,7 @@ export function useDocumentActions(
       const starred = !before;
       setDocuments((rows) => withChanged(rows, doc.id, { starred }));
       try {
-        await api(`${documentPath(doc.id)}/star`, { method: "POST", body: { starred } });
+        await api(documentApiPath(doc.id, "star"), { method: "POST", body: { starred } });
         if (view === "starred" && !starred) setDocuments((rows) => without(rows, doc.id));
       } catch (error) {
         setDocuments((rows) => withChanged(rows, doc.id, { starred: before }));
@@ -51,7 +52,7 @@ export function useDocumentActions(
   const copy = useCallback(
     async (doc: DocumentSummary) => {
       try {
-        const made = await api<DocumentSummary>(`${documentPath(doc.id)}/copy`, {
+        const made = await api<DocumentSummary>(documentApiPath(doc.id, "copy"), {
           method: "POST",
           body: { title: t("home.copyTitle", { title: doc.title }) },
         });
@@ -67,7 +68,7 @@ export function useDocumentActions(
   const moveOut = useCallback(
     async (doc: DocumentSummary, action: "trash" | "restore", doneKey: string) => {
       try {
-        await api(`${documentPath(doc.id)}/${action}`, { method: "POST", body: {} });
+        await api(documentApiPath(doc.id, action), { method: "POST", body: {} });
         setDocuments((rows) => without(rows, doc.id));
         toast(t(doneKey));
       } catch (error) {
@@ -80,7 +81,7 @@ export function useDocumentActions(
   const rename = useCallback(
     async (doc: DocumentSummary, title: string) => {
       try {
-        await api(documentPath(doc.id), { method: "PATCH", body: { title } });
+        await api(documentApiPath(doc.id), { method: "PATCH", body: { title } });
         setDocuments((rows) => withChanged(rows, doc.id, { title }));
         return true;
       } catch (error) {
@@ -94,7 +95,7 @@ export function useDocumentActions(
   const deleteForever = useCallback(
     async (doc: DocumentSummary) => {
       try {
-        await api(documentPath(doc.id), { method: "DELETE" });
+        await api(documentApiPath(doc.id), { method: "DELETE" });
         setDocuments((rows) => without(rows, doc.id));
         toast(t("home.deletedForever"));
         if (source === "local") announceLocalChange();

@@ -1,0 +1,308 @@
+// Downloads and printing in the real window: a file the page hands out lands, without a question,
+// in the download folder that user-dirs.dirs names (created when missing), under the page's name;
+// a taken name gets a number, nothing is overwritten and no name leaves the folder; the page
+// names the saved file in a toast, and a folder that cannot be made gives an error toast;
+// window.print() opens the system print dialog.
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {spawn} from 'node:child_process';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {localApi} from './lib/bridge.mjs';
+import {screenshot, startPage as startOn, until} from './lib/page.mjs';
+import {appEnv, run, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+
+const program = process.env.QV_PROGRAM;
+assert.ok(program, 'QV_PROGRAM names the program to test');
+const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
+
+const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-export-'));
+// A folder with a blank in its name, two levels below anything that exists.
+const downloads = path.join(home, 'user files', 'Saved downloads');
+let env;
+let driver;
+
+// The download folder the program reads at its start, as the desktop's user-dirs.dirs gives it.
+function useDownloadFolder(folder) {
+  mkdirSync(path.join(home, 'config'), {recursive: true});
+  writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${folder}"\n`);
+}
+
+before(async () => {
+  env = appEnv(home, await startXvfb());
+  driver = await startDriver(env);
+});
+
+after(() => {
+  stopAll();
+  rmSync(home, {recursive: true, force: true});
+});
+
+// What the page's download does: a link to an in-memory file with a download name, clicked.
+function pageDownload(session, text, fileName) {
+  return session.execute(`
+    const [text, fileName] = arguments;
+    const address = URL.createObjectURL(new Blob([text], {type: 'text/markdown;charset=utf-8'}));
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = fileName;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(address), 1000);`, text, fileName);
+}
+
+// The toasts on the screen: their text and whether they are errors.
+function toasts(session) {
+  return session.execute(`
+    return [...document.querySelectorAll('[aria-live=polite] > div')].map((toast) =>
+        ({text: toast.textContent, error: toast.className.includes('bg-red-600')}));`);
+}
+
+function showsToast(session, text, error = false) {
+  return until(`the toast "${text}"`, async () =>
+    (await toasts(session)).some((toast) => toast.text === text && toast.error === error));
+}
+
+async function fileIn(folder, name) {
+  try {
+    return await until(`${name} in the download folder`, () => {
+      const file = path.join(folder, name);
+      return existsSync(file) && readFileSync(file, 'utf8');
+    });
+  } catch (error) {
+    error.message += `; the folder holds ${JSON.stringify(existsSync(folder) ? readdirSync(folder) : null)}`;
+    throw error;
+  }
+}
+
+// A document holding what a Markdown viewer would misread if it were written naively.
+const text = (value, ...marks) => (marks.length ? {type: 'text', text: value, marks} : {type: 'text', text: value});
+const paragraph = (...content) => ({type: 'paragraph', content});
+const link = (href) => ({type: 'link', attrs: {href}});
+const listItem = (value) => ({type: 'listItem', content: [paragraph(text(value))]});
+const cells = (...values) => ({type: 'tableRow', content: values.map((value) =>
+  ({type: 'tableCell', content: [paragraph(text(value))]}))});
+const HARD_CASES = {
+  type: 'doc',
+  content: [
+    {type: 'heading', attrs: {level: 2}, content: [text('Costs & <limits>')]},
+    paragraph(text('2*3_x < y '), text('a`b', {type: 'code'}), text(' '),
+        text('go', {type: 'bold'}, link('https://example.com/a (1)')), {type: 'hardBreak'},
+        text('next '), text('unsafe', link('javascript:alert(1)'))),
+    {type: 'codeBlock', content: [text('```\ninside')]},
+    {type: 'image', attrs: {src: 'https://example.com/pic (1).png', alt: 'a [b]'}},
+    {type: 'taskList', content: [
+      {type: 'taskItem', attrs: {checked: true}, content: [paragraph(text('done'))]},
+      {type: 'taskItem', attrs: {checked: false}, content: [paragraph(text('open'))]},
+    ]},
+    {type: 'orderedList', attrs: {start: 3}, content: [listItem('three'), listItem('four')]},
+    {type: 'table', content: [cells('a|b', 'c'), cells('d', 'e')]},
+    {type: 'blockquote', content: [{type: 'bulletList', content: [listItem('x'), listItem('y')]}]},
+    paragraph(text('end')),
+  ],
+};
+const HARD_CASES_MARKDOWN = `# Plan/2027: \\<draft>
+
+## Costs & \\<limits>
+
+2\\*3\\_x \\< y \`\`a\`b\`\` [**go**](<https://example.com/a (1)>)  
+next unsafe
+
+\`\`\`\`
+\`\`\`
+inside
+\`\`\`\`
+
+![a \\[b\\]](<https://example.com/pic (1).png>)
+
+- [x] done
+- [ ] open
+
+3. three
+4. four
+
+| a\\|b | c |
+| --- | --- |
+| d | e |
+
+> - x
+> - y
+
+end
+`;
+
+async function clickOn(session, xpath) {
+  const found = await until(xpath, async () => {
+    const all = await session.command('POST', '/elements', {using: 'xpath', value: xpath});
+    return all[0];
+  });
+  await session.command('POST', `/element/${Object.values(found)[0]}/click`, {});
+}
+
+// File ▸ Download ▸ the format, clicked as the user does.
+async function downloadFromMenu(session, format) {
+  await clickOn(session, `//nav//button[normalize-space()='File']`);
+  await clickOn(session, `//button[@role='menuitem'][normalize-space()='${format}']`);
+}
+
+describe('downloads', () => {
+  test('land in the download folder under the page\'s name, numbered when taken', async () => {
+    useDownloadFolder(downloads);
+    const session = await startOn(driver, program);
+    try {
+      await pageDownload(session, '# Plan\n\nFirst\n', 'Plan.md');
+      assert.equal(await fileIn(downloads, 'Plan.md'), '# Plan\n\nFirst\n');
+      await showsToast(session, 'Saved to Downloads: Plan.md');
+      await screenshot(session, env, path.join(artifacts, 'export-toast.png'));
+
+      await pageDownload(session, '# Plan\n\nSecond\n', 'Plan.md');
+      assert.equal(await fileIn(downloads, 'Plan (1).md'), '# Plan\n\nSecond\n');
+      await showsToast(session, 'Saved to Downloads: Plan (1).md');
+      assert.equal(readFileSync(path.join(downloads, 'Plan.md'), 'utf8'), '# Plan\n\nFirst\n');
+
+      // A name that tries to climb out of the folder stays in it.
+      await pageDownload(session, 'x', '../../escaped.md');
+      assert.equal(await fileIn(downloads, 'escaped.md'), 'x');
+      await showsToast(session, 'Saved to Downloads: escaped.md');
+      assert.deepEqual(readdirSync(downloads).sort(), ['Plan (1).md', 'Plan.md', 'escaped.md']);
+      assert.ok(!existsSync(path.join(home, 'escaped.md')));
+      assert.deepEqual((await toasts(session)).filter((toast) => toast.error), []);
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('File ▸ Download writes each format of the open document, the hard cases intact', async () => {
+    useDownloadFolder(downloads);
+    const session = await startOn(driver, program);
+    try {
+      const title = 'Plan/2027: <draft>';
+      const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
+      await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
+      await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
+      // Put in through the editor, as a paste or another page would.
+      await session.execute(`document.querySelector('.ProseMirror').editor.commands.setContent(arguments[0])`,
+          HARD_CASES);
+
+      await downloadFromMenu(session, 'Markdown (.md)');
+      assert.equal(await fileIn(downloads, 'Plan 2027   draft .md'), HARD_CASES_MARKDOWN);
+      await showsToast(session, 'Saved to Downloads: Plan 2027   draft .md');
+
+      await downloadFromMenu(session, 'Markdown (.md)');
+      assert.equal(await fileIn(downloads, 'Plan 2027   draft  (1).md'), HARD_CASES_MARKDOWN);
+      await showsToast(session, 'Saved to Downloads: Plan 2027   draft  (1).md');
+
+      await downloadFromMenu(session, 'Plain text (.txt)');
+      assert.equal(await fileIn(downloads, 'Plan 2027   draft .txt'), [
+        'Costs & <limits>', '2*3_x < y a`b go\nnext unsafe', '```\ninside', 'done', 'open', 'three',
+        'four', 'a|b', 'c', 'd', 'e', 'x', 'y', 'end',
+      ].join('\n\n'));
+
+      await downloadFromMenu(session, 'Web page (.html)');
+      const page = await fileIn(downloads, 'Plan 2027   draft .html');
+      assert.ok(page.startsWith('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">'), page);
+      assert.ok(page.includes('<title>Plan/2027: &#60;draft&#62;</title>'));
+      assert.ok(page.includes('<body><h1>Plan/2027: &#60;draft&#62;</h1><h2>Costs &amp; &lt;limits&gt;</h2>'));
+      assert.ok(page.includes('<ul data-type="taskList">'));
+      assert.ok(page.includes('<a target="_blank" rel="noopener noreferrer nofollow" ' +
+          'href="https://example.com/a (1)"><strong>go</strong></a>'), page);
+      assert.ok(!page.includes('javascript:'));
+      assert.ok(page.endsWith('</body></html>'));
+      await screenshot(session, env, path.join(artifacts, 'export-menu-toast.png'));
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('into a folder that cannot be made show an error toast and write nothing', async () => {
+    // A folder below a regular file cannot exist, whoever asks (the tests run as root).
+    const blocker = path.join(home, 'not a folder');
+    writeFileSync(blocker, '');
+    useDownloadFolder(path.join(blocker, 'Downloads'));
+    const session = await startOn(driver, program);
+    try {
+      await pageDownload(session, 'lost', 'Plan.md');
+      await showsToast(session, 'Couldn\'t save Plan.md to your Downloads folder.', true);
+      await screenshot(session, env, path.join(artifacts, 'export-failed-toast.png'));
+      assert.equal(readFileSync(blocker, 'utf8'), '');
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+// A page under automation has window.print() turned off by the web engine, so the print itself
+// is asked for by the program running on its own, with a click as from the mouse on the place the
+// toolbar's Print button has in a document (measured first under automation, same window size).
+describe('printing', () => {
+  const userInput = process.env.QV_USER_INPUT ?? path.join(path.dirname(program), 'qv-e2e-user-input');
+  const PRINT_BUTTON = 'button[aria-label="Print (Ctrl+P)"]';
+
+  // The id of the program's window (or dialog) with this title, leaving out GTK's hidden 10 × 10
+  // leader window.
+  async function programWindow(title) {
+    const tree = await run('xwininfo', ['-root', '-tree'], env);
+    const shown = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "([^"]*)": \("ai\.quorvane\.docs"[^)]*\)\s+(\d+)x/gm)]
+        .filter((m) => Number(m[3]) > 10);
+    return title === undefined ? shown.length > 0 : shown.find((m) => m[2] === title)?.[1];
+  }
+
+  async function printButtonPlace() {
+    const session = await startOn(driver, program);
+    try {
+      const id = (await localApi(session, 'POST', 'documents', {title: 'Untitled document'})).data.id;
+      await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
+      return await until('the print button', () => session.execute(`
+        const box = document.querySelector(arguments[0])?.getBoundingClientRect();
+        return box && {x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2),
+                       width: innerWidth, height: innerHeight};`, PRINT_BUTTON));
+    } finally {
+      await session.end();
+    }
+  }
+
+  test('the toolbar\'s Print opens the system print dialog, which offers Print to File', async () => {
+    const place = await printButtonPlace();
+    await until('the measuring program to end', async () => !(await programWindow()), 20000);
+    const own = {...env};
+    delete own.QUORVANE_AUTOMATION;
+    const child = spawn(program, [], {env: own, detached: true, stdio: 'ignore'});
+    try {
+      // The same window size as where the button was measured.
+      const window = await until('the window at the measured size', async () => {
+        const id = await programWindow('Quorvane Docs');
+        const info = id && (await run('xwininfo', ['-id', id], env));
+        const size = info && info.match(/Width: (\d+)\s+Height: (\d+)/);
+        return size && Number(size[1]) === place.width && Number(size[2]) === place.height && id;
+      }, 20000);
+      // Ctrl+N on the home page: a new document, which opens in the editor. Pressed again until
+      // the page, loading behind the window, has taken it.
+      await until('the new document', async () => {
+        if (await programWindow('Untitled document - Quorvane Docs')) return true;
+        await run(userInput, [window, 'ctrl+n'], env);
+        await new Promise((r) => setTimeout(r, 1000));
+        return false;
+      }, 20000);
+      await new Promise((r) => setTimeout(r, 1000));
+      await run(userInput, [window, `click:${place.x},${place.y}`], env);
+      const dialog = await until('the print dialog', () => programWindow('Print'), 20000);
+      await new Promise((r) => setTimeout(r, 1000));
+      await run('import', ['-window', 'root', path.join(artifacts, 'export-print-dialog.png')], env);
+      await run(process.env.QV_CLOSE_WINDOW, [dialog], env);
+      await until('the dialog to close', async () => !(await programWindow('Print')), 20000);
+      // The page goes on once the dialog is gone: it still closes as the user closes it.
+      await run(process.env.QV_CLOSE_WINDOW, [window], env);
+      await until('the program to end', () => child.exitCode !== null, 20000);
+      assert.equal(child.exitCode, 0);
+    } finally {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch {
+        // ended already
+      }
+    }
+  });
+});

@@ -1,0 +1,207 @@
+import { afterEach, describe, expect, it } from "vitest";
+import type { JSONContent } from "@tiptap/core";
+import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
+import { documentMarkdown } from "./documentMarkdown";
+
+type Mark = NonNullable<JSONContent["marks"]>[number];
+
+const txt = (text: string, ...marks: Mark[]): JSONContent =>
+  marks.length ? { type: "text", text, marks } : { type: "text", text };
+const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
+const link = (href: string): Mark => ({ type: "link", attrs: { href } });
+const item = (...content: JSONContent[]): JSONContent => ({ type: "listItem", content });
+const task = (checked: boolean, ...content: JSONContent[]): JSONContent => ({
+  type: "taskItem",
+  attrs: { checked },
+  content,
+});
+const bullets = (...items: JSONContent[]): JSONContent => ({ type: "bulletList", content: items });
+const row = (...cells: string[]): JSONContent => ({
+  type: "tableRow",
+  content: cells.map((text) => ({ type: "tableCell", content: [p(txt(text))] })),
+});
+const image = (src: string, alt: string): JSONContent => ({ type: "image", attrs: { src, alt } });
+const code = (text: string): JSONContent => ({ type: "codeBlock", content: [txt(text)] });
+
+const bold: Mark = { type: "bold" };
+const italic: Mark = { type: "italic" };
+const strike: Mark = { type: "strike" };
+const codeMark: Mark = { type: "code" };
+
+// [what the case is, the top-level blocks, the Markdown]
+const CASES: [string, JSONContent[], string][] = [
+  [
+    "markup characters get a backslash",
+    [p(txt("2*3_x [a] \\ `b`"))],
+    "2\\*3\\_x \\[a\\] \\\\ \\`b\\`",
+  ],
+  ["the same text as code is not escaped", [p(txt("2*3_x", codeMark))], "`2*3_x`"],
+  ["bold, italic and strike", [p(txt("a", bold, italic), txt("b", strike))], "***a***~~b~~"],
+  [
+    "a bold link",
+    [p(txt("go", bold, link("https://example.com")))],
+    "[**go**](https://example.com)",
+  ],
+  ["underline, colour and highlight leave no trace", [p(txt("u", { type: "underline" }))], "u"],
+  [
+    "a hard break ends the line with two blanks",
+    [p(txt("a"), { type: "hardBreak" }, txt("b"))],
+    "a  \nb",
+  ],
+  [
+    "heading levels",
+    [1, 4].map((level) => ({ type: "heading", attrs: { level }, content: [txt("T")] })),
+    "# T\n\n#### T",
+  ],
+  ["a heading without a level", [{ type: "heading", content: [txt("T")] }], "# T"],
+  ["a horizontal rule", [{ type: "horizontalRule" }], "---"],
+  ["an image", [image("https://example.com/a.png", "A")], "![A](https://example.com/a.png)"],
+  [
+    "a quote of two paragraphs",
+    [{ type: "blockquote", content: [p(txt("one")), p(txt("two"))] }],
+    "> one\n>\n> two",
+  ],
+  [
+    "a list inside a quote stays inside it",
+    [{ type: "blockquote", content: [bullets(item(p(txt("a"))), item(p(txt("b"))))] }],
+    "> - a\n> - b",
+  ],
+  [
+    "a code block, its language not written",
+    [{ type: "codeBlock", attrs: { language: "js" }, content: [txt("a *b*\n<i>")] }],
+    "```\na *b*\n<i>\n```",
+  ],
+  [
+    "an ordered list starting at 3",
+    [{ type: "orderedList", attrs: { start: 3 }, content: [item(p(txt("a"))), item(p(txt("b")))] }],
+    "3. a\n4. b",
+  ],
+  [
+    "an ordered list starting at 0 starts at 1",
+    [{ type: "orderedList", attrs: { start: 0 }, content: [item(p(txt("a")))] }],
+    "1. a",
+  ],
+  [
+    "a task list",
+    [{ type: "taskList", content: [task(true, p(txt("done"))), task(false, p(txt("open")))] }],
+    "- [x] done\n- [ ] open",
+  ],
+  [
+    "nested lists are indented by two blanks per level",
+    [bullets(item(p(txt("a")), bullets(item(p(txt("b")), bullets(item(p(txt("c"))))))))],
+    "- a\n  - b\n    - c",
+  ],
+  ["an empty item", [bullets(item())], "-"],
+  [
+    "a table cell with |",
+    [{ type: "table", content: [row("a|b"), row("c")] }],
+    "| a\\|b |\n| --- |\n| c |",
+  ],
+  [
+    "rows of 2 and 3 cells give 3 columns",
+    [{ type: "table", content: [row("a", "b"), row("c", "d", "e")] }],
+    "| a | b |  |\n| --- | --- | --- |\n| c | d | e |",
+  ],
+  [
+    "a line break inside a cell keeps the row whole",
+    [
+      {
+        type: "table",
+        content: [
+          {
+            type: "tableRow",
+            content: [
+              { type: "tableCell", content: [p(txt("a"), { type: "hardBreak" }, txt("b"))] },
+            ],
+          },
+        ],
+      },
+    ],
+    "| a b |\n| --- |",
+  ],
+  ["a table without rows", [{ type: "table", content: [] }, p(txt("after"))], "after"],
+  // Nothing in the text is read as raw HTML.
+  [
+    "a < in text gets a backslash",
+    [p(txt("<script>alert(1)</script> a<b"))],
+    "\\<script>alert(1)\\</script> a\\<b",
+  ],
+  ["an autolink in text stays text", [p(txt("<https://example.com>"))], "\\<https://example.com>"],
+  // A code span never ends early.
+  ["a code span holding a backtick", [p(txt("a`b", codeMark))], "``a`b``"],
+  ["a code span holding two backticks", [p(txt("a``b`c", codeMark))], "```a``b`c```"],
+  ["a code span starting with a backtick", [p(txt("`a", codeMark))], "`` `a ``"],
+  ["a code span ending with a backtick", [p(txt("a`", codeMark))], "`` a` ``"],
+  ["a code span of blanks at both ends keeps them", [p(txt(" a ", codeMark))], "`  a  `"],
+  // A code block never ends early.
+  ["a code block holding a fence", [code("a\n```\nb")], "````\na\n```\nb\n````"],
+  ["a code block holding a longer fence", [code("`````")], "``````\n`````\n``````"],
+  // An address stays one address.
+  [
+    "a link address with a blank",
+    [p(txt("x", link("https://example.com/a b")))],
+    "[x](<https://example.com/a b>)",
+  ],
+  [
+    "a link address with brackets",
+    [p(txt("x", link("https://example.com/a_(b)")))],
+    "[x](<https://example.com/a_(b)>)",
+  ],
+  [
+    "a link address with angle brackets",
+    [p(txt("x", link("https://example.com/<b>")))],
+    "[x](<https://example.com/%3Cb%3E>)",
+  ],
+  [
+    "a link address with a backslash",
+    [p(txt("x", link("https://example.com/a\\)")))],
+    "[x](<https://example.com/a\\\\)>)",
+  ],
+  [
+    "an image address with a blank and a bracket",
+    [image("https://example.com/a (1).png", "A")],
+    "![A](<https://example.com/a (1).png>)",
+  ],
+  [
+    "an image's alt text with square brackets",
+    [image("https://example.com/a.png", "a [b] c")],
+    "![a \\[b\\] c](https://example.com/a.png)",
+  ],
+  // No script address reaches the file.
+  ["a script link is dropped, its text kept", [p(txt("x", link("javascript:alert(1)")))], "x"],
+  [
+    "an image by a script address is dropped",
+    [image("javascript:alert(1)", "A"), p(txt("after"))],
+    "after",
+  ],
+];
+
+describe("documentMarkdown", () => {
+  it.each(CASES)("%s", (_, content, markdown) => {
+    expect(documentMarkdown({ type: "doc", content })).toBe(`${markdown}\n`);
+  });
+
+  it("joins top-level blocks with a blank line and trims the ends", () => {
+    const doc = { type: "doc", content: [p(), p(txt("a")), p(txt("b")), p()] };
+    expect(documentMarkdown(doc)).toBe("a\n\nb\n");
+  });
+});
+
+describe("documentMarkdown of the editor's own document", () => {
+  let open: HeadlessEditor | null = null;
+  afterEach(() => open?.destroy());
+
+  it("writes what was put in through the editor, with the real schema's attributes", () => {
+    open = headlessEditor();
+    const { editor } = open;
+    editor.commands.setContent(
+      "<h2>Plan</h2><p>2*3 <code>a`b</code> <a href='https://example.com/a (1)'>go</a></p>" +
+        "<ul data-type='taskList'><li data-type='taskItem' data-checked='true'><p>done</p></li></ul>" +
+        "<ol start='3'><li><p>three</p></li></ol><pre><code>```</code></pre>",
+    );
+    expect(documentMarkdown(editor.getJSON())).toBe(
+      "## Plan\n\n2\\*3 ``a`b`` [go](<https://example.com/a (1)>)\n\n- [x] done\n\n3. three\n\n" +
+        "````\n```\n````\n",
+    );
+  });
+});

@@ -1,0 +1,130 @@
+// The bar above an open document: the mark, the title with its star, save state and "On this
+// computer" badge, the document menus under them, and at the right the people present and the
+// history, comments, assistant, share and account controls.
+import { History, Link2, Lock, MessageSquare, Monitor, Sparkles, Star } from "lucide-react";
+import { AppMark } from "../../../components/brand/AppMark";
+import { AppLink } from "../../../components/navigation/AppLink";
+import { IconButton } from "../../../components/ui/IconButton";
+import { useI18n } from "../../../providers/LocaleProvider";
+import { AccountMenu } from "../../home/AccountMenu";
+import { useOpenDocument, usePageControls } from "../openDocument";
+import { DocumentMenus } from "./DocumentMenus";
+import { PresenceAvatars } from "./PresenceAvatars";
+import { SyncStatusAnnouncer, SyncStatusIndicator } from "./SyncStatusIndicator";
+import { TitleField } from "./TitleField";
+import type { Collaborator } from "./useCollaborators";
+
+/** The comment badge's text: the count, or "99+" above 99. */
+export function commentBadge(count: number): string {
+  return count > 99 ? "99+" : String(count);
+}
+
+export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[] }) {
+  const { t } = useI18n();
+  const open = useOpenDocument();
+  const { panels, commands } = usePageControls();
+  const starred = open.doc.starred === true;
+  const starLabel = t(starred ? "menu.unstar" : "menu.star");
+  const commentCount = panels.openCommentCount;
+  const assistantOpen = panels.side === "assistant";
+  const ShareIcon = open.local ? Monitor : open.doc.linkAccess === "link" ? Link2 : Lock;
+
+  return (
+    <header className="flex items-center gap-2 bg-surface px-3 pt-2 pb-1.5">
+      <AppLink href="/" aria-label={t("menu.docsHome")} className="shrink-0 rounded-[10px]">
+        <AppMark size={34} />
+      </AppLink>
+      <div className="min-w-0 flex-1">
+        <div className="flex min-w-0 items-center gap-1">
+          <TitleField
+            title={open.meta.title}
+            editable={open.editable}
+            onRename={(title) => void commands.rename(title)}
+          />
+          <IconButton
+            label={starLabel}
+            size="sm"
+            pressed={starred}
+            icon={
+              <Star
+                size={16}
+                aria-hidden="true"
+                fill={starred ? "currentColor" : "none"}
+                className={starred ? "text-amber-500" : undefined}
+              />
+            }
+            onClick={() => void commands.toggleStar()}
+          />
+          <SyncStatusIndicator
+            status={open.syncStatus}
+            editable={open.editable}
+            lastSnapshotAt={open.lastSnapshotAt}
+          />
+          <SyncStatusAnnouncer status={open.syncStatus} editable={open.editable} />
+          {open.local ? (
+            <span
+              className="ml-1 inline-flex shrink-0 items-center gap-1 rounded-md bg-warm px-2 py-0.5 text-xs text-mid"
+              title={t("desktop.local.badgeHint")}
+            >
+              <Monitor size={12} aria-hidden="true" />
+              {t("desktop.local.badge")}
+            </span>
+          ) : null}
+        </div>
+        <DocumentMenus />
+      </div>
+      <div className="flex shrink-0 items-center gap-1">
+        <PresenceAvatars collaborators={collaborators} />
+        {open.canViewHistory ? (
+          <IconButton
+            label={t("menu.versionHistory")}
+            className="hidden md:inline-flex"
+            icon={<History size={18} aria-hidden="true" />}
+            onClick={() => void commands.openHistory()}
+          />
+        ) : null}
+        {open.local ? null : (
+          <IconButton
+            label={
+              commentCount > 0
+                ? t("a11y.commentsWithCount", { count: commentCount })
+                : t("menu.comments")
+            }
+            tooltip={t("menu.comments")}
+            pressed={panels.side === "comments"}
+            icon={<MessageSquare size={18} aria-hidden="true" />}
+            onClick={() => commands.toggleSide("comments")}
+          >
+            {commentCount > 0 ? (
+              <span
+                aria-hidden="true"
+                className="absolute -top-0.5 -right-0.5 min-w-4 rounded-full bg-brand px-1 text-[10px] leading-4 font-semibold text-on-brand"
+              >
+                {commentBadge(commentCount)}
+              </span>
+            ) : null}
+          </IconButton>
+        )}
+        {/* The assistant's toggle. */}
+        <IconButton
+          label={t(assistantOpen ? "assistant.close" : "assistant.open")}
+          pressed={assistantOpen}
+          icon={<Sparkles size={18} aria-hidden="true" />}
+          onClick={() => commands.toggleSide("assistant")}
+        />
+        <button
+          type="button"
+          aria-haspopup="dialog"
+          aria-label={t("menu.share")}
+          title={t("menu.share")}
+          className="inline-flex h-9 items-center gap-1.5 rounded-full bg-share px-3 text-[13px] font-semibold text-share-ink hover:bg-share-hover"
+          onClick={commands.openShare}
+        >
+          <ShareIcon size={16} aria-hidden="true" />
+          <span className="hidden sm:inline">{t("menu.share")}</span>
+        </button>
+        <AccountMenu />
+      </div>
+    </header>
+  );
+}

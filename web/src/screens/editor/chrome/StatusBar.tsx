@@ -1,0 +1,83 @@
+// The bar under the page: characters, words and reading time, who else is editing, and the
+// outline and focus mode toggles.
+import type { Editor } from "@tiptap/core";
+import { Eye, EyeOff, ListTree } from "lucide-react";
+import { IconButton } from "../../../components/ui/IconButton";
+import { formatNumber } from "../../../lib/format/dates";
+import { useI18n } from "../../../providers/LocaleProvider";
+import type { Collaborator } from "./useCollaborators";
+import { readingMinutes, useDocumentCounts } from "./documentCounts";
+
+export const NAMED_COLLABORATORS = 3;
+
+export interface StatusBarProps {
+  editor: Editor;
+  collaborators: Collaborator[];
+  showOutline: boolean;
+  focusMode: boolean;
+  onToggleOutline(): void;
+  onToggleFocus(): void;
+}
+
+/** The names shown after "Editing with": the first three that are not empty. */
+export function collaboratorNames(collaborators: Collaborator[]): string {
+  return collaborators
+    .map(({ user }) => user.name.trim())
+    .filter((name) => name !== "")
+    .slice(0, NAMED_COLLABORATORS)
+    .join(", ");
+}
+
+export function StatusBar({
+  editor,
+  collaborators,
+  showOutline,
+  focusMode,
+  onToggleOutline,
+  onToggleFocus,
+}: StatusBarProps) {
+  const { t, intl } = useI18n();
+  const { characters, words } = useDocumentCounts(editor);
+  const minutes = readingMinutes(words);
+  const names = collaboratorNames(collaborators);
+  const focusLabel = t(focusMode ? "editor.exitFocus" : "editor.focusMode");
+  const FocusIcon = focusMode ? EyeOff : Eye;
+  return (
+    <footer className="no-print flex h-[34px] shrink-0 items-center gap-3 border-t border-line bg-surface px-3 text-xs text-muted">
+      <span>{t("editor.charCount", { count: formatNumber(characters, intl) })}</span>
+      <span className="hidden sm:inline">
+        {t("editor.wordCount", { count: formatNumber(words, intl) })}
+      </span>
+      {minutes > 0 ? (
+        <span className="hidden sm:inline">{t("editor.readingTime", { minutes })}</span>
+      ) : null}
+      {names !== "" ? (
+        <span className="hidden items-center gap-1.5 md:inline-flex">
+          <span aria-hidden="true" className="h-1.5 w-1.5 rounded-full bg-emerald-500" />
+          {t("editor.collaborating", { names })}
+        </span>
+      ) : null}
+      <div className="ml-auto flex items-center gap-1">
+        <IconButton
+          label={t("menu.showOutline")}
+          size="sm"
+          className="hidden xl:inline-flex"
+          pressed={showOutline && !focusMode}
+          aria-pressed={showOutline}
+          icon={<ListTree size={15} aria-hidden="true" />}
+          onClick={onToggleOutline}
+        />
+        <button
+          type="button"
+          aria-pressed={focusMode}
+          className="hidden h-7 items-center gap-1.5 rounded-md px-2 text-xs text-mid hover:bg-warm sm:inline-flex"
+          onClick={onToggleFocus}
+        >
+          <FocusIcon size={14} aria-hidden="true" />
+          {focusLabel}
+          <kbd className="font-mono text-[10px] text-subtle">Ctrl .</kbd>
+        </button>
+      </div>
+    </footer>
+  );
+}

@@ -1,0 +1,62 @@
+// The document's title in the top bar. Focusing it starts an edit with everything selected;
+// Enter ends the edit, Escape drops it, and leaving the field renames when the title changed.
+import { useRef, useState, type KeyboardEvent } from "react";
+import { useI18n } from "../../../providers/LocaleProvider";
+import { TITLE_MAX_LENGTH, titleFieldColumns } from "./titleField";
+
+export interface TitleFieldProps {
+  title: string;
+  editable: boolean;
+  onRename(title: string): void;
+}
+
+export function TitleField({ title, editable, onRename }: TitleFieldProps) {
+  const { t } = useI18n();
+  const [draft, setDraft] = useState<string | null>(null);
+  // Escape blurs the field; the blur that follows must not commit what Escape dropped.
+  const cancelled = useRef(false);
+  const shown = draft ?? (title || t("doc.untitled"));
+
+  const commit = () => {
+    if (cancelled.current || draft === null) {
+      cancelled.current = false;
+      setDraft(null);
+      return;
+    }
+    const next = draft.trim() || t("doc.untitled");
+    setDraft(null);
+    if (next !== title) onRename(next);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      event.currentTarget.blur();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      cancelled.current = true;
+      event.currentTarget.blur();
+    }
+  };
+
+  return (
+    <input
+      id="doc-title"
+      maxLength={TITLE_MAX_LENGTH}
+      aria-label={t("menu.title")}
+      readOnly={!editable}
+      value={shown}
+      onFocus={(event) => {
+        if (!editable) return;
+        cancelled.current = false;
+        setDraft(title);
+        event.currentTarget.select();
+      }}
+      onChange={(event) => setDraft(event.target.value)}
+      onBlur={commit}
+      onKeyDown={onKeyDown}
+      style={{ width: `${titleFieldColumns(shown)}ch` }}
+      className="h-7 min-w-0 max-w-full truncate rounded-md border border-transparent bg-transparent px-1.5 text-[17px] font-medium text-ink hover:border-line focus:border-brand-fg focus:outline-none read-only:hover:border-transparent"
+    />
+  );
+}

@@ -1,0 +1,52 @@
+// The other people in the document: every awareness entry but this page's own that carries a
+// published user, in the awareness's order, kept current as entries come, change and go.
+import { useEffect, useState } from "react";
+import type { Awareness } from "y-protocols/awareness";
+import type { CollaborationUser } from "../../../editor/buildEditorExtensions";
+
+export interface Collaborator {
+  clientId: number;
+  user: CollaborationUser;
+}
+
+function isUser(value: unknown): value is CollaborationUser {
+  if (typeof value !== "object" || value === null) return false;
+  const { name, color } = value as { name?: unknown; color?: unknown };
+  return typeof name === "string" && typeof color === "string";
+}
+
+export function collaboratorsOf(awareness: Awareness, ownClientId: number): Collaborator[] {
+  const list: Collaborator[] = [];
+  awareness.getStates().forEach((state, clientId) => {
+    const user = (state as { user?: unknown }).user;
+    if (clientId !== ownClientId && isUser(user)) list.push({ clientId, user });
+  });
+  return list;
+}
+
+function sameList(a: Collaborator[], b: Collaborator[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every(
+      (entry, i) =>
+        entry.clientId === b[i]!.clientId &&
+        entry.user.name === b[i]!.user.name &&
+        entry.user.color === b[i]!.user.color,
+    )
+  );
+}
+
+export function useCollaborators(awareness: Awareness, ownClientId: number): Collaborator[] {
+  const [list, setList] = useState(() => collaboratorsOf(awareness, ownClientId));
+  useEffect(() => {
+    const refresh = () => {
+      const next = collaboratorsOf(awareness, ownClientId);
+      // Cursor moves change the awareness too; only a change of who is here redraws.
+      setList((current) => (sameList(current, next) ? current : next));
+    };
+    refresh();
+    awareness.on("change", refresh);
+    return () => awareness.off("change", refresh);
+  }, [awareness, ownClientId]);
+  return list;
+}
