@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "call/command_call.h"
+#include "call/in_flight.h"
 #include "lib/app_state.h"
-#include "lib/command_call.h"
-#include "lib/in_flight.h"
 #include "util/result.h"
 
 namespace qv {

@@ -1,30 +1,21 @@
-// RAII for GObject references and g_free'd memory.
+// The GLib and WebKit handles of the window shell, in the program's one handle style
+// (util/handle.h).
 #pragma once
 
 #include <glib-object.h>
+#include <webkit2/webkit2.h>
 
-#include <memory>
+#include "util/handle.h"
 
 namespace qv {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
+// A GObject reference of ours (GInputStream, WebKitURISchemeResponse, GdkPixbuf, …).
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
-
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GObjectPtr = Handle<T, g_object_unref>;
+using GCharPtr = Handle<char, g_free>;
+using GErrorPtr = Handle<GError, g_error_free>;
+using GUriPtr = Handle<GUri, g_uri_unref>;
+using GBytesPtr = Handle<GBytes, g_bytes_unref>;
+using UserScriptPtr = Handle<WebKitUserScript, webkit_user_script_unref>;
 
 }  // namespace qv
