@@ -6,8 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "fake_state.h"
 
@@ -87,7 +90,16 @@ int FakeService::start(int port) {
     port_ = server_->bind_to_port("127.0.0.1", port) ? port : 0;
   }
   if (port_ <= 0) return port_ = 0;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, ended] {
+    server_->listen_after_bind();
+    ended->store(true);
+  });
+  // stop() does nothing to a server whose loop has not begun yet, which would then run forever:
+  // a test that ended before the loop was scheduled hung in its tear-down.
+  while (!server_->is_running() && !ended->load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return port_;
 }
 
