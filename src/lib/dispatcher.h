@@ -16,7 +16,8 @@
 
 namespace qv {
 
-// What the dispatcher needs of the program hosting it: the window shell, or qv-harness.
+// What the dispatcher needs of the program hosting it: the desktop program (which hands it the
+// window shell's calls) or qv-harness.
 class CommandHost {
  public:
   virtual ~CommandHost() = default;

@@ -23,7 +23,7 @@
 namespace qv {
 namespace {
 
-// How long a closing page may take to unload, and the running local API calls to finish.
+// How long a closing page may take to unload, and the calls the handler counts to finish.
 constexpr guint kUnloadLimitMs = 3000;
 constexpr auto kCallsLimit = std::chrono::seconds(10);
 

@@ -19,7 +19,7 @@ namespace qv {
 // What the shell commands act on.
 struct ShellTargets {
   GtkWindow* window = nullptr;
-  std::string window_label;
+  std::string_view window_label;
   bool opener = false;  // the opener facility was added
 };
 
