@@ -8,14 +8,14 @@
 //   typing into the bare contenteditable element holding the same text (the floor).
 //
 //   node bench/editor.mjs build/quorvane-docs [keys] [pace_ms] [trace]
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {gunzipSync} from 'node:zlib';
 
 import * as Y from '../web/node_modules/yjs/dist/yjs.mjs';
 
 import {localApi} from '../tests/e2e/lib/bridge.mjs';
+import {documentUpdate, finalText, quantile} from './lib/trace.mjs';
 import {startPage, until} from '../tests/e2e/lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 
@@ -28,27 +28,6 @@ const tracePath = traceArg ??
     path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
 // Enough for a steady median: the first opening also compiles the editor's code.
 const OPENINGS = 9;
-
-// The final text of the trace: every tuple applied in order.
-function finalText(file) {
-  const tuples = JSON.parse(gunzipSync(readFileSync(file)).toString('utf8'));
-  let text = '';
-  for (const [position, deleteCount, inserted] of tuples) {
-    text = text.slice(0, position) + inserted + text.slice(position + deleteCount);
-  }
-  return text;
-}
-
-// One update that holds the lines as the editor's paragraphs.
-function documentUpdate(lines) {
-  const doc = new Y.Doc();
-  doc.getXmlFragment('default').insert(0, lines.map((line) => {
-    const paragraph = new Y.XmlElement('paragraph');
-    if (line) paragraph.insert(0, [new Y.XmlText(line)]);
-    return paragraph;
-  }));
-  return Y.encodeStateAsUpdate(doc);
-}
 
 // The text of a stored state: its paragraphs' text, one after the other.
 function storedText(base64) {
@@ -166,10 +145,6 @@ const TYPE = `
   }
   key();`;
 
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-}
 
 const text = finalText(tracePath);
 const lines = text.split('\n');

@@ -22,7 +22,10 @@ add_library(qv_fake_service STATIC
   tests/fake-service/fake_service.cpp
   tests/fake-service/fake_auth.cpp
   tests/fake-service/fake_documents.cpp
-  tests/fake-service/fake_control.cpp)
+  tests/fake-service/fake_comments.cpp
+  tests/fake-service/fake_control.cpp
+  tests/fake-service/fake_sharing.cpp
+  tests/fake-service/fake_assistant.cpp)
 target_include_directories(qv_fake_service PUBLIC ${CMAKE_SOURCE_DIR}/tests/fake-service)
 target_link_libraries(qv_fake_service PUBLIC qv_core PkgConfig::HTTPLIB)
 

@@ -53,5 +53,8 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.ts", "scripts/**/*.test.ts"],
+    // Whole-page cases take well under a second alone, but several times that on a loaded
+    // two-core machine; the default 5 s would fail them for the machine's load, not the page.
+    testTimeout: 30_000,
   },
 });

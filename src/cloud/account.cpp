@@ -62,8 +62,7 @@ void sign_out(CloudState& state, Store& store) {
                                       state.timeouts.logout));
     if (notice.ok()) (void)(*notice)->read_body();  // the outcome does not matter
   }
-  delete_refresh_token(state);
-  set_access_token(state, std::nullopt);
+  end_session(state);
   set_cached_user(state, std::nullopt);
   (void)kv_set(store, kCachedUserKey, "null");
 }

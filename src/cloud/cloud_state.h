@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,9 @@ namespace qv {
 
 struct Session {
   std::optional<std::string> access_token;  // memory only
+  // Counts sign-outs. A refresh notes it before its exchange and writes its result only while it
+  // is unchanged, so a sign-out that came in meanwhile is not undone by a late answer.
+  std::uint64_t generation = 0;
 };
 
 // Time limits of the account requests. Fixed in the program; tests shorten them.

@@ -3,6 +3,9 @@
 
 #include "cloud/cloud_test_fixture.h"
 #include "cloud/requests.h"
+#include "crdt/crdt.h"
+#include "crdt/test_updates.h"
+#include "util/base64.h"
 
 namespace qv {
 namespace {
@@ -59,6 +62,70 @@ TEST_F(FakeDocumentsTest, DocumentLifecycleLogAndVersions) {
   EXPECT_EQ(call("POST", base + "/trash").status, 200);
   EXPECT_EQ(call("DELETE", base).status, 204);
   EXPECT_EQ(call("GET", base).status, 404);
+}
+
+TEST_F(FakeDocumentsTest, LoadAnswersTheMergedLogAndVersionsCanBeRenamed) {
+  const std::string base =
+      "/" + call("POST", "", Json{{"title", "Log"}}).data["id"].get<std::string>();
+  using namespace crdt::testing;
+  const std::string first = update({{7, 0, {string_item("ab")}}});
+  const std::string second = update({{7, 2, {string_item("c", crdt::Id{7, 1})}}});
+  ASSERT_EQ(call("POST", base + "/sync",
+                 Json{{"after", 0}, {"updates", {base64_encode(first), base64_encode(second)}}})
+                .status,
+            200);
+  ApiResponse loaded = call("GET", base + "/load");
+  EXPECT_EQ(loaded.data["seq"], 2);
+  std::optional<std::string> state = base64_decode_strict(loaded.data["state"].get<std::string>());
+  ASSERT_TRUE(state);
+  Result<std::string> expected = crdt::merge_updates({first, second});
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*state, *expected);
+
+  const std::string vid = call("POST", base + "/versions", Json::object()).data["id"];
+  ApiResponse renamed = call("PATCH", base + "/versions/" + vid, Json{{"name", "  Final  "}});
+  EXPECT_EQ(renamed.data["name"], "Final");
+  EXPECT_EQ(renamed.data["isAuto"], false);
+  EXPECT_TRUE(call("PATCH", base + "/versions/" + vid, Json{{"name", " "}}).data["name"].is_null());
+  EXPECT_EQ(call("PATCH", base + "/versions/nope", Json{{"name", "x"}}).status, 404);
+}
+
+TEST_F(FakeDocumentsTest, CommentThreadsRepliesResolveEditAndDelete) {
+  const std::string base =
+      "/" + call("POST", "", Json{{"title", "Talk"}}).data["id"].get<std::string>() + "/comments";
+  Json anchor = {{"from", {{"assoc", 0}, {"item", {{"client", 1}, {"clock", 0}}}}},
+                 {"to", {{"assoc", 0}, {"item", {{"client", 1}, {"clock", 3}}}}}};
+  ApiResponse thread =
+      call("POST", base, Json{{"content", " Why? "}, {"quote", "the words"}, {"anchor", anchor}});
+  ASSERT_EQ(thread.status, 201);
+  const std::string id = thread.data["id"];
+  EXPECT_EQ(call("POST", base, Json{{"content", "Because."}, {"parentId", id}}).status, 201);
+  EXPECT_EQ(call("POST", base, Json{{"content", "x"}, {"parentId", "nope"}}).status, 404);
+  EXPECT_EQ(call("POST", base, Json{{"content", "  "}}).status, 400);
+  EXPECT_EQ(call("POST", base, Json{{"content", "x"}, {"quote", std::string(1001, 'q')}}).status,
+            400);
+  EXPECT_EQ(call("POST", base + "/" + id + "/resolve", Json{{"resolved", true}}).status, 200);
+
+  Json listed = call("GET", base).data["comments"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["content"], "Why?");
+  EXPECT_EQ(listed[0]["quote"], "the words");
+  EXPECT_EQ(listed[0]["anchor"], anchor);
+  EXPECT_EQ(listed[0]["isMine"], true);
+  EXPECT_EQ(listed[0]["resolvedBy"]["name"], "Ada");
+  ASSERT_EQ(listed[0]["replies"].size(), 1u);
+  const std::string reply = listed[0]["replies"][0]["id"];
+
+  EXPECT_EQ(call("PATCH", base + "/" + reply, Json{{"content", "Edited"}}).status, 200);
+  EXPECT_EQ(call("DELETE", base + "/" + reply).status, 204);
+  Json after = call("GET", base).data["comments"][0];
+  EXPECT_TRUE(after["resolvedAt"].is_string());
+  EXPECT_EQ(after["replies"][0]["isDeleted"], true);
+  EXPECT_EQ(call("PATCH", base + "/" + reply, Json{{"content", "again"}}).status, 404);
+
+  fake::User eve = fake.add_user("eve2@example.com", "pw", "Eve");
+  set_access_token(cloud(), fake.issue_access_token(eve.id));
+  EXPECT_EQ(call("GET", base).status, 404);  // not her document
 }
 
 TEST_F(FakeDocumentsTest, OtherAccountsDocumentsAreNotFound) {

@@ -30,12 +30,14 @@ void set_access_token(CloudState& state, std::optional<std::string> token) {
 
 RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale) {
   std::lock_guard gate(state.refresh_gate);
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(state.session_mu);
     const auto& present = state.session.access_token;
     if (present && (!stale || *present != *stale)) {
       return {RefreshOutcome::Kind::token, *present};
     }
+    generation = state.session.generation;
   }
 
   std::optional<std::string> refresh_token = load_refresh_token(state);
@@ -54,20 +56,38 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
     data = parse_json(to_valid_utf8(*text)).value_or(nullptr);
   }
 
+  // The result is written under `session`, and only when no sign-out came in during the
+  // exchange: the sign-out has already removed what this refresh would remove, and what it would
+  // write belongs to a session that no longer exists.
   if (status == 401) {
-    delete_refresh_token(state);
-    set_access_token(state, std::nullopt);
+    {
+      std::lock_guard lock(state.session_mu);
+      if (state.session.generation != generation) return {RefreshOutcome::Kind::signed_out, {}};
+      delete_refresh_token(state);
+      state.session.access_token.reset();
+    }
     set_cached_user(state, std::nullopt);
     return {RefreshOutcome::Kind::signed_out, {}};
   }
   if (status >= 200 && status <= 299) {
     std::optional<std::string> access = string_member(data, "accessToken");
-    if (auto rotated = string_member(data, "refreshToken")) save_refresh_token(state, *rotated);
-    set_access_token(state, access);
+    {
+      std::lock_guard lock(state.session_mu);
+      if (state.session.generation != generation) return {RefreshOutcome::Kind::signed_out, {}};
+      if (auto rotated = string_member(data, "refreshToken")) save_refresh_token(state, *rotated);
+      state.session.access_token = access;
+    }
     if (!access) return {RefreshOutcome::Kind::signed_out, {}};
     return {RefreshOutcome::Kind::token, *access};
   }
   return {RefreshOutcome::Kind::error, "refresh failed (" + status_with_phrase(status) + ")"};
+}
+
+void end_session(CloudState& state) {
+  std::lock_guard lock(state.session_mu);
+  ++state.session.generation;
+  delete_refresh_token(state);
+  state.session.access_token.reset();
 }
 
 void set_cached_user(CloudState& state, std::optional<Json> user) {

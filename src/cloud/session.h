@@ -3,7 +3,8 @@
 //
 // Lock order: `refresh_gate` before `session`. `refresh_gate` is held across the whole refresh
 // exchange, so at most one refresh is in flight; `session` and `user` are held only to copy or
-// replace a value.
+// replace a value (`session` also over the key store call that goes with the replacement, so a
+// refresh's result and a sign-out never interleave).
 #pragma once
 
 #include <optional>
@@ -28,6 +29,10 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
 
 std::optional<std::string> current_access_token(CloudState& state);
 void set_access_token(CloudState& state, std::optional<std::string> token);
+
+// Removes the stored refresh token and the access token, and makes every refresh already under
+// way discard its answer instead of writing it.
+void end_session(CloudState& state);
 
 void set_cached_user(CloudState& state, std::optional<Json> user);
 std::optional<Json> get_cached_user(CloudState& state);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cloud/account.h"
 #include "lib/commands_test_fixture.h"
 
@@ -165,6 +167,65 @@ TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
   EXPECT_EQ(*commands::auth_logout(app), "null");
   EXPECT_TRUE(fake.requests().empty());
   EXPECT_EQ(*commands::auth_restore(app), R"({"status":"anonymous","user":null})");
+}
+
+TEST_F(AccountTest, SignOutWinsOverARefreshAlreadyUnderWay) {
+  // A restore's refresh is held open at the service while the user signs out (and, in the
+  // second case, signs in again); then its answer arrives.
+  struct Case {
+    const char* name;
+    bool refused;         // the held answer is 401 instead of new tokens
+    bool signs_in_again;  // after the sign-out, before the answer
+  };
+  const fake::User user = fake.add_user("ada@example.com", "pw", "Ada");
+  for (const Case c :
+       {Case{"new tokens", false, false}, Case{"401, then a new sign-in", true, true}}) {
+    fake.clear_scripts();
+    fake.clear_requests();
+    save_refresh_token(cloud(), fake.issue_refresh_token(user.id));
+    set_cached_user(cloud(), Json{{"id", user.id}});
+    const std::string answer =
+        c.refused ? R"({"error":{"code":"UNAUTHORIZED"}})"
+                  : dump_json(Json{{"accessToken", fake.issue_access_token(user.id)},
+                                   {"refreshToken", fake.issue_refresh_token(user.id)}});
+    Script held = Script::reply(c.refused ? 401 : 200);
+    held.pieces = {{answer, std::chrono::milliseconds(0)}};
+    held.stay_open = true;
+    fake.script("POST", "/auth/refresh", held);
+
+    std::optional<CommandResult> restored;
+    std::thread restore([&] { restored = commands::auth_restore(app); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fake.count("POST", "/auth/refresh") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(fake.count("POST", "/auth/refresh"), 1u) << c.name;
+
+    EXPECT_EQ(*commands::auth_logout(app), "null");
+    std::optional<std::string> new_refresh;
+    std::optional<std::string> new_access;
+    if (c.signs_in_again) {
+      ASSERT_EQ(answer_of(commands::auth_login(app, "ada@example.com", "pw"))["status"], 200);
+      new_refresh = load_refresh_token(cloud());
+      new_access = current_access_token(cloud());
+      ASSERT_TRUE(new_refresh && new_access) << c.name;
+    }
+    fake.release_streams();
+    restore.join();
+
+    ASSERT_TRUE(restored && restored->ok()) << c.name;
+    EXPECT_EQ(**restored, R"({"status":"anonymous","user":null})") << c.name;
+    // What the refresh would have written or removed belongs to the session that ended.
+    EXPECT_EQ(load_refresh_token(cloud()), new_refresh) << c.name;
+    EXPECT_EQ(current_access_token(cloud()), new_access) << c.name;
+    if (!c.signs_in_again) {
+      EXPECT_EQ(get_cached_user(cloud()), std::nullopt) << c.name;
+      EXPECT_EQ(kv_get(store(), "cached_user"), "null") << c.name;
+    }
+    EXPECT_EQ(fake.count("GET", "/api/docs-hub/me"), c.signs_in_again ? 1u : 0u) << c.name;
+    (void)commands::auth_logout(app);
+  }
 }
 
 TEST_F(AccountTest, RestoreDecisions) {

@@ -44,9 +44,20 @@ class StreamTest : public CommandTest {
     EXPECT_TRUE(result.ok());
     return *result;
   }
-  // Events after the relay is over (it ended, failed, or was stopped a while ago).
-  std::vector<std::string> settled(RecordingChannel& channel) {
-    std::this_thread::sleep_for(milliseconds(150));
+  // The relay task registered under `id`, to watch it even after an abort unregisters it.
+  TaskHandle relay(const std::string& id) {
+    std::lock_guard lock(cloud().streams_mu);
+    auto it = cloud().streams.find(id);
+    EXPECT_NE(it, cloud().streams.end()) << "no relay under " << id;
+    return it == cloud().streams.end() ? TaskHandle() : it->second;
+  }
+  // Every event the relay sent, once its task is over: nothing can be sent after that.
+  std::vector<std::string> after_end(const TaskHandle& task, RecordingChannel& channel) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.is_finished() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    EXPECT_TRUE(task.is_finished()) << "the relay is still running";
     return channel.events();
   }
   fake::User user;
@@ -100,34 +111,45 @@ TEST_F(StreamTest, RelaysTheEventStreamAndSendsTheRequestAsTheServiceExpects) {
 }
 
 TEST_F(StreamTest, ChunksAreCutOnlyBetweenCharacters) {
+  // The pauses make the relay likely to read the pieces apart; whichever way it reads them, no
+  // chunk may end inside a character.
   struct Case {
     const char* name;
     std::vector<Piece> pieces;
-    std::vector<std::string> events;
+    std::string text;  // what the chunks carry, joined
   };
   const Case cases[] = {
       {"three-byte character split across pieces",
-       {{"data: \xE2\x82"}, {"\xAC!\n\n", milliseconds(100)}},
-       {chunk("data: "), chunk("\xE2\x82\xAC!\n\n"), kEnd}},
-      {"body ending inside a character", {{"ok\xF0\x9F"}}, {chunk("ok"), kEnd}},
+       {{"data: \xE2\x82"}, {"\xAC!\n\n", milliseconds(50)}},
+       "data: \xE2\x82\xAC!\n\n"},
+      {"body ending inside a character", {{"ok\xF0\x9F"}}, "ok"},
       {"a piece that is all partial character",
-       {{"\xE2"}, {"\x82", milliseconds(60)}, {"\xAC", milliseconds(60)}},
-       {chunk("\xE2\x82\xAC"), kEnd}},
+       {{"\xE2"}, {"\x82", milliseconds(30)}, {"\xAC", milliseconds(30)}},
+       "\xE2\x82\xAC"},
       {"bytes that are not UTF-8 become U+FFFD",
        {{"a\xFF"
          "b"}},
-       {chunk("a\xEF\xBF\xBD"
-              "b"),
-        kEnd}},
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   int n = 0;
   for (const auto& c : cases) {
     fake.clear_scripts();
     fake.script("POST", kTurn, event_stream(c.pieces));
     auto channel = std::make_shared<RecordingChannel>();
-    stream("split" + std::to_string(n++), channel);
-    ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000))) << c.name;
-    EXPECT_EQ(settled(*channel), c.events) << c.name;
+    const std::string id = "split" + std::to_string(n++);
+    stream(id, channel);
+    std::vector<std::string> events = after_end(relay(id), *channel);
+    ASSERT_FALSE(events.empty()) << c.name;
+    EXPECT_EQ(events.back(), kEnd) << c.name;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+      auto event = parse_json(events[i]);
+      ASSERT_TRUE(event && (*event)["type"] == "chunk") << c.name << ": " << events[i];
+      const std::string data = (*event)["data"].get<std::string>();
+      EXPECT_FALSE(data.empty()) << c.name;
+      EXPECT_EQ(incomplete_utf8_tail(data), 0u) << c.name << ": " << events[i];
+    }
+    EXPECT_EQ(channel->chunk_text(), c.text) << c.name;
   }
 }
 
@@ -154,11 +176,11 @@ TEST_F(StreamTest, AnswersThatAreNotEventStreamsComeBackWhole) {
     fake.script("POST", kTurn, c.answer);
     auto channel = std::make_shared<RecordingChannel>();
     EXPECT_EQ(stream("whole", channel), c.expected) << c.name;
-    EXPECT_TRUE(settled(*channel).empty()) << c.name;
+    // No relay was started, so nothing can arrive later either.
+    std::lock_guard lock(cloud().streams_mu);
+    EXPECT_EQ(cloud().streams.count("whole"), 0u) << c.name;
+    EXPECT_TRUE(channel->events().empty()) << c.name;
   }
-  EXPECT_TRUE(cloud().streams.empty() ||
-              std::all_of(cloud().streams.begin(), cloud().streams.end(),
-                          [](const auto& e) { return e.second.is_finished(); }));
 }
 
 TEST_F(StreamTest, EventStreamWithParametersQualifies) {
@@ -210,8 +232,7 @@ TEST_F(StreamTest, ABodyThatBreaksOffEndsWithAnError) {
   fake.script("POST", kTurn, s);
   auto channel = std::make_shared<RecordingChannel>();
   stream("e", channel);
-  auto events = settled(*channel);
-  for (int i = 0; i < 40 && events.size() < 2; ++i) events = settled(*channel);
+  auto events = after_end(relay("e"), *channel);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], chunk("data: a\n\n"));
   auto last = parse_json(events[1]);
@@ -228,6 +249,7 @@ TEST_F(StreamTest, AbortClosesTheServiceConnectionAndSendsNoEnd) {
   stream("a", channel);
   ASSERT_TRUE(channel->wait_for(chunk("data: first\n\n"), milliseconds(5000)));
   ASSERT_EQ(fake.open_streams(), 1);
+  const TaskHandle task = relay("a");
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(*commands::cloud_stream_abort(app, "a"), "null");
@@ -235,7 +257,7 @@ TEST_F(StreamTest, AbortClosesTheServiceConnectionAndSendsNoEnd) {
   auto closed = fake.wait_closed_by_client(1, milliseconds(5000));
   ASSERT_TRUE(closed.has_value()) << "the service still holds the connection";
   EXPECT_EQ(fake.open_streams(), 0);
-  EXPECT_EQ(settled(*channel), std::vector<std::string>{chunk("data: first\n\n")});
+  EXPECT_EQ(after_end(task, *channel), std::vector<std::string>{chunk("data: first\n\n")});
   std::cout << "[ stream abort ] abort returned after "
             << std::chrono::duration_cast<std::chrono::microseconds>(returned).count()
             << " us; the service saw the connection closed after " << closed->count() << " ms\n";
@@ -253,6 +275,7 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
   auto second = std::make_shared<RecordingChannel>();
   stream("same", first);
   stream("same", second);
+  const TaskHandle second_task = relay("same");
   ASSERT_TRUE(second->wait_for(chunk("data: open\n\n"), milliseconds(5000)));
   ASSERT_EQ(fake.open_streams(), 2);
 
@@ -262,14 +285,13 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
 
   fake.release_streams();  // the first one's body now ends normally
   ASSERT_TRUE(first->wait_for(kEnd, milliseconds(5000)));
-  EXPECT_EQ(settled(*second), std::vector<std::string>{chunk("data: open\n\n")});
+  EXPECT_EQ(after_end(second_task, *second), std::vector<std::string>{chunk("data: open\n\n")});
 }
 
 TEST_F(StreamTest, FinishedRelaysArePurgedByTheNextStream) {
   auto channel = std::make_shared<RecordingChannel>();
   stream("old", channel);
-  ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
-  settled(*channel);
+  after_end(relay("old"), *channel);
   stream("new", std::make_shared<RecordingChannel>());
   std::lock_guard lock(cloud().streams_mu);
   EXPECT_EQ(cloud().streams.count("old"), 0u);

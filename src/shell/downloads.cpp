@@ -107,14 +107,15 @@ Downloads::Downloads(WebKitWebContext* context, WebKitWebView* view)
 Downloads::~Downloads() { g_signal_handler_disconnect(context_, started_id_); }
 
 struct Downloads::Running {
-  Downloads* owner;
+  Downloads* owner = nullptr;
   std::string name = kFallbackName;  // the name the page gave, made safe
   std::string path;                  // set once the file exists
   bool failed = false;
 };
 
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-  auto* run = new Running{static_cast<Downloads*>(self)};
+  auto* run = new Running;
+  run->owner = static_cast<Downloads*>(self);
   // The state goes with the download object.
   g_object_set_data_full(G_OBJECT(download), "qv-download", run,
                          [](gpointer p) { delete static_cast<Running*>(p); });
@@ -143,7 +144,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
 
 void Downloads::on_failed(WebKitDownload*, GError* error, Running* run) {
   if (run->failed) return;  // already told (the cancel after a refused destination)
-  // A partly written file is of no use to anyone.
+  // A partly written file is of no use to anyone (the engine removes it on most failures itself).
   if (!run->path.empty()) unlink(run->path.c_str());
   run->owner->report_failure(*run, error ? error->message : "unknown error");
 }

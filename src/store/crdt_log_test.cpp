@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crdt/decoder.h"
+#include "crdt/test_updates.h"
 #include "store/store_testing.h"
 #include "util/base64.h"
 
@@ -11,18 +13,52 @@ namespace {
 using testing::error_code;
 using testing::TestStore;
 
-// A Yjs v1 update inserting one character into the root text "t": the first (clock 0) has the
-// root as parent, each later one continues the previous character of the same client.
-std::string char_update(uint8_t client, uint8_t clock, char c) {
-  std::string u = {1, 1, static_cast<char>(client), static_cast<char>(clock)};
-  if (clock == 0) {
-    u += std::string{0x04, 0x01, 0x01, 't'};  // string content, parent named by key "t"
-  } else {
-    u += std::string{static_cast<char>(0x84), static_cast<char>(client),
-                     static_cast<char>(clock - 1)};
+// Characters typed one after another at the end of the root text "t" by `client`, from `clock`
+// on: one update each.
+std::vector<std::string> typed(uint64_t client, uint64_t clock, std::string_view text) {
+  using crdt::testing::Section;
+  using crdt::testing::string_item;
+  std::vector<std::string> updates;
+  for (char c : text) {
+    std::optional<crdt::Id> origin;
+    if (clock > 0) origin = crdt::Id{client, clock - 1};
+    updates.push_back(
+        crdt::testing::update({Section{client, clock, {string_item({&c, 1}, origin)}}}));
+    ++clock;
   }
-  u += std::string{0x01, c, 0x00};  // the one-character string, then an empty delete set
-  return u;
+  return updates;
+}
+
+std::string char_update(uint64_t client, uint64_t clock, char c) {
+  return typed(client, clock, {&c, 1})[0];
+}
+
+// The text of the root text "t" in a stored state (base64, as the store answers it), read from the
+// state's own bytes: string items chained by their origins, each following the character it was
+// typed after. Enough for text typed at the end, with no deletions; anything else gives a text
+// that says so.
+std::string text_in(const Json& state) {
+  std::optional<std::string> bytes = base64_decode_strict(state.get<std::string>());
+  if (!bytes) return "<not base64>";
+  if (bytes->empty()) return "";
+  auto decoded = crdt::decode_update(*bytes);
+  if (!decoded.ok()) return "<" + decoded.error().message + ">";
+  if (!decoded->deletes.empty()) return "<deletions>";
+  const crdt::StructView* next = nullptr;
+  for (const auto& s : decoded->structs) {
+    if (s.ref != crdt::ContentRef::kString) return "<not only text>";
+    if (!s.has_origin()) next = &s;
+  }
+  std::string text;
+  for (std::size_t steps = 0; next && steps <= decoded->structs.size(); ++steps) {
+    text += crdt::testing::text_of(*next);
+    const crdt::Id last{next->id.client, next->id.clock + next->length - 1};
+    next = nullptr;
+    for (const auto& s : decoded->structs) {
+      if (s.has_origin() && s.origin == last) next = &s;
+    }
+  }
+  return text;
 }
 
 Json sync_body(int64_t after, std::vector<std::string> updates = {}, Json client = "page") {
@@ -107,6 +143,7 @@ TEST(Sync, AppendAndListing) {
   ApiResponse numeric =
       t.call("POST", "documents/" + id + "/sync", sync_body(8, {char_update(1, 2, 'c')}, 42));
   EXPECT_EQ(numeric.data["updates"][0]["clientId"], "");
+  EXPECT_EQ(text_in(t.call("GET", "documents/" + id + "/load").data["state"]), "abc");
 }
 
 TEST(Sync, EmptyUpdatesAreStoredAndLeftOutOfTheState) {
@@ -159,21 +196,32 @@ TEST(Sync, SingleBaseStateIsReturnedAsStored) {
 TEST(Compaction, AtThreeHundredAndOneRows) {
   TestStore t;
   std::string id = t.create();
-  std::vector<std::string> first;
-  for (int i = 0; i < 300; ++i) first.push_back(char_update(1, 0, 'a'));  // duplicates merge fine
-  ASSERT_EQ(t.call("POST", "documents/" + id + "/sync", sync_body(0, first)).status, 200);
+  std::string first_text;
+  for (int i = 0; i < 300; ++i) first_text += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(
+      t.call("POST", "documents/" + id + "/sync", sync_body(0, typed(1, 0, first_text))).status,
+      200);
   EXPECT_EQ(t.query_int("SELECT COUNT(*) FROM doc_updates"), 300);  // exactly 300: no compaction
-  ApiResponse r =
-      t.call("POST", "documents/" + id + "/sync", sync_body(300, {char_update(1, 1, 'b')}));
+  EXPECT_EQ(text_in(t.call("GET", "documents/" + id + "/load").data["state"]), first_text);
+  ApiResponse r = t.call("POST", "documents/" + id + "/sync", sync_body(300, typed(1, 300, "!")));
   ASSERT_EQ(r.status, 200) << dump_json(r.data);
   EXPECT_EQ(t.query_int("SELECT COUNT(*) FROM doc_updates"), 0);
   EXPECT_EQ(t.query_int("SELECT base_seq FROM documents"), 301);
-  ApiResponse load = t.call("GET", "documents/" + id + "/load");
+  // What the compaction kept, read from the stored base itself.
+  EXPECT_EQ(text_in(base64_encode(t.query_text("SELECT base_state FROM documents"))),
+            first_text + "!");
+
+  // A caller from before the base is sent the whole text; rows after the base add to it.
   ApiResponse reset = t.call("POST", "documents/" + id + "/sync", sync_body(5));
   ASSERT_FALSE(reset.data["reset"].is_null());
-  EXPECT_EQ(reset.data["reset"]["state"], load.data["state"]);
+  EXPECT_EQ(text_in(reset.data["reset"]["state"]), first_text + "!");
   EXPECT_EQ(reset.data["reset"]["seq"], 301);
   EXPECT_EQ(reset.data["updates"].size(), 0u);
+  std::vector<std::string> more = typed(1, 301, "yz");
+  ASSERT_EQ(t.call("POST", "documents/" + id + "/sync", sync_body(301, more)).status, 200);
+  EXPECT_EQ(text_in(t.call("GET", "documents/" + id + "/load").data["state"]), first_text + "!yz");
+  ApiResponse behind = t.call("POST", "documents/" + id + "/sync", sync_body(0));
+  EXPECT_EQ(text_in(behind.data["reset"]["state"]), first_text + "!yz");
 }
 
 TEST(Compaction, FailureAfterTheAppendStillAnswers) {

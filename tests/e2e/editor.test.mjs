@@ -63,11 +63,10 @@ function shown(session) {
 const ENTER = '\uE007';
 
 describe('an open document', () => {
-  let id;
-
   test('typed rich content is synced, saved as text and shown the same after a restart', async () => {
     let session = await startPage();
     let before;
+    let id;
     try {
       const created = await localApi(session, 'POST', 'documents', {title: 'Field notes'});
       assert.equal(created.status, 201);
@@ -137,6 +136,8 @@ describe('an open document', () => {
   test('a deleted document shows that it cannot be opened', async () => {
     const session = await startPage();
     try {
+      const {id} = (await localApi(session, 'POST', 'documents', {title: 'Soon gone'})).data;
+      await openDocument(session, id);
       await localApi(session, 'POST', `documents/${id}/trash`, {});
       const gone = await localApi(session, 'DELETE', `documents/${id}`);
       assert.equal(gone.status, 204);

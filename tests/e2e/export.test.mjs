@@ -232,6 +232,40 @@ describe('downloads', () => {
       await session.end();
     }
   });
+
+  test('onto a full disk show an error toast and leave no part of the file', async (t) => {
+    // The download folder is a 64 KiB file system of its own, seen only by the driver and the
+    // program it starts (a mount namespace), so the machine's disks are never filled.
+    const small = path.join(home, 'small disk');
+    mkdirSync(small, {recursive: true});
+    const mountThen = ['-m', '--propagation', 'private', 'sh', '-c',
+      'mount -t tmpfs -o size=64k tmpfs "$0" && exec "$@"', small];
+    try {
+      await run('unshare', [...mountThen, 'true'], env);
+    } catch {
+      t.skip('this machine gives no mount namespaces');
+      return;
+    }
+    useDownloadFolder(small);
+    const own = await startDriver(env, (command, args) => ['unshare', [...mountThen, command, ...args]]);
+    const session = await startOn(own, program);
+    try {
+      await session.execute(`
+        const address = URL.createObjectURL(new Blob(['x'.repeat(1 << 20)]));
+        const link = document.createElement('a');
+        link.href = address;
+        link.download = 'Big.md';
+        document.body.append(link);
+        link.click();
+        link.remove();`);
+      await showsToast(session, 'Couldn\'t save Big.md to your Downloads folder.', true);
+      // The folder as the program sees it, inside its mount namespace.
+      assert.deepEqual(readdirSync(`/proc/${own.pid}/root${small}`), []);
+    } finally {
+      await session.end();
+      own.stop();
+    }
+  });
 });
 
 // A page under automation has window.print() turned off by the web engine, so the print itself
@@ -244,7 +278,8 @@ describe('printing', () => {
   // The id of the program's window (or dialog) with this title, leaving out GTK's hidden 10 × 10
   // leader window.
   async function programWindow(title) {
-    const tree = await run('xwininfo', ['-root', '-tree'], env);
+    // A window going away while the tree is read fails the reading; the caller looks again.
+    const tree = await run('xwininfo', ['-root', '-tree'], env).catch(() => '');
     const shown = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "([^"]*)": \("ai\.quorvane\.docs"[^)]*\)\s+(\d+)x/gm)]
         .filter((m) => Number(m[3]) > 10);
     return title === undefined ? shown.length > 0 : shown.find((m) => m[2] === title)?.[1];
@@ -274,7 +309,7 @@ describe('printing', () => {
       // The same window size as where the button was measured.
       const window = await until('the window at the measured size', async () => {
         const id = await programWindow('Quorvane Docs');
-        const info = id && (await run('xwininfo', ['-id', id], env));
+        const info = id && (await run('xwininfo', ['-id', id], env).catch(() => ''));
         const size = info && info.match(/Width: (\d+)\s+Height: (\d+)/);
         return size && Number(size[1]) === place.width && Number(size[2]) === place.height && id;
       }, 20000);
@@ -282,13 +317,20 @@ describe('printing', () => {
       // the page, loading behind the window, has taken it.
       await until('the new document', async () => {
         if (await programWindow('Untitled document - Quorvane Docs')) return true;
-        await run(userInput, [window, 'ctrl+n'], env);
+        // Under load the window can be briefly out of reach of the input tool; the next round
+        // tries again.
+        await run(userInput, [window, 'ctrl+n'], env).catch(() => {});
         await new Promise((r) => setTimeout(r, 1000));
         return false;
       }, 20000);
       await new Promise((r) => setTimeout(r, 1000));
-      await run(userInput, [window, `click:${place.x},${place.y}`], env);
-      const dialog = await until('the print dialog', () => programWindow('Print'), 20000);
+      const dialog = await until('the print dialog', async () => {
+        const open = await programWindow('Print');
+        if (open) return open;
+        await run(userInput, [window, `click:${place.x},${place.y}`], env).catch(() => {});
+        await new Promise((r) => setTimeout(r, 2000));
+        return null;
+      }, 30000);
       await new Promise((r) => setTimeout(r, 1000));
       await run('import', ['-window', 'root', path.join(artifacts, 'export-print-dialog.png')], env);
       await run(process.env.QV_CLOSE_WINDOW, [dialog], env);

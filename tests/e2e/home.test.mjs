@@ -7,7 +7,8 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
-import {screenshot as takeScreenshot, until} from './lib/page.mjs';
+import {button, driving} from './lib/driving.mjs';
+import {screenshot as takeScreenshot} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 
@@ -17,7 +18,6 @@ assert.ok(program, 'QV_PROGRAM names the program to test');
 
 const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-home-'));
 const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 let env;
 let session;
 
@@ -34,30 +34,7 @@ after(async () => {
   rmSync(home, {recursive: true, force: true});
 });
 
-// Polls a script until it answers something truthy; fails naming `what` after 10 s.
-// Waits until the page script answers a truthy value.
-function shows(what, script, ...args) {
-  return until(what, () => session.execute(script, ...args));
-}
-
-async function element(xpath) {
-  const found = await session.command('POST', '/element', {using: 'xpath', value: xpath});
-  return found[ELEMENT];
-}
-
-// A real pointer click through the driver on the element the XPath names.
-async function clickOn(xpath) {
-  await session.command('POST', `/element/${await element(xpath)}/click`, {});
-}
-
-async function typeInto(xpath, text) {
-  const id = await element(xpath);
-  await session.command('POST', `/element/${id}/clear`, {});
-  await session.command('POST', `/element/${id}/value`, {text});
-}
-
-const button = (label) =>
-  `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`;
+const {shows, clickOn, typeInto} = driving(() => session);
 
 async function pick(title, entry) {
   await clickOn(button(`Document menu: ${title}`));

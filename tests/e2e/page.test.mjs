@@ -114,6 +114,7 @@ describe('the page frame', () => {
         link.textContent = id;
         document.querySelector('main').append(link);
       }`);
+    rmSync(opened, {force: true});
     await click(session, '#qv-http');
     await click(session, '#qv-https');
     await until('the https address at the opener',
@@ -134,30 +135,34 @@ describe('the page frame', () => {
 const DARK_KOREAN = {dark: true, colorScheme: 'dark', lang: 'ko', menuTitle: '테마 및 언어'};
 
 describe('theme and language', () => {
-  test('switching to dark and to Korean changes the page at once', async () => {
-    const session = await startPage();
-    try {
-      assert.deepEqual(await rootLook(session), {
-        dark: false,
-        colorScheme: 'light',
-        lang: 'en',
-        menuTitle: 'Theme & language',
-      });
-      await click(session, 'button[aria-haspopup=dialog]');
-      await click(session, '[role=radio][aria-label=Dark]');
-      await click(session, 'button[lang=ko]');
-      assert.deepEqual(await rootLook(session), DARK_KOREAN);
-    } finally {
-      await session.end();
-    }
-  });
+  test('switching to dark and to Korean changes the page at once and outlives a restart',
+      async () => {
+        let session = await startPage();
+        try {
+          // From the defaults, whatever an earlier run of the page chose.
+          await session.execute('localStorage.clear()');
+          await session.command('POST', '/refresh', {});
+          await until('the page drawn afresh', () => session.execute(`return document.readyState ===
+              'complete' && !!document.querySelector('button[aria-haspopup=dialog]')`));
+          assert.deepEqual(await rootLook(session), {
+            dark: false,
+            colorScheme: 'light',
+            lang: 'en',
+            menuTitle: 'Theme & language',
+          });
+          await click(session, 'button[aria-haspopup=dialog]');
+          await click(session, '[role=radio][aria-label=Dark]');
+          await click(session, 'button[lang=ko]');
+          assert.deepEqual(await rootLook(session), DARK_KOREAN);
+        } finally {
+          await session.end();
+        }
 
-  test('both choices are still there after a restart', async () => {
-    const session = await startPage();
-    try {
-      assert.deepEqual(await rootLook(session), DARK_KOREAN);
-    } finally {
-      await session.end();
-    }
-  });
+        session = await startPage();
+        try {
+          assert.deepEqual(await rootLook(session), DARK_KOREAN);
+        } finally {
+          await session.end();
+        }
+      });
 });

@@ -3,14 +3,14 @@
 // directory, and the window state carried from one start to the next.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {invoke} from './lib/bridge.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
 import {appEnv, startDriver, startReady, startSessionBus, startXvfb, stopAll} from './lib/processes.mjs';
-import {screenshot, windowTitles} from './lib/page.mjs';
+import {screenshot, until, windowTitles} from './lib/page.mjs';
 import {Session} from './lib/webdriver.mjs';
 
 const program = process.env.QV_PROGRAM;
@@ -39,6 +39,7 @@ after(() => {
 describe('first start', () => {
   let session;
   before(async () => {
+    rmSync(stateFile, {force: true});  // no geometry saved yet
     session = await Session.start(driver.url, program);
   });
   after(async () => {
@@ -52,7 +53,7 @@ describe('first start', () => {
       860,
       'app://localhost/index.html',
     ]);
-    assert.ok((await windowTitles(env)).includes('Quorvane Docs'));
+    await until('the window title', async () => (await windowTitles(env)).includes('Quorvane Docs'));
     assert.equal(await session.execute('return document.title'), 'Quorvane Docs');
     await screenshot(session, env, path.join(artifacts, 'first-start.png'));
   });
@@ -120,7 +121,8 @@ describe('first start', () => {
       await invoke(session, 'window.set_title', {label: 'main', title: 'Notes - Quorvane Docs'}),
       {kind: 'resolve', payload: null},
     );
-    assert.ok((await windowTitles(env)).includes('Notes - Quorvane Docs'));
+    await until('the new window title',
+        async () => (await windowTitles(env)).includes('Notes - Quorvane Docs'));
     const refused = [
       ['window.set_size', {label: 'main', width: 10, height: 10}],
       ['opener.open_address', {address: 'http://example.com/'}],
@@ -175,9 +177,13 @@ describe('first start', () => {
 
 describe('second start', () => {
   test('restores the saved geometry', async () => {
+    // The geometry as the closing of an earlier window saves it.
+    mkdirSync(path.dirname(stateFile), {recursive: true});
+    writeFileSync(stateFile, JSON.stringify({main: {decorated: true, fullscreen: false,
+      height: 690, maximized: false, visible: true, width: 1050, x: 60, y: 50}}));
     const session = await Session.start(driver.url, program);
     try {
-      assert.deepEqual(await session.rect(), {x: 40, y: 30, width: 1100, height: 700});
+      assert.deepEqual(await session.rect(), {x: 60, y: 50, width: 1050, height: 690});
       await screenshot(session, env, path.join(artifacts, 'second-start.png'));
     } finally {
       await session.end();

@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "crdt/crdt.h"
 #include "fake_state.h"
+#include "util/base64.h"
 #include "util/form_query.h"
 #include "util/text.h"
 #include "util/timestamp.h"
@@ -147,6 +149,40 @@ Reply snapshot(AccountDocument& doc, const Json& body) {
   return Reply{200, Json{{"savedAt", doc.updated_at}}};
 }
 
+// The whole log merged into one state, as the service answers a load. A log that does not
+// merge (tests may send bytes that are no update) is answered with no state at 0: the client
+// then takes the whole log with its first sync.
+Reply load(const AccountDocument& doc, const User& user) {
+  std::vector<std::string> raw;
+  bool mergeable = true;
+  for (const LoggedUpdate& u : doc.log) {
+    std::optional<std::string> bytes = base64_decode_strict(u.data);
+    mergeable = mergeable && bytes.has_value();
+    if (bytes && !bytes->empty()) raw.push_back(std::move(*bytes));
+  }
+  std::string state;
+  if (mergeable && !raw.empty()) {
+    Result<std::string> merged = crdt::merge_updates({raw.begin(), raw.end()});
+    if (merged) state = base64_encode(*merged);
+    mergeable = merged.ok();
+  }
+  const long long seq = mergeable ? static_cast<long long>(doc.log.size()) : 0;
+  return Reply{200, Json{{"document", document_json(doc, user)}, {"seq", seq}, {"state", state}}};
+}
+
+// A version's name as given (trimmed, at most 100 characters); a blank name takes it away.
+std::optional<std::string> version_name(const Json& body) {
+  if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) return std::nullopt;
+  std::string name(cut_chars(trim_white_space(body["name"].get<std::string>()), 100));
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+void rename(AccountVersion& v, const Json& body) {
+  v.name = version_name(body);
+  if (v.name) v.is_auto = false;
+}
+
 Reply document_action(FakeService::State& state, const User& user, const RecordedRequest& req,
                       AccountDocument& doc, const std::vector<std::string>& seg, const Json& body) {
   const std::string& m = req.method;
@@ -169,13 +205,9 @@ Reply document_action(FakeService::State& state, const User& user, const Recorde
   }
   if (seg.size() == 2) {
     const std::string& action = seg[1];
-    if (m == "GET" && action == "load") {
-      // Only the log is kept (never merged): the whole content comes with the first sync.
-      return Reply{200, Json{{"document", document_json(doc, user)}, {"seq", 0}, {"state", ""}}};
-    }
+    if (m == "GET" && action == "load") return load(doc, user);
     if (m == "POST" && action == "sync") return sync(doc, body);
     if (m == "POST" && action == "snapshot") return snapshot(doc, body);
-    if (m == "GET" && action == "comments") return Reply{200, Json{{"comments", Json::array()}}};
     if (m == "GET" && action == "versions") {
       Json versions = Json::array();
       for (auto it = doc.versions.rbegin(); it != doc.versions.rend(); ++it) {
@@ -186,9 +218,7 @@ Reply document_action(FakeService::State& state, const User& user, const Recorde
     if (m == "POST" && action == "versions") {
       AccountVersion v{state.next("ver_"), std::nullopt,   false,          doc.content,
                        doc.plain_text,     doc.word_count, now_timestamp()};
-      if (body.is_object() && body.contains("name") && body["name"].is_string()) {
-        v.name = std::string(cut_chars(trim_white_space(body["name"].get<std::string>()), 100));
-      }
+      v.name = version_name(body);
       doc.versions.push_back(v);
       return Reply{201, version_json(v, false)};
     }
@@ -209,9 +239,14 @@ Reply document_action(FakeService::State& state, const User& user, const Recorde
       return Reply{200, document_json(doc, user)};
     }
   }
-  if (seg.size() == 3 && seg[1] == "versions" && m == "GET") {
-    for (const AccountVersion& v : doc.versions) {
-      if (v.id == seg[2]) return Reply{200, version_json(v, true)};
+  if (seg.size() == 3 && seg[1] == "versions") {
+    for (AccountVersion& v : doc.versions) {
+      if (v.id != seg[2]) continue;
+      if (m == "GET") return Reply{200, version_json(v, true)};
+      if (m == "PATCH") {
+        rename(v, body);
+        return Reply{200, version_json(v, false)};
+      }
     }
     return not_found();
   }
@@ -243,6 +278,10 @@ std::optional<Reply> documents_route(FakeService::State& state, const RecordedRe
   }
   auto found = state.documents.find(seg[0]);
   if (found == state.documents.end() || found->second.owner != user->id) return not_found();
+  if (seg.size() >= 2 && seg[1] == "comments") {
+    return comments_route(state, *user, found->second, req.method, {seg.begin() + 2, seg.end()},
+                          body);
+  }
   return document_action(state, *user, req, found->second, seg, body);
 }
 

@@ -47,11 +47,6 @@ int peer_port(int fd, bool local) {
   return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
 }
 
-std::vector<Piece> default_turn() {
-  return {{"data: {\"delta\":\"Hello from the assistant.\",\"type\":\"text\"}\n\n", {}},
-          {"data: {\"type\":\"done\"}\n\n", {}}};
-}
-
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& lower_name) const {
@@ -258,6 +253,7 @@ void FakeService::reset_connection(const httplib::Request& req, bool before_answ
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   RecordedRequest record = record_of(req);
+  if (std::optional<Reply> own = sharing_control_route(*this, record)) return send(res, *own);
   if (std::optional<Reply> control = control_route(*this, record)) return send(res, *control);
   {
     std::lock_guard lock(mu_);
@@ -277,12 +273,15 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
       return send(res, error_reply(401, "UNAUTHORIZED", "Not signed in"));
     }
     lock.unlock();
-    return answer_stream(req, res, default_turn(), false, false, "text/event-stream");
+    AssistantTurn turn = assistant_turn(record);
+    return answer_stream(req, res, std::move(turn.pieces), turn.stay_open, false,
+                         "text/event-stream");
   }
   std::optional<Reply> reply;
   {
     std::lock_guard lock(mu_);
     reply = auth_route(*state_, record);
+    if (!reply) reply = sharing_route(*state_, record);
     if (!reply) reply = documents_route(*state_, record);
   }
   if (!reply) reply = error_reply(404, "NOT_FOUND", "No such route");

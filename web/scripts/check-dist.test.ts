@@ -17,20 +17,11 @@ const EIGHT = [
 ];
 
 describe("matchAssetSlots", () => {
-  it("answers the eight keys in the table's order", () => {
-    expect(matchAssetSlots(EIGHT)).toEqual({
-      keys: [
-        "/assets/inter-latin-var-j6BbcsN8.woff2",
-        "/index.html",
-        "/assets/geist-mono-latin-var-pyAoGB9p.woff2",
-        "/assets/instrument-serif-latin-400-DnYpCC2O.woff2",
-        "/assets/index-DwGwOhs4.css",
-        "/icon.svg",
-        "/assets/index-DAv-KDrw.js",
-        "/theme-init.js",
-      ],
-      problems: [],
-    });
+  // The order of the keys is checked once, against the table built from the real page.
+  it("answers a key for each of the eight files", () => {
+    const { keys, problems } = matchAssetSlots(EIGHT);
+    expect(problems).toEqual([]);
+    expect([...keys].sort()).toEqual(EIGHT.map((file) => `/${file}`).sort());
   });
 
   it.each<[string, string[], string[]]>([

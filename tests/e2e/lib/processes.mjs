@@ -46,9 +46,12 @@ function start(command, args, options = {}) {
   return child;
 }
 
-// A virtual screen of 1920 × 1080; resolves with its display name once the server is ready.
+// A virtual screen of 1920 × 1080; resolves with its display name once the server is ready. It
+// does not reset when its last client goes (between one program and the next), which would refuse
+// connections for a moment.
 export async function startXvfb() {
-  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp',
+    '-noreset'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   let text = '';
@@ -98,10 +101,14 @@ async function freePort() {
   return port;
 }
 
-// WebKitWebDriver on a loopback port; the program it launches inherits `env`.
-export async function startDriver(env) {
+// WebKitWebDriver on a loopback port; the program it launches inherits `env`. `wrap` may put the
+// command inside another (it gets the command and its arguments, and answers the pair to start).
+export async function startDriver(env, wrap = (command, args) => [command, args]) {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`], {env});
+  // In a user namespace of its own, so the program it starts has a user keyring of its own: test
+  // files that sign in at the same time never see each other's refresh token, nor the machine's.
+  const driver = start(...wrap('unshare', ['--user', '--map-root-user', 'WebKitWebDriver',
+    `--host=127.0.0.1`, `--port=${port}`]), {env});
   let log = '';
   driver.stdout.on('data', (d) => (log += d));
   driver.stderr.on('data', (d) => (log += d));
@@ -113,6 +120,7 @@ export async function startDriver(env) {
       if (r.ok) {
         return {
           url,
+          pid: driver.pid,
           log: () => log,
           stop: () => {
             try {

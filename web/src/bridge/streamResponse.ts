@@ -1,18 +1,32 @@
 // Turns a relayed native stream into a standard response object whose body yields the relayed
 // bytes in order, so the assistant widget reads it as it would read a fetched response.
+//
+// Stopping is the page's own affair first: an abort ends the body (or the wait for the answer)
+// at once with an abort error, and the native relay is told to stop as many times as it takes
+// to be sure it is gone — also when the abort came before the relay was registered.
 import { Channel } from "./native";
 import { cloudStream, cloudStreamAbort } from "./commands";
 import type { StreamEvent } from "./types";
+
+/** The error an aborted stream ends with: the signal's own reason when it is one. */
+export function abortError(signal?: AbortSignal): unknown {
+  const reason: unknown = signal?.reason;
+  if (reason instanceof Error && reason.name === "AbortError") return reason;
+  return new DOMException("The stream was stopped.", "AbortError");
+}
 
 export async function streamAsResponse(
   path: string,
   body: unknown,
   signal?: AbortSignal,
 ): Promise<Response> {
+  if (signal?.aborted) throw abortError(signal);
   const id = crypto.randomUUID();
   const early: StreamEvent[] = [];
   const encoder = new TextEncoder();
   let controller: ReadableStreamDefaultController<Uint8Array> | null = null;
+  let aborted = false;
+  let rejectWait: (reason: unknown) => void = () => {};
   const channel = new Channel<StreamEvent>();
 
   const apply = (sink: ReadableStreamDefaultController<Uint8Array>, event: StreamEvent) => {
@@ -34,18 +48,54 @@ export async function streamAsResponse(
     else early.push(event);
   };
 
-  const abort = () => {
+  const stopRelay = () => {
     cloudStreamAbort(id).catch(() => {});
+  };
+  const abort = () => {
+    if (aborted) return;
+    aborted = true;
+    channel.close();
+    // The relay may already be registered even though its answer is still on the way.
+    stopRelay();
+    const error = abortError(signal);
+    if (controller) {
+      try {
+        controller.error(error);
+      } catch {
+        // Already closed: the stream had ended by itself.
+      }
+    } else {
+      rejectWait(error);
+    }
   };
   signal?.addEventListener("abort", abort, { once: true });
 
+  const stopped = new Promise<never>((_, reject) => {
+    rejectWait = reject;
+  });
+  const started = cloudStream(id, path, body, channel);
   let answer;
   try {
-    answer = await cloudStream(id, path, body, channel);
+    answer = await Promise.race([started, stopped]);
   } catch (error) {
     signal?.removeEventListener("abort", abort);
     channel.close();
+    if (aborted) {
+      // The page has moved on; when the answer names a relay that was registered after the
+      // first stop, stop it again so nothing keeps reading the service.
+      started.then(
+        (late) => {
+          if (late.body === null) stopRelay();
+        },
+        () => {},
+      );
+    }
     throw error;
+  }
+  if (aborted) {
+    // Stopped while the answer was being handed over.
+    if (answer.body === null) stopRelay();
+    throw abortError(signal);
   }
   const headers = { "Content-Type": answer.contentType };
 
@@ -62,7 +112,9 @@ export async function streamAsResponse(
     },
     cancel() {
       channel.close();
-      abort();
+      signal?.removeEventListener("abort", abort);
+      if (!aborted) stopRelay();
+      aborted = true;
     },
   });
   return new Response(stream, { status: answer.status, headers });

@@ -1,5 +1,6 @@
 // The outline beside an open document: one button per top-level heading, the current one bold.
 // The list is computed on every change but drawn again only when it or the current heading changed.
+import { memo } from "react";
 import { useEditorState } from "@tiptap/react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
@@ -7,7 +8,7 @@ import { preferredScrollBehavior } from "../lib/scroll";
 import { useI18n } from "../providers/LocaleProvider";
 import { outlineOf, sameOutline, type OutlineHeading } from "./outline";
 
-export function DocumentOutline({ editor }: { editor: Editor }) {
+export const DocumentOutline = memo(function DocumentOutline({ editor }: { editor: Editor }) {
   const { t } = useI18n();
   const outline = useEditorState({
     editor,
@@ -59,4 +60,4 @@ export function DocumentOutline({ editor }: { editor: Editor }) {
       )}
     </nav>
   );
-}
+});

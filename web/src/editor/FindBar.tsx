@@ -5,6 +5,7 @@ import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import { ChevronDown, ChevronUp, X } from "lucide-react";
 import { useI18n } from "../providers/LocaleProvider";
+import { selectedText } from "./selectedText";
 import { useToast } from "../providers/ToastProvider";
 import { buttonStyles, inputStyle } from "../components/ui/controlStyles";
 import { IconButton } from "../components/ui/IconButton";
@@ -28,17 +29,10 @@ export interface FindBarProps {
 
 const TERM_LIMIT = 100;
 
-/** The selected text (blocks joined by a blank), cut to the term field's limit. */
-function selectedTerm(editor: Editor): string {
-  const { from, to, empty } = editor.state.selection;
-  if (empty) return "";
-  return [...editor.state.doc.textBetween(from, to, " ")].slice(0, TERM_LIMIT).join("");
-}
-
 export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: FindBarProps) {
   const { t } = useI18n();
   const toast = useToast();
-  const [term, setTerm] = useState(() => selectedTerm(editor));
+  const [term, setTerm] = useState(() => selectedText(editor, TERM_LIMIT));
   const [replacement, setReplacement] = useState("");
   const [matchCase, setMatchCase] = useState(false);
   const termField = useRef<HTMLInputElement>(null);

@@ -19,6 +19,7 @@ import {
   Type,
   type LucideIcon,
 } from "lucide-react";
+import { isTabKey } from "../lib/keys";
 import { useI18n } from "../providers/LocaleProvider";
 import { slashQueryAt, type SlashQuery } from "./slashCommand";
 import { chooseSlashItem, filterSlashItems, type SlashItemId } from "./slashItems";
@@ -77,9 +78,13 @@ export function SlashMenu({ editor }: { editor: Editor }) {
   const items = menu ? filterSlashItems(menu.query.query, t) : [];
 
   const evaluate = useCallback(() => {
-    const query = editor.isEditable && editor.isFocused ? slashQueryAt(editor.state) : null;
-    const key = query ? keyOf(query) : null;
-    const place = query && key !== dismissedKey.current ? placeFor(editor, query) : null;
+    const found = editor.isEditable ? slashQueryAt(editor.state) : null;
+    const key = found ? keyOf(found) : null;
+    // A dismissal holds for one query at one place: once the text there changes (or is gone),
+    // the next "/" opens the menu again.
+    if (key !== dismissedKey.current) dismissedKey.current = null;
+    const query = editor.isFocused ? found : null;
+    const place = query && dismissedKey.current === null ? placeFor(editor, query) : null;
     if (!query || !place) {
       setMenu(null);
       return;
@@ -120,7 +125,7 @@ export function SlashMenu({ editor }: { editor: Editor }) {
     const storage = editor.storage.slashCommand;
     storage.setKeyHandler((event) => {
       const count = items.length;
-      switch (event.key) {
+      switch (isTabKey(event) ? "Tab" : event.key) {
         case "ArrowDown":
         case "ArrowUp": {
           if (count > 0) {

@@ -70,7 +70,9 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       openOnClick: false,
       autolink: true,
       defaultProtocol: "https",
-      protocols: ["http", "https", "mailto"],
+      // http, https and mailto are the only addresses allowed (safeLinkHref). All three are
+      // schemes the link finder knows already; registering them again only makes every later
+      // editor warn that the finder was set up before.
       isAllowedUri: (url) => safeLinkHref(url) !== null,
       HTMLAttributes: { rel: "noopener noreferrer nofollow", target: "_blank" },
     }),

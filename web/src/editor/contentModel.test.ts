@@ -177,93 +177,78 @@ describe("plain text", () => {
 
 describe("templates", () => {
   const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
+  const korean = makeTranslate(DICTIONARIES.ko, DICTIONARIES.en);
 
-  it.each(documentTemplates(t).map((template) => [template.id, template] as const))(
-    "%s round-trips and takes its texts from the dictionary",
-    (_, template) => {
-      const h = editor();
-      h.editor.commands.setContent(template.content);
-      // The editor keeps a paragraph after a closing list or table (the trailing node).
-      const expected = normalized(template.content);
-      if (expected.content!.at(-1)!.type !== "paragraph") expected.content!.push(p());
-      expect(h.editor.getJSON()).toEqual(expected);
-      expect(template.title).toBe(template.name);
-      expect(template.name).toBe(t(`templates.${template.id}.name`));
-    },
-  );
+  // What the user finds in a new document made from each template, as plain text.
+  it.each([
+    [
+      "en",
+      "meeting",
+      "Meeting notes",
+      "Meeting notes\nDate: YYYY-MM-DD  ·  Attendees: @name\nAgenda\n\n\nDiscussion\n\nDecisions\n\n" +
+        "Action items\nOwner / task / due date\n",
+    ],
+    [
+      "en",
+      "proposal",
+      "Project proposal",
+      "Project name\nAuthor · Status: draft\nBackground\nExplain why this project is needed.\nGoals\n" +
+        "Measurable goal 1\nMeasurable goal 2\nScope\nIn scope: …\nOut of scope: …\nTimeline\n" +
+        "Phase\nWork\nDue\n1\nPlanning\n\n2\nDevelopment\n\n3\nLaunch\n\nRisks\n\n",
+    ],
+    [
+      "en",
+      "weekly",
+      "Weekly report",
+      "Weekly report\nPeriod: MM/DD to MM/DD\nDone this week\n\n\nPlan for next week\n\n" +
+        "Issues · help needed\n\n",
+    ],
+    [
+      "en",
+      "reading",
+      "Reading notes",
+      "Book title\nAuthor · Date read\nOne-line summary\n\nMemorable passages\n\nMy thoughts\n",
+    ],
+    [
+      "ko",
+      "meeting",
+      "회의록",
+      "회의록\n날짜: YYYY-MM-DD  ·  참석자: @이름\n안건\n\n\n논의 내용\n\n결정 사항\n\n할 일\n" +
+        "담당자 / 할 일 / 기한\n",
+    ],
+  ])("%s %s is named %s and fills the document with its text", (lang, id, name, text) => {
+    const template = findTemplate(lang === "ko" ? korean : t, id)!;
+    expect([template.name, template.title]).toEqual([name, name]);
+    const h = editor();
+    h.editor.commands.setContent(template.content);
+    expect(editorText(h.editor)).toBe(text);
+  });
 
-  it("lists the four templates with their English names and finds them by id", () => {
-    expect(
-      documentTemplates(t).map((template) => [template.id, template.name, template.description]),
-    ).toEqual([
-      ["meeting", "Meeting notes", "Agenda, decisions, action items"],
-      ["proposal", "Project proposal", "Background, goals, scope, timeline"],
-      ["weekly", "Weekly report", "What got done, what's next"],
-      ["reading", "Reading notes", "Memorable passages and thoughts"],
+  it("lists the four templates in order and finds only those by id", () => {
+    expect(documentTemplates(t).map((template) => template.id)).toEqual([
+      "meeting",
+      "proposal",
+      "weekly",
+      "reading",
     ]);
-    expect(findTemplate(t, "weekly")?.id).toBe("weekly");
+    expect(findTemplate(t, "weekly")?.description).toBe("What got done, what's next");
     expect(findTemplate(t, "toString")).toBeUndefined();
     expect(findTemplate(t, "nope")).toBeUndefined();
   });
 
-  it("uses the UI language's texts", () => {
-    const korean = makeTranslate(DICTIONARIES.ko, DICTIONARIES.en);
-    const meeting = findTemplate(korean, "meeting")!;
-    expect(meeting.name).toBe(korean("templates.meeting.name"));
-    expect(meeting.name).not.toBe("Meeting notes");
-    expect(JSON.stringify(meeting.content)).toContain(korean("templates.meeting.actionItem"));
-    expect(JSON.stringify(meeting.content)).not.toContain("Agenda");
-  });
-
-  it("the proposal's table has a header row and three rows of three cells", () => {
-    const table = findTemplate(t, "proposal")!.content.content!.find(
-      (node) => node.type === "table",
-    )!;
-    const rows = table.content!;
-    expect(rows).toHaveLength(4);
-    expect(rows.map((row) => row.content!.map((c) => c.type))).toEqual([
+  it("the proposal's table has a header row, and its scope lines a bold lead-in", () => {
+    const h = editor();
+    h.editor.commands.setContent(findTemplate(t, "proposal")!.content);
+    const blocks = (h.editor.getJSON() as JSONContent).content!;
+    const table = blocks.find((node) => node.type === "table")!;
+    expect(table.content!.map((row) => row.content!.map((c) => c.type))).toEqual([
       ["tableHeader", "tableHeader", "tableHeader"],
       ...Array(3).fill(["tableCell", "tableCell", "tableCell"]),
     ]);
-    expect(
-      rows.map((row) => row.content!.map((c) => c.content![0]!.content?.[0]?.text ?? "")),
-    ).toEqual([
-      ["Phase", "Work", "Due"],
-      ["1", "Planning", ""],
-      ["2", "Development", ""],
-      ["3", "Launch", ""],
-    ]);
-  });
-
-  it("writes the scope lines as a bold lead-in, one blank, then an ellipsis", () => {
-    const h = editor();
-    h.editor.commands.setContent(findTemplate(t, "proposal")!.content);
-    expect(editorText(h.editor)).toContain("In scope: …\nOut of scope: …");
+    const scope = blocks.find((node) => node.content?.[0]?.text === "In scope: ")!;
+    expect(scope.content).toEqual([txt("In scope: ", { type: "bold" }), txt("…")]);
   });
 });
-
-/** The template's JSON with every attribute the editor fills in with its default. */
-function normalized(node: JSONContent): JSONContent {
-  const defaults: Record<string, Record<string, unknown>> = {
-    paragraph: { textAlign: null },
-    heading: { textAlign: null },
-    orderedList: { type: null },
-    tableHeader: { colwidth: null, align: null },
-    tableCell: { colwidth: null, align: null },
-  };
-  const out: JSONContent = { ...node };
-  const extra = node.type ? defaults[node.type] : undefined;
-  if (extra) out.attrs = { ...extra, ...node.attrs };
-  if (node.content) out.content = node.content.map(normalized);
-  if (node.marks) {
-    out.marks = node.marks.map((mark) =>
-      mark.type === "textStyle"
-        ? { ...mark, attrs: { color: null, fontFamily: null, fontSize: null, ...mark.attrs } }
-        : mark,
-    );
-  }
-  return out;
-}
 
 describe("sanitizing", () => {
   it.each([

@@ -1,6 +1,7 @@
 // Every command the menus, the toolbar, the slash menu and the page's keys run on the editor,
 // once: what it does, when it is on, when it can act, and the key hint shown beside it.
 import type { Editor } from "@tiptap/core";
+import { yUndoPluginKey } from "@tiptap/y-tiptap";
 import { requestImagePrompt, requestLinkPrompt } from "./promptRequest";
 
 export interface CommandContext {
@@ -52,6 +53,16 @@ export function currentBlockLevel(editor: Editor): HeadingLevel | 0 {
   return ([1, 2, 3, 4] as const).find((level) => editor.isActive("heading", { level })) ?? 0;
 }
 
+/**
+ * Whether undo (or redo) can act. The toolbar asks after every change; reading the shared
+ * document's undo stacks costs nothing, while a dry run of the command builds every command.
+ */
+function canStep(editor: Editor, step: "undo" | "redo"): boolean {
+  const manager = yUndoPluginKey.getState(editor.state)?.undoManager;
+  if (!manager) return step === "undo" ? editor.can().undo() : editor.can().redo();
+  return (step === "undo" ? manager.undoStack : manager.redoStack).length > 0;
+}
+
 const inListItem = (editor: Editor) => editor.isActive("listItem") || editor.isActive("taskItem");
 const listItemType = (editor: Editor) => (editor.isActive("taskItem") ? "taskItem" : "listItem");
 
@@ -73,12 +84,12 @@ const tableOnly = (run: (editor: Editor) => void): EditorCommand => ({
 export const EDITOR_COMMANDS = {
   undo: {
     run: (editor) => editor.chain().focus().undo().run(),
-    enabled: (editor) => editor.can().undo(),
+    enabled: (editor) => canStep(editor, "undo"),
     shortcut: "Ctrl+Z",
   },
   redo: {
     run: (editor) => editor.chain().focus().redo().run(),
-    enabled: (editor) => editor.can().redo(),
+    enabled: (editor) => canStep(editor, "redo"),
     shortcut: "Ctrl+Y",
   },
   selectAll: { run: (editor) => editor.chain().focus().selectAll().run(), shortcut: "Ctrl+A" },

@@ -4,7 +4,7 @@ import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { LocaleProvider } from "../providers/LocaleProvider";
 import { ToastProvider } from "../providers/ToastProvider";
-import { cleanup, click, keyDown, render, settle } from "../test/render";
+import { cleanup, click, keyDown, render, settle, setInputValue } from "../test/render";
 import { DocumentOutline } from "./DocumentOutline";
 import { FindBar, type FindMode } from "./FindBar";
 import { SlashMenu } from "./SlashMenu";
@@ -33,12 +33,6 @@ function editorWith(html: string): Editor {
 
 function cursorAt(editor: Editor, pos: number) {
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, pos)));
-}
-
-function typeInto(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  setter.call(input, value);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
 describe("FindBar", () => {
@@ -79,9 +73,9 @@ describe("FindBar", () => {
     await settle(() => keyDown(bar.term, "Enter", { shiftKey: true }));
     await settle(() => keyDown(bar.term, "Enter", { shiftKey: true }));
     expect(bar.counter()).toBe("3 / 3");
-    await settle(() => typeInto(bar.term, "purple"));
+    await settle(() => setInputValue(bar.term, "purple"));
     expect(bar.counter()).toBe("No results");
-    await settle(() => typeInto(bar.term, ""));
+    await settle(() => setInputValue(bar.term, ""));
     expect(bar.counter()).toBe("");
     await settle(() => keyDown(bar.term, "Escape"));
     expect(bar.onClose).toHaveBeenCalledTimes(1);
@@ -101,11 +95,11 @@ describe("FindBar", () => {
 
     const writer = await renderBar(editor, { mode: "replace" });
     expect(writer.button("Replace all")!.disabled).toBe(true);
-    await settle(() => typeInto(writer.term, "a"));
+    await settle(() => setInputValue(writer.term, "a"));
     const replaceWith = writer.region.querySelector(
       "input[aria-label='Replace with']",
     ) as HTMLInputElement;
-    await settle(() => typeInto(replaceWith, "c"));
+    await settle(() => setInputValue(replaceWith, "c"));
     await settle(() => click(writer.button("Replace all")!));
     expect(editor.getText()).toBe("c b c b");
     expect(document.body.textContent).toContain("Replaced 2.");
@@ -115,7 +109,7 @@ describe("FindBar", () => {
   it("match case narrows the matches, and closing clears the highlighting", async () => {
     const editor = editorWith("<p>Word word WORD</p>");
     const bar = await renderBar(editor);
-    await settle(() => typeInto(bar.term, "word"));
+    await settle(() => setInputValue(bar.term, "word"));
     expect(bar.counter()).toBe("1 / 3");
     const box = bar.region.querySelector("input[type=checkbox]") as HTMLInputElement;
     await settle(() => click(box));
@@ -146,22 +140,17 @@ describe("DocumentOutline", () => {
     expect(container.querySelector("nav")?.getAttribute("aria-label")).toBe("Document outline");
     expect(buttons().map((b) => b.textContent)).toEqual(["Intro", "(untitled)", "End"]);
     expect(buttons().map((b) => b.style.paddingLeft)).toEqual(["8px", "32px", "20px"]);
-    cursorAt(editor, 1);
-    await settle();
+    await settle(() => cursorAt(editor, 1));
     expect(buttons().some((b) => b.hasAttribute("aria-current"))).toBe(false);
-    cursorAt(editor, 8);
-    await settle();
-    cursorAt(editor, 14);
-    await settle();
+    await settle(() => cursorAt(editor, 8));
+    await settle(() => cursorAt(editor, 14));
     expect(buttons().map((b) => b.getAttribute("aria-current"))).toEqual(["location", null, null]);
     const before = renders;
     const insert = (text: string, pos: number) =>
       editor.view.dispatch(editor.state.tr.insertText(text, pos));
-    insert("more", editor.state.doc.content.size - 1);
-    await settle();
+    await settle(() => insert("more", editor.state.doc.content.size - 1));
     expect(renders).toBe(before);
-    insert("r", 8);
-    await settle();
+    await settle(() => insert("r", 8));
     expect(renders).toBe(before + 1);
     expect(buttons()[0]!.textContent).toBe("Irntro");
     await settle(() => click(buttons()[2]!));
@@ -178,9 +167,7 @@ describe("DocumentOutline", () => {
 
 describe("SlashMenu", () => {
   async function typeSlash(editor: Editor, text: string) {
-    editor.commands.focus("end");
-    editor.commands.insertContent(text);
-    await settle();
+    await settle(() => editor.chain().focus("end").insertContent(text).run());
   }
 
   async function renderMenu(html = "<p></p>") {
@@ -195,10 +182,10 @@ describe("SlashMenu", () => {
     await render(page(h(SlashMenu, { editor })));
     const list = () => document.getElementById("docs-slash-menu");
     const options = () => [...(list()?.querySelectorAll("[role=option]") ?? [])];
-    const press = (key: string) =>
+    const press = (key: string, init: KeyboardEventInit = {}) =>
       settle(() =>
         editor.view.someProp("handleKeyDown", (handle) =>
-          handle(editor.view, new KeyboardEvent("keydown", { key })),
+          handle(editor.view, new KeyboardEvent("keydown", { key, ...init })),
         ),
       );
     return { editor, list, options, press };
@@ -233,11 +220,35 @@ describe("SlashMenu", () => {
     expect(menu.list()).not.toBeNull();
     await menu.press("Escape");
     expect(menu.list()).toBeNull();
-    menu.editor.view.dispatch(menu.editor.state.tr);
-    await settle();
+    await settle(() => menu.editor.view.dispatch(menu.editor.state.tr));
     expect(menu.list()).toBeNull();
     await typeSlash(menu.editor, "d");
     expect(menu.options().map((o) => o.id)).toEqual(["docs-slash-menu-code"]);
+  });
+
+  it("opens again for a new slash after Escape and Backspace", async () => {
+    const menu = await renderMenu();
+    await typeSlash(menu.editor, "/");
+    await menu.press("Escape");
+    expect(menu.list()).toBeNull();
+    await settle(() => menu.editor.commands.deleteRange({ from: 1, to: 2 }));
+    expect(menu.editor.getText()).toBe("");
+    await typeSlash(menu.editor, "/");
+    expect(menu.options()).toHaveLength(13);
+    // Dismissed again; another query opens it at that spot, and so does the first one after it.
+    await menu.press("Escape");
+    await typeSlash(menu.editor, "h");
+    expect(menu.list()).not.toBeNull();
+    await settle(() => menu.editor.commands.deleteRange({ from: 2, to: 3 }));
+    expect(menu.options()).toHaveLength(13);
+  });
+
+  it("picks with Tab when the key comes only as its code", async () => {
+    const menu = await renderMenu();
+    await typeSlash(menu.editor, "/quo");
+    await menu.press("Unidentified", { code: "Tab", keyCode: 9 });
+    expect(menu.list()).toBeNull();
+    expect(menu.editor.getJSON().content![0]!.type).toBe("blockquote");
   });
 
   it("lets Enter through when nothing matches and stays closed in read-only documents", async () => {
@@ -246,7 +257,7 @@ describe("SlashMenu", () => {
     expect(menu.list()?.textContent).toContain("No matching commands");
     await menu.press("Enter");
     expect(menu.editor.getJSON().content!.length).toBeGreaterThan(1);
-    menu.editor.setEditable(false);
+    await settle(() => menu.editor.setEditable(false));
     await typeSlash(menu.editor, "/");
     expect(menu.list()).toBeNull();
   });

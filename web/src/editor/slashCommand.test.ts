@@ -1,10 +1,9 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { JSONContent } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { DICTIONARIES } from "../lib/i18n/dictionaries";
 import { makeTranslate } from "../lib/i18n/translate";
 import { slashQueryAt } from "./slashCommand";
-import { todayText } from "./editorCommands";
 import { SLASH_ITEMS, chooseSlashItem, filterSlashItems } from "./slashItems";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
 
@@ -115,17 +114,25 @@ describe("slash items", () => {
     }
   });
 
-  it("inserts today's date in the formatting locale", () => {
-    const h = editorAt("<p>/today</p>");
-    const query = slashQueryAt(h.editor.state)!;
-    chooseSlashItem(
-      h.editor,
-      SLASH_ITEMS.find((item) => item.id === "today")!,
-      query,
-      { intl: "en-US" },
-    );
-    expect(h.editor.getText()).toContain(todayText("en-US"));
-    expect(todayText("en-US", new Date(2025, 2, 4))).toBe("Tue, March 4, 2025");
+  it.each([
+    ["en-US", "Tue, March 4, 2025"],
+    ["de-DE", "Di., 4. März 2025"],
+  ])("inserts today's date in the formatting locale %s", (intl, expected) => {
+    // Noon, local time: the same day in whatever zone the tests run in.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2025, 2, 4, 12, 0));
+    try {
+      const h = editorAt("<p>/today</p>");
+      chooseSlashItem(
+        h.editor,
+        SLASH_ITEMS.find((item) => item.id === "today")!,
+        slashQueryAt(h.editor.state)!,
+        { intl },
+      );
+      expect(h.editor.getText()).toBe(expected);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("asks for the image prompt", () => {

@@ -1,5 +1,6 @@
 // Keeps the keyboard focus inside a dialog while it is open and gives it back when it closes.
 import { useEffect, useRef, type RefObject } from "react";
+import { isTabKey } from "../lib/keys";
 
 export interface FocusTrapOptions {
   onEscape?: () => void;
@@ -56,7 +57,7 @@ export function useFocusTrap(
         latestEscape.current?.();
         return;
       }
-      if (event.key !== "Tab") return;
+      if (!isTabKey(event)) return;
       const focusable = focusableInside(box);
       if (focusable.length === 0) {
         event.preventDefault();
@@ -64,7 +65,9 @@ export function useFocusTrap(
         return;
       }
       const active = document.activeElement;
-      const outside = !box.contains(active);
+      // The container itself (focused when the dialog has no field) counts as outside: the next
+      // Tab goes to the first control, Shift+Tab round to the last.
+      const outside = active === box || !box.contains(active);
       const firstItem = focusable[0] as HTMLElement;
       const lastItem = focusable[focusable.length - 1] as HTMLElement;
       if (event.shiftKey && (outside || active === firstItem)) {

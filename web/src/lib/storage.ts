@@ -16,3 +16,11 @@ export function writeSetting(key: string, value: string): void {
     // The choice then lasts until the page closes.
   }
 }
+
+export function removeSetting(key: string): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // Nothing stored that can be reached, so nothing to forget.
+  }
+}

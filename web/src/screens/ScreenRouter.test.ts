@@ -8,13 +8,24 @@ vi.mock("../bridge/native", () => import("../test/fakeNative"));
 // The home screen has tests of its own; here it only has to be the one chosen.
 vi.mock("./home/HomePage", async () => {
   const { createElement } = await import("react");
-  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  const { RoutePlaceholder } = await import("../test/RoutePlaceholder");
   return { HomePage: () => createElement(RoutePlaceholder, { route: "/" }) };
+});
+// The account pages have tests of their own too.
+vi.mock("./auth/SignInPage", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("../test/RoutePlaceholder");
+  return { SignInPage: () => createElement(RoutePlaceholder, { route: "/signin" }) };
+});
+vi.mock("./auth/SignUpPage", async () => {
+  const { createElement } = await import("react");
+  const { RoutePlaceholder } = await import("../test/RoutePlaceholder");
+  return { SignUpPage: () => createElement(RoutePlaceholder, { route: "/signup" }) };
 });
 // The document screen has tests of its own; here it only has to show which document it got.
 vi.mock("./editor/DocumentRoute", async () => {
   const { createElement } = await import("react");
-  const { RoutePlaceholder } = await import("./RoutePlaceholder");
+  const { RoutePlaceholder } = await import("../test/RoutePlaceholder");
   return {
     DocumentRoute: ({ documentId }: { documentId: string }) =>
       createElement(RoutePlaceholder, { route: "/d/:id", param: documentId }),
@@ -69,8 +80,11 @@ describe("ScreenRouter", () => {
 
   it("follows hash changes", async () => {
     const { container } = await screenFor("#/");
+    const changed = new Promise((resolve) =>
+      window.addEventListener("hashchange", resolve, { once: true }),
+    );
     window.location.hash = "#/d/loc_2";
-    await settle(() => new Promise((resolve) => setTimeout(resolve, 10)));
+    await settle(() => changed);
     expect(container.querySelector("main")?.textContent).toBe("/d/:id loc_2");
   });
 });

@@ -2,17 +2,18 @@
 import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
+import { SignInPage } from "./auth/SignInPage";
+import { SignUpPage } from "./auth/SignUpPage";
 import { DocumentRoute } from "./editor/DocumentRoute";
 import { HomePage } from "./home/HomePage";
 import { LoadingScreen } from "./LoadingScreen";
-import { RoutePlaceholder } from "./RoutePlaceholder";
 
 export function ScreenRouter() {
   const { status } = useAuth();
   const { pathname } = useHashLocation();
   if (status === "loading") return <LoadingScreen />;
-  if (pathname === "/signin") return <RoutePlaceholder route="/signin" />;
-  if (pathname === "/signup") return <RoutePlaceholder route="/signup" />;
+  if (pathname === "/signin") return <SignInPage />;
+  if (pathname === "/signup") return <SignUpPage />;
   const documentRoute = matchRoute("/d/:id", pathname);
   if (documentRoute?.id !== undefined) {
     // Keyed by id: another document gets a fresh screen, never the previous one's state.

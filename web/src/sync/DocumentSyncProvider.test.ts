@@ -254,6 +254,84 @@ describe("batches", () => {
   });
 });
 
+describe("one call at a time", () => {
+  it("asks for no second call while an answer is held, and stores every edit once", async () => {
+    const store = new FakeSyncStore();
+    store.create(DOC);
+    // The store takes each call at once; its answer comes only when the test lets it go.
+    const held: (() => void)[] = [];
+    let holding = false;
+    let openCalls = 0;
+    let most = 0;
+    const api: ApiCall = async (path, options) => {
+      if (!path.endsWith("/sync")) return store.api(path, options);
+      openCalls += 1;
+      most = Math.max(most, openCalls);
+      try {
+        const answer = await store.api(path, options);
+        if (holding) await new Promise<void>((resolve) => held.push(resolve));
+        return answer;
+      } finally {
+        openCalls -= 1;
+      }
+    };
+    const h = open(api);
+    await h.provider.connect();
+    await vi.advanceTimersByTimeAsync(0);
+    const release = async () => {
+      holding = false;
+      for (const resolve of held.splice(0)) resolve();
+      await vi.advanceTimersByTimeAsync(0);
+    };
+
+    holding = true;
+    type(h.ydoc, "a");
+    await vi.advanceTimersByTimeAsync(150);
+    expect(held).toHaveLength(1);
+    // Everything that asks for a run while the first answer is out.
+    type(h.ydoc, "b");
+    await vi.advanceTimersByTimeAsync(200);
+    h.provider.flush();
+    window.dispatchEvent(new Event("online"));
+    document.dispatchEvent(new Event("visibilitychange"));
+    type(h.ydoc, "c");
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(held).toHaveLength(1);
+    expect(most).toBe(1);
+
+    await release();
+    holding = true;
+    await vi.advanceTimersByTimeAsync(150);
+    expect(held).toHaveLength(1);
+    type(h.ydoc, "d");
+    h.provider.flush();
+    await vi.advanceTimersByTimeAsync(1_000);
+    await release();
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(most).toBe(1);
+    expect(h.provider.hasPendingChanges).toBe(false);
+
+    // Each of the page's edits went out in exactly one call: the clock ranges that the calls
+    // carried follow each other without a gap or an overlap.
+    const own = h.ydoc.clientID;
+    const ranges = store.syncCalls
+      .flatMap((call) => (call.body.updates as string[] | undefined) ?? [])
+      .map((update) => {
+        const meta = Y.parseUpdateMeta(decodeStrict(update));
+        return [meta.from.get(own)!, meta.to.get(own)!];
+      });
+    expect(ranges).toEqual([
+      [0, 1],
+      [1, 3],
+      [3, 4],
+    ]);
+    const check = new Y.Doc();
+    Y.applyUpdate(check, store.fullState(DOC));
+    expect(check.getText("t").toString()).toBe("abcd");
+    h.provider.destroy();
+  });
+});
+
 describe("answers", () => {
   it("does not re-apply the page's own echoed updates but applies others'", async () => {
     let echo: { clientId: string; data: string }[] = [];

@@ -71,3 +71,14 @@ export function keyDown(
   target.dispatchEvent(event);
   return event;
 }
+
+/** Types a whole value into a field as React sees typing: the native setter, then "input". */
+export function setInputValue(input: HTMLInputElement | HTMLTextAreaElement, value: string): void {
+  const prototype =
+    input instanceof HTMLTextAreaElement
+      ? HTMLTextAreaElement.prototype
+      : HTMLInputElement.prototype;
+  const setter = Object.getOwnPropertyDescriptor(prototype, "value")!.set!;
+  setter.call(input, value);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+}

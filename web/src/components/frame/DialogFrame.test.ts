@@ -86,22 +86,54 @@ describe("DialogFrame", () => {
     expect(dialog.contains(document.activeElement)).toBe(true);
   });
 
-  it("keeps Tab and Shift+Tab inside the dialog", async () => {
-    const { dialog } = await openDialog(
-      h("div", null, h("input", { "aria-label": "first" }), h("button", null, "last")),
-    );
-    const close = dialog.querySelector("button[aria-label=Close]") as HTMLElement;
-    const last = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "last");
-    // The footer's OK button closes the tab order.
+  // Under the desktop web view Shift+Tab comes with `key` "Unidentified"; `code` or `keyCode`
+  // still say Tab.
+  const TAB_SHAPES: [string, KeyboardEventInit & { key: string }][] = [
+    ["key Tab", { key: "Tab" }],
+    ["key Unidentified, code Tab", { key: "Unidentified", code: "Tab" }],
+    ["key Unidentified, keyCode 9", { key: "Unidentified", keyCode: 9 }],
+  ];
+
+  it.each(TAB_SHAPES)(
+    "keeps Tab and Shift+Tab inside the dialog (%s)",
+    async (_, { key, ...init }) => {
+      const { dialog } = await openDialog(
+        h("div", null, h("input", { "aria-label": "first" }), h("button", null, "last")),
+      );
+      const close = dialog.querySelector("button[aria-label=Close]") as HTMLElement;
+      const last = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "last");
+      // The footer's OK button closes the tab order.
+      const ok = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "OK");
+      ok?.focus();
+      const forward = keyDown(ok as Element, key, init);
+      expect(forward.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(close);
+      const backward = keyDown(close, key, { ...init, shiftKey: true });
+      expect(backward.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(ok);
+      last?.focus();
+      expect(keyDown(last as Element, key, init).defaultPrevented).toBe(false);
+    },
+  );
+
+  it.each(TAB_SHAPES)(
+    "sends Shift+Tab from a dialog without fields round to its last control (%s)",
+    async (_, { key, ...init }) => {
+      const { dialog } = await openDialog(h("p", null, "Nothing to type here."));
+      expect(document.activeElement).toBe(dialog);
+      const backward = keyDown(dialog, key, { ...init, shiftKey: true });
+      expect(backward.defaultPrevented).toBe(true);
+      expect(document.activeElement?.textContent).toBe("OK");
+    },
+  );
+
+  it("leaves keys that are not Tab to the page", async () => {
+    const { dialog } = await openDialog();
     const ok = [...dialog.querySelectorAll("button")].find((b) => b.textContent === "OK");
     ok?.focus();
-    const forward = keyDown(ok as Element, "Tab");
-    expect(forward.defaultPrevented).toBe(true);
-    expect(document.activeElement).toBe(close);
-    const backward = keyDown(close, "Tab", { shiftKey: true });
-    expect(backward.defaultPrevented).toBe(true);
+    expect(
+      keyDown(ok as Element, "Unidentified", { code: "KeyQ", keyCode: 81 }).defaultPrevented,
+    ).toBe(false);
     expect(document.activeElement).toBe(ok);
-    last?.focus();
-    expect(keyDown(last as Element, "Tab").defaultPrevented).toBe(false);
   });
 });

@@ -1,5 +1,6 @@
 // The modal dialog every screen uses: a backdrop, a titled panel with a close button, and an
-// optional footer of buttons. Escape or a press on the backdrop closes it.
+// optional footer of buttons. Escape or a press on the backdrop closes it. Without `onClose` the
+// dialog cannot be closed (while work it shows is running) and has no close button.
 import { useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useFocusTrap } from "../../hooks/useFocusTrap";
@@ -8,27 +9,36 @@ import { useI18n } from "../../providers/LocaleProvider";
 
 export interface DialogFrameProps {
   title: ReactNode;
-  onClose: () => void;
+  onClose?: () => void;
   children?: ReactNode;
   /** Maximum width in pixels. */
   width?: number;
   footer?: ReactNode;
+  /** Which control takes the focus first, when not the first field. */
+  initialFocus?: string;
 }
 
 // Besides the first field, a dialog may mark the control that should take the focus first.
 const INITIAL_FOCUS =
   "input:not([type=hidden]):not([disabled]), textarea, select, button[data-autofocus]";
 
-export function DialogFrame({ title, onClose, children, width = 520, footer }: DialogFrameProps) {
+export function DialogFrame({
+  title,
+  onClose,
+  children,
+  width = 520,
+  footer,
+  initialFocus = INITIAL_FOCUS,
+}: DialogFrameProps) {
   const { t } = useI18n();
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
-  useFocusTrap(panel, { onEscape: onClose, initial: INITIAL_FOCUS });
+  useFocusTrap(panel, { onEscape: onClose, initial: initialFocus });
   return (
     <div
       className="no-print fixed inset-0 z-50 overflow-y-auto bg-black/30 px-4 pt-[10vh] pb-8 dark:bg-black/60"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (event.target === event.currentTarget) onClose?.();
       }}
     >
       <div
@@ -43,13 +53,15 @@ export function DialogFrame({ title, onClose, children, width = 520, footer }: D
           <h2 id={titleId} className="text-lg font-semibold text-ink">
             {title}
           </h2>
-          <IconButton
-            label={t("common.close")}
-            icon={<X size={16} aria-hidden="true" />}
-            size="sm"
-            className="rounded-full"
-            onClick={onClose}
-          />
+          {onClose ? (
+            <IconButton
+              label={t("common.close")}
+              icon={<X size={16} aria-hidden="true" />}
+              size="sm"
+              className="rounded-full"
+              onClick={onClose}
+            />
+          ) : null}
         </div>
         <div className="px-6 pb-6">{children}</div>
         {footer ? (

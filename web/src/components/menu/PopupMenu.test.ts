@@ -86,6 +86,15 @@ describe("PopupMenu", () => {
     expect(panel()).toBeNull();
   });
 
+  it("closes a menu on Shift+Tab as the desktop web view sends it (key Unidentified)", async () => {
+    const { trigger, panel } = await renderMenu();
+    await settle(() => click(trigger, { detail: 1 }));
+    await settle(() =>
+      keyDown(trigger, "Unidentified", { code: "Tab", keyCode: 9, shiftKey: true }),
+    );
+    expect(panel()).toBeNull();
+  });
+
   it("as a dialog panel: no menu roles, Tab stays open, active marks the current page", async () => {
     const { trigger, panel } = await renderMenu("dialog");
     expect(trigger.getAttribute("aria-haspopup")).toBe("dialog");

@@ -8,9 +8,16 @@ import {
   useState,
   type KeyboardEvent,
   type MouseEvent,
+  type CSSProperties,
   type ReactNode,
 } from "react";
 import { PopupKindContext, type PopupKind } from "./popupKind";
+import { isTabKey } from "../../lib/keys";
+import { rovingTarget } from "./rovingFocus";
+
+const VERTICAL = { previous: "ArrowUp", next: "ArrowDown" };
+/** The least room kept between a panel and the window's edge. */
+const MARGIN = 8;
 
 export interface PopupMenuProps {
   trigger: (open: boolean) => ReactNode;
@@ -21,6 +28,11 @@ export interface PopupMenuProps {
   title?: string;
   triggerClassName?: string;
   kind?: PopupKind;
+  /**
+   * "parent" (the default): the panel hangs below the trigger in the page's flow of boxes;
+   * "window": it is placed against the window, for triggers inside a scrolling bar.
+   */
+  placement?: "parent" | "window";
 }
 
 type Landing = "first" | "last" | null;
@@ -43,6 +55,7 @@ export function PopupMenu({
   title,
   triggerClassName,
   kind = "menu",
+  placement = "parent",
 }: PopupMenuProps) {
   const [open, setOpen] = useState(false);
   const [landing, setLanding] = useState<Landing>(null);
@@ -61,6 +74,28 @@ export function PopupMenu({
     setLanding(where);
     setOpen(true);
   };
+
+  // Placed against the window, the panel sits under its trigger even inside a bar that scrolls
+  // sideways (which would clip it), and stays inside the window.
+  const onWindow = placement === "window";
+  const [place, setPlace] = useState<CSSProperties>({});
+  useLayoutEffect(() => {
+    if (!open || !onWindow) return;
+    const measure = () => {
+      const box = triggerRef.current?.getBoundingClientRect();
+      if (!box) return;
+      const widest = Math.max(MARGIN, window.innerWidth - width - MARGIN);
+      const left = align === "right" ? box.right - width : box.left;
+      setPlace({ top: box.bottom + 4, left: Math.min(Math.max(MARGIN, left), widest) });
+    };
+    measure();
+    window.addEventListener("resize", measure);
+    window.addEventListener("scroll", measure, true);
+    return () => {
+      window.removeEventListener("resize", measure);
+      window.removeEventListener("scroll", measure, true);
+    };
+  }, [open, onWindow, align, width]);
 
   // Once the panel is drawn, put the focus where the keyboard asked for it.
   useLayoutEffect(() => {
@@ -87,7 +122,7 @@ export function PopupMenu({
     }
     function onKeyDown(event: globalThis.KeyboardEvent) {
       if (event.key === "Escape") close();
-      else if (event.key === "Tab" && isMenu) close();
+      else if (isTabKey(event) && isMenu) close();
     }
     document.addEventListener("mousedown", onPointerDown);
     document.addEventListener("keydown", onKeyDown);
@@ -112,14 +147,9 @@ export function PopupMenu({
   function onPanelKeyDown(event: KeyboardEvent<HTMLDivElement>) {
     if (!isMenu) return;
     const items = menuItems(panelRef.current);
-    if (items.length === 0) return;
     const current = items.indexOf(document.activeElement as HTMLElement);
-    let next: number;
-    if (event.key === "ArrowDown") next = (current + 1) % items.length;
-    else if (event.key === "ArrowUp") next = current <= 0 ? items.length - 1 : current - 1;
-    else if (event.key === "Home") next = 0;
-    else if (event.key === "End") next = items.length - 1;
-    else return;
+    const next = rovingTarget(event.key, current, items.length, VERTICAL);
+    if (next === null) return;
     event.preventDefault();
     items[next]?.focus();
   }
@@ -147,10 +177,12 @@ export function PopupMenu({
           id={panelId}
           role={kind}
           aria-label={label}
-          className={`absolute top-full z-40 mt-1 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
-            align === "right" ? "right-0" : "left-0"
+          className={`z-40 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
+            onWindow
+              ? "fixed"
+              : `absolute top-full mt-1 ${align === "right" ? "right-0" : "left-0"}`
           }`}
-          style={{ width }}
+          style={onWindow ? { width, ...place } : { width }}
           onMouseDown={(event) => event.preventDefault()}
           onKeyDown={onPanelKeyDown}
         >

@@ -14,9 +14,22 @@ export interface IconButtonProps extends Omit<
   /** Given: a toggle, announced as pressed or not. */
   pressed?: boolean;
   size?: IconButtonSize;
+  /** Shown only on windows at least this wide (the breakpoints of the style sheet). */
+  showFrom?: Breakpoint;
   /** Drawn after the icon (a word on wide windows, a count badge). */
   children?: ReactNode;
 }
+
+export type Breakpoint = "sm" | "md" | "xl";
+
+// The whole display rule per breakpoint, since a "hidden" given beside the button's own
+// "inline-flex" would lose to it.
+const DISPLAY: Record<Breakpoint | "always", string> = {
+  always: "inline-flex",
+  sm: "hidden sm:inline-flex",
+  md: "hidden md:inline-flex",
+  xl: "hidden xl:inline-flex",
+};
 
 const SIZES: Record<IconButtonSize, string> = {
   sm: "h-8 min-w-8",
@@ -24,7 +37,7 @@ const SIZES: Record<IconButtonSize, string> = {
 };
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, tooltip, icon, pressed, size = "md", className = "", children, type, ...rest },
+  { label, tooltip, icon, pressed, size = "md", showFrom, className = "", children, type, ...rest },
   ref,
 ) {
   const state =
@@ -38,7 +51,7 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
       aria-label={label}
       title={tooltip ?? label}
       aria-pressed={pressed}
-      className={`relative inline-flex shrink-0 items-center justify-center gap-1.5 rounded-[10px] px-2 text-[13px] transition-colors disabled:pointer-events-none disabled:opacity-35 ${SIZES[size]} ${state} ${className}`}
+      className={`relative ${DISPLAY[showFrom ?? "always"]} shrink-0 items-center justify-center gap-1.5 rounded-[10px] px-2 text-[13px] transition-colors disabled:pointer-events-none disabled:opacity-35 ${SIZES[size]} ${state} ${className}`}
       {...rest}
     >
       {icon}

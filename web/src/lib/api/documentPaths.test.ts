@@ -10,6 +10,13 @@ describe("document paths", () => {
     expect(documentApiPath(id, action)).toBe(path);
   });
 
+  it("encodes each id below an action", () => {
+    expect(documentApiPath("d", "versions", "ver_1")).toBe("documents/d/versions/ver_1");
+    expect(documentApiPath("d", "comments", "c/1", "resolve")).toBe(
+      "documents/d/comments/c%2F1/resolve",
+    );
+  });
+
   it("puts the template into the route's query", () => {
     expect(documentRoute("a b", "meeting&x")).toBe("/d/a%20b?template=meeting%26x");
   });

@@ -3,10 +3,14 @@
 
 export const DOCUMENTS_PATH = "documents";
 
-/** The document's API path, or the path of one of its actions ("load", "star", "versions", …). */
-export function documentApiPath(id: string, action?: string): string {
+/**
+ * The document's API path, or the path of one of its actions ("load", "star", "versions", …),
+ * followed by the ids and words below it ("versions", versionId), each encoded.
+ */
+export function documentApiPath(id: string, action?: string, ...below: string[]): string {
   const path = `${DOCUMENTS_PATH}/${encodeURIComponent(id)}`;
-  return action === undefined ? path : `${path}/${action}`;
+  if (action === undefined) return path;
+  return [path, action, ...below.map(encodeURIComponent)].join("/");
 }
 
 /** The page's route to a document, with the template it should start from. */

@@ -49,12 +49,19 @@ describe("avatarColors", () => {
   });
 
   it("takes names without Latin letters from the FNV-1a hash of their code points", () => {
-    // FNV-1a over the code points of "김" (U+AE40): (2166136261 ^ 0xae40) × 16777619 mod 2^32.
-    expect(colorIndex("김")).toBe(
-      Number((BigInt((2166136261 ^ 0xae40) >>> 0) * 16777619n) % 2n ** 32n) % 676,
-    );
+    // FNV-1a over the code points of "김" (U+AE40), worked out by hand: 3,294,960,223 mod 676.
+    expect(colorIndex("김")).toBe(347);
     expect(avatarColors("김민지")).toEqual(avatarColors(" 김민지 "));
     expect(colorIndex("田中")).not.toBe(colorIndex("김민지"));
+  });
+
+  it.each<[string, string, string, number]>([
+    ["black on white", "#000000", "#ffffff", 21],
+    ["a colour on itself", "#3a7bd5", "#3a7bd5", 1],
+    ["#777777 on white, just under the limit", "#777777", "#ffffff", 4.48],
+  ])("measures contrast as the accessibility guidelines do: %s", (_, a, b, ratio) => {
+    expect(contrastRatio(rgb(a), rgb(b))).toBeCloseTo(ratio, 2);
+    expect(contrastRatio(rgb(b), rgb(a))).toBeCloseTo(ratio, 2);
   });
 
   it("every one of the 676 pairs reads at 4.5:1 or better", () => {

@@ -3,17 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
+import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
 import { HashLocationProvider } from "../../providers/HashLocationProvider";
+import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
-import { answer, resetFakeNative } from "../../test/fakeNative";
-import { cleanup, keyDown, render, settle } from "../../test/render";
-import { caretColorFor, CARET_PALETTE } from "./caretColor";
+import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
+import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
+import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
+import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
@@ -39,7 +42,19 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
     h(
       HashLocationProvider,
       null,
-      h(LocaleProvider, null, h(AuthProvider, null, h(ToastProvider, null, h(Screen, { id })))),
+      h(
+        LocaleProvider,
+        null,
+        h(
+          AuthProvider,
+          null,
+          h(
+            ToastProvider,
+            null,
+            h(LocalSyncProvider, null, h(AssistantShell, null, h(Screen, { id }))),
+          ),
+        ),
+      ),
     ),
   );
   await settle();
@@ -154,9 +169,9 @@ describe("loading a document", () => {
 describe("snapshots", () => {
   it("saves one snapshot 2.5 s after local typing, with the JSON and the text", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("Hello");
+    await settle(() => page.editor()!.commands.insertContent("Hello"));
     await wait(SNAPSHOT_DELAY_MS - 100);
-    page.editor()!.commands.insertContent(" world");
+    await settle(() => page.editor()!.commands.insertContent(" world"));
     await wait(SNAPSHOT_DELAY_MS - 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     await wait(1);
@@ -191,10 +206,10 @@ describe("snapshots", () => {
 
   it("counts an undo of a local edit as a local edit", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
-    page.editor()!.commands.undo();
+    await settle(() => page.editor()!.commands.undo());
     expect(page.editor()!.getText()).not.toContain("typed");
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
@@ -209,7 +224,7 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/sync").length).toBe(syncsBefore + 1);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
     expect(page.container.textContent).toContain("Changes are saved automatically.");
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
@@ -217,7 +232,7 @@ describe("snapshots", () => {
   it("a failed snapshot is tried again by the next trigger", async () => {
     const page = await open(LOCAL);
     local.fail("POST", `documents/${LOCAL}/snapshot`, new ApiError("x", 500, "INTERNAL_ERROR"));
-    page.editor()!.commands.insertContent("typed");
+    await settle(() => page.editor()!.commands.insertContent("typed"));
     await wait(SNAPSHOT_DELAY_MS);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
@@ -258,11 +273,7 @@ describe("the page's actions", () => {
     const page = await open(LOCAL);
     const title = page.container.querySelector("#doc-title") as HTMLInputElement;
     await settle(() => title.focus());
-    await settle(() => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-      setter.call(title, "   ");
-      title.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await settle(() => setInputValue(title, "   "));
     await settle(() => title.blur());
     expect(local.callsTo("PATCH", `documents/${LOCAL}`).map((call) => call.body)).toEqual([
       { title: "Untitled document" },
@@ -287,7 +298,7 @@ describe("the page's actions", () => {
 
   it("copies after saving the snapshot and opens the copy", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("unsaved");
+    await settle(() => page.editor()!.commands.insertContent("unsaved"));
     await settle(() => buttonNamed(page.container, "File").click());
     await settle(() => buttonNamed(page.container, "Make a copy").click());
     await settle();
@@ -314,11 +325,40 @@ describe("the page's actions", () => {
     expect(page.container.querySelector("[role=textbox]")?.getAttribute("aria-readonly")).toBe(
       "true",
     );
+    expect(page.container.querySelector("[role=toolbar]")).toBeNull();
+    const menus = page.container.querySelectorAll("nav[aria-label='Document menu'] > * > button");
+    expect([...menus].map((menu) => menu.textContent)).toEqual(["File", "Edit", "View", "Tools"]);
+    expect((page.container.querySelector("#doc-title") as HTMLInputElement).readOnly).toBe(true);
     await settle(() => keyDown(window, "h", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).toBeNull();
     await settle(() => keyDown(window, "f", { ctrlKey: true }));
     expect(page.container.querySelector("[role=search]")).not.toBeNull();
     expect(page.container.querySelector("input[aria-label='Replace with']")).toBeNull();
+  });
+
+  it("Ctrl+\\ clears the formatting the Format menu says it does", async () => {
+    const page = await open(LOCAL);
+    expect(page.container.querySelector("[role=toolbar]")).not.toBeNull();
+    const editor = page.editor()!;
+    await settle(() => editor.commands.insertContent("<h2><strong>Loud</strong></h2>"));
+    await settle(() => editor.commands.selectAll());
+    await settle(() => keyDown(editor.view.dom, "\\", { ctrlKey: true }));
+    const json = JSON.stringify(editor.getJSON());
+    expect(json).toContain('"text":"Loud"');
+    expect(json).not.toMatch(/"heading"|"bold"/);
+  });
+
+  it("Ctrl+P, the toolbar and File ▸ Print all open the print dialog", async () => {
+    // The test window has no print of its own; the page's is the web view's.
+    const print = vi.fn();
+    Object.defineProperty(window, "print", { value: print, configurable: true });
+    const page = await open(LOCAL);
+    await settle(() => keyDown(window, "p", { ctrlKey: true }));
+    await settle(() => buttonNamed(page.container, "Print (Ctrl+P)").click());
+    await settle(() => buttonNamed(page.container, "File").click());
+    await settle(() => buttonNamed(page.container, "Print · Save as PDFCtrl+P").click());
+    expect(print).toHaveBeenCalledTimes(3);
+    Reflect.deleteProperty(window, "print");
   });
 
   it("focus mode comes and goes with Ctrl+. and Escape", async () => {
@@ -336,7 +376,7 @@ describe("the page's actions", () => {
 
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
-    page.editor()!.commands.insertContent("pending");
+    await settle(() => page.editor()!.commands.insertContent("pending"));
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
@@ -347,12 +387,81 @@ describe("the page's actions", () => {
   });
 });
 
+describe("comments on the page", () => {
+  const commentCalls = (api: FakeDocumentApi) => api.callsTo("GET", "/comments").length;
+  const thread = (id: string, more: Record<string, unknown> = {}) => ({
+    id,
+    content: `about ${id}`,
+    quote: `quote ${id}`,
+    author: { name: "Bob" },
+    createdAt: "2026-01-01T00:00:00.000Z",
+    updatedAt: "2026-01-01T00:00:00.000Z",
+    resolvedAt: null,
+    resolvedBy: null,
+    isDeleted: false,
+    isMine: false,
+    replies: [],
+    ...more,
+  });
+
+  it("are never fetched for a document of this computer", async () => {
+    await open(LOCAL);
+    await wait(40_000);
+    expect(commentCalls(local)).toBe(0);
+  });
+
+  it("are fetched when an account document opens and every 15 s while the page is visible", async () => {
+    account.add(ACCOUNT);
+    await open(ACCOUNT, "authenticated");
+    expect(commentCalls(account)).toBe(1);
+    await wait(15_000);
+    expect(commentCalls(account)).toBe(2);
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    await wait(30_000);
+    expect(commentCalls(account)).toBe(2);
+    visibility.mockRestore();
+    await wait(15_000);
+    expect(commentCalls(account)).toBe(3);
+  });
+
+  it("a link to a reply opens its thread on its tab, flashed, and drops the query", async () => {
+    account.add(ACCOUNT);
+    account.comments = [
+      thread("t1"),
+      thread("t2", {
+        resolvedAt: "2026-01-03T00:00:00.000Z",
+        replies: [{ ...thread("r9"), quote: undefined }],
+      }),
+    ];
+    const page = await open(ACCOUNT, "authenticated", "?comment=r9");
+    await wait(0);
+    const panel = page.container.querySelector("aside[aria-label=Comments]")!;
+    expect(panel.querySelector("button[aria-pressed=true]")?.textContent).toBe("Resolved 1");
+    const card = panel.querySelector<HTMLElement>("[data-thread-id=t2]")!;
+    expect(card.getAttribute("aria-current")).toBe("true");
+    expect(card.classList.contains("ring-4")).toBe(true);
+    expect(window.location.hash).toBe(`#/d/${ACCOUNT}`);
+    // The top bar counts the open threads.
+    expect(page.container.querySelector("button[aria-label='Comments (1 open)']")).not.toBeNull();
+    await wait(1_500);
+    expect(card.classList.contains("ring-4")).toBe(false);
+  });
+
+  it("a link to a deleted thread opens nothing", async () => {
+    account.add(ACCOUNT);
+    account.comments = [thread("t1", { isDeleted: true })];
+    const page = await open(ACCOUNT, "authenticated", "?comment=t1");
+    await wait(0);
+    expect(page.container.querySelector("aside[aria-label=Comments]")).toBeNull();
+  });
+});
+
 describe("refused edits", () => {
   it("turns the page read-only, tells why, and loads the document afresh once restored", async () => {
     const page = await open(LOCAL);
     await wait(0);
     local.store.trash(LOCAL);
-    page.editor()!.commands.insertContent("never stored");
+    await settle(() => page.editor()!.commands.insertContent("never stored"));
     await wait(200);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
@@ -379,7 +488,7 @@ describe("changes the store cannot take", () => {
     const page = await open(LOCAL);
     await wait(0);
     local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    page.editor()!.commands.insertContent("too much");
+    await settle(() => page.editor()!.commands.insertContent("too much"));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent).toContain(message);
@@ -393,17 +502,94 @@ describe("changes the store cannot take", () => {
   });
 });
 
-describe("caretColorFor", () => {
-  it.each(["", "user-7", "a much longer identifier that overflows the hash many times over"])(
-    "picks a palette colour for %j",
-    (id) => {
-      expect(CARET_PALETTE).toContain(caretColorFor(id));
-    },
-  );
+describe("sharing", () => {
+  const shareButton = (container: HTMLElement) =>
+    container.querySelector<HTMLButtonElement>("button[aria-label=Share]")!;
 
-  it("uses the absolute value of a negative hash", () => {
-    // "user-7" hashes to -836,031,819 in 32 bits; 836,031,819 mod 8 is 3.
-    expect(caretColorFor("user-7")).toBe("#b45309");
-    expect(caretColorFor("abcdefgh")).toBe(CARET_PALETTE[1_259_673_732 % 8]);
+  it("offers a document of this computer the upload, not the share dialog", async () => {
+    const page = await open(LOCAL);
+    expect(shareButton(page.container).querySelector(".lucide-monitor")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe("Share this document");
+    expect(local.calls.filter((call) => call.path.endsWith("/shares"))).toEqual([]);
+  });
+
+  it("opens the share dialog for an account document and follows its changes", async () => {
+    account.add(ACCOUNT, "Plan");
+    const sharing = fakeSharing(sharingState(), ACCOUNT);
+    answer("cloud_api", (args) =>
+      /\/(shares|link)$/.test(String(args.path))
+        ? sharing.handle(args)
+        : account.handle({ ...args, path: String(args.path).replace("/api/docs-hub/", "") }),
+    );
+    const page = await open(ACCOUNT, "authenticated");
+    expect(shareButton(page.container).querySelector(".lucide-lock")).not.toBeNull();
+    await settle(() => shareButton(page.container).click());
+    await settle();
+    expect(document.querySelector("[role=dialog] h2")?.textContent).toBe('Share "Plan"');
+    const access = document.querySelector<HTMLSelectElement>(
+      "select[aria-label='General access']",
+    )!;
+    await settle(() => {
+      access.value = "link";
+      access.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    expect(shareButton(page.container).querySelector(".lucide-link-2")).not.toBeNull();
+  });
+});
+
+describe("caretColorFor", () => {
+  // Worked out by hand from the 31-multiplier hash, so that every page gives a person the same
+  // colour: "user-7" hashes to -836,031,819 in 32 bits (836,031,819 mod 8 = 3).
+  it.each([
+    ["", "#2563eb"],
+    ["user-7", "#b45309"],
+    ["abcdefgh", "#7c3aed"],
+    ["usr_1", "#dc2626"],
+    ["a much longer identifier that overflows the hash many times over", "#2563eb"],
+  ])("gives %j the colour %s", (id, colour) => {
+    expect(caretColorFor(id)).toBe(colour);
+  });
+});
+
+describe("the assistant beside the document", () => {
+  async function askAssistant() {
+    answer("cloud_stream", () => ({ status: 200, contentType: "application/json", body: "{}" }));
+    const box = document.querySelector("#docs-assistant textarea") as HTMLTextAreaElement;
+    await settle(() => setInputValue(box, "hello"));
+    await settle(() => keyDown(box, "Enter"));
+    await wait(0);
+    const [call] = callsOf("cloud_stream");
+    return call?.body as { context?: Record<string, unknown> };
+  }
+
+  const panelText = () => document.getElementById("docs-assistant")?.textContent ?? "";
+
+  it.each([
+    ["owner", true, false],
+    ["viewer", false, true],
+  ])("an account document (%s) is shown to the assistant", async (role, editable, note) => {
+    localStorage.setItem("docs_assistant_open", "1");
+    account.add(ACCOUNT, "Shared");
+    account.store.setRole(ACCOUNT, role);
+    await open(ACCOUNT, "authenticated");
+    expect(panelText()).toContain("Assistant · Shared");
+    expect(panelText().includes("You can only view this document")).toBe(note);
+    const body = await askAssistant();
+    expect(body.context).toMatchObject({
+      resourceId: ACCOUNT,
+      path: `/d/${ACCOUNT}`,
+      client: { docsEditor: { documentId: ACCOUNT, editable, truncated: false, selection: "" } },
+    });
+  });
+
+  it("a document of this computer is not", async () => {
+    localStorage.setItem("docs_assistant_open", "1");
+    await open(LOCAL, "authenticated");
+    expect(panelText()).toContain("Docs assistant");
+    expect(panelText()).toContain("This document is only on this computer");
+    const body = await askAssistant();
+    expect(body.context).toEqual({ path: `/d/${LOCAL}` });
   });
 });

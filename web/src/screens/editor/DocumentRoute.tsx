@@ -18,6 +18,7 @@ import {
 } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
 import { EditorPage } from "./EditorPage";
+import { SyncStatusContext } from "./openDocument";
 import { DocumentErrorPage, DocumentLoadingPage, DocumentUnavailablePage } from "./RoutePages";
 
 type RouteKind = "loading" | "ready" | "missing" | "needs-login" | "error";
@@ -130,16 +131,17 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
   if (kind === "error") return <DocumentErrorPage error={failure} />;
   if (kind !== "ready" || !pair || !meta || !doc) return <DocumentLoadingPage />;
   return (
-    <EditorPage
-      key={documentId}
-      documentId={documentId}
-      initialDoc={doc}
-      meta={meta}
-      locked={locked}
-      onTitleChange={onTitleChange}
-      ydoc={pair.ydoc}
-      provider={pair.provider}
-      syncStatus={syncStatus}
-    />
+    <SyncStatusContext.Provider value={syncStatus}>
+      <EditorPage
+        key={documentId}
+        documentId={documentId}
+        initialDoc={doc}
+        meta={meta}
+        locked={locked}
+        onTitleChange={onTitleChange}
+        ydoc={pair.ydoc}
+        provider={pair.provider}
+      />
+    </SyncStatusContext.Provider>
   );
 }

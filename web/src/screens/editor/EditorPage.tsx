@@ -1,7 +1,7 @@
 // The open document: the editor bound to the shared Yjs document, who may edit or comment, the
 // snapshot saves, the keys of the page, and the places of its bars, panels and layers. The parts
 // read the document, the editor and the page's commands from context (openDocument.ts).
-import { useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
@@ -16,14 +16,17 @@ import { documentRoute } from "../../lib/api/documentPaths";
 import { useAuth } from "../../providers/AuthProvider";
 import { useNavigator, useQueryParams } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import type {
-  DocumentMeta,
-  DocumentSyncProvider,
-  SyncStatus,
-} from "../../sync/DocumentSyncProvider";
+import type { DocumentMeta, DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
+import { AssistantRegistration } from "./AssistantRegistration";
 import { collaborationUserFor } from "./caretColor";
 import { editorRules } from "./editorRules";
+import { LocalShareNotice } from "../../components/upload/LocalShareNotice";
+import { ShareDialog } from "../share/ShareDialog";
+import { CommentsPanel } from "./comments/CommentsPanel";
+import { FloatingCommentButton } from "./comments/FloatingCommentButton";
+import { useDocumentComments } from "./comments/useDocumentComments";
+import { VersionHistory } from "./history/VersionHistory";
 import { DocumentTopBar } from "./chrome/DocumentTopBar";
 import { EditorDialogs } from "./chrome/EditorDialogs";
 import { FormattingToolbar } from "./chrome/FormattingToolbar";
@@ -52,10 +55,11 @@ export interface EditorPageProps {
   onTitleChange(title: string): void;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
-  syncStatus: SyncStatus;
 }
 
-export function EditorPage({
+// The sync status reaches the top bar through its own context (DocumentRoute provides it), so a
+// keystroke's "saving" does not draw the whole page again.
+export const EditorPage = memo(function EditorPage({
   documentId,
   initialDoc,
   meta,
@@ -63,7 +67,6 @@ export function EditorPage({
   onTitleChange,
   ydoc,
   provider,
-  syncStatus,
 }: EditorPageProps) {
   const { t, intl } = useI18n();
   const navigator = useNavigator();
@@ -123,6 +126,23 @@ export function EditorPage({
     onTitleChange,
   });
 
+  const comments = useDocumentComments({
+    editor,
+    documentId,
+    local: rules.local,
+    activeCommentId: panels.activeCommentId,
+    dispatch,
+  });
+
+  // A link to a comment opens its thread once; the query goes either way.
+  const commentId = query.get("comment");
+  const { focusComment } = comments;
+  useEffect(() => {
+    if (commentId === null) return;
+    navigator.replace(documentRoute(documentId));
+    if (!rules.local) void focusComment(commentId);
+  }, [commentId, navigator, documentId, rules.local, focusComment]);
+
   useEffect(() => {
     provider.setCanWrite(editable);
     if (!editor || editor.isDestroyed) return;
@@ -164,6 +184,7 @@ export function EditorPage({
     link: () => {
       if (editor) runEditorCommand(editor, "link", { intl });
     },
+    print: commands.print,
     clearFormatting: () => {
       if (editor) runEditorCommand(editor, "clearFormatting", { intl });
     },
@@ -188,7 +209,7 @@ export function EditorPage({
   }, [editor]);
 
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, syncStatus, lastSnapshotAt, ydoc, provider }),
+    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, ydoc, provider }),
     // The rules are recomputed on every render; their four values are what matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [
@@ -199,7 +220,6 @@ export function EditorPage({
       documentId,
       doc,
       meta,
-      syncStatus,
       lastSnapshotAt,
       ydoc,
       provider,
@@ -215,7 +235,7 @@ export function EditorPage({
     if (event.target === event.currentTarget && editable && editor) editor.commands.focus("end");
   };
 
-  const { focusMode, findMode, overlay } = panels;
+  const { focusMode, findMode, overlay, side } = panels;
   const owner = meta.role === "owner";
   const banner = meta.trashed
     ? owner
@@ -234,6 +254,7 @@ export function EditorPage({
     <OpenDocumentContext.Provider value={openDocument}>
       <PageControlsContext.Provider value={controls}>
         <EditorContext.Provider value={editorContext}>
+          <AssistantRegistration />
           <div className="print-reset flex h-screen flex-col bg-canvas">
             {focusMode ? null : (
               <div className="no-print">
@@ -267,7 +288,7 @@ export function EditorPage({
                 ) : null}
               </div>
             )}
-            <div className="flex min-h-0 flex-1">
+            <div className="relative flex min-h-0 flex-1">
               {panels.outline && !focusMode && editor ? (
                 <div className="no-print hidden w-[244px] shrink-0 overflow-y-auto p-3 xl:block">
                   <DocumentOutline editor={editor} />
@@ -286,13 +307,31 @@ export function EditorPage({
                     onClose={() => dispatch({ type: "closeFind" })}
                   />
                 ) : null}
-                <div className={`print-page mx-auto ${sheet}`} onClick={onSheetClick}>
+                <div className={`print-page relative mx-auto ${sheet}`} onClick={onSheetClick}>
                   <EditorMount editor={editor} />
+                  {editor && rules.canComment ? (
+                    <FloatingCommentButton editor={editor} onComment={commands.startComment} />
+                  ) : null}
                 </div>
               </div>
               {/* The side panels, one at a time, none in focus mode: panels.side says which. */}
-              {/* The comments panel: panels.side === "comments". */}
-              {/* The assistant panel: panels.side === "assistant". */}
+              {side === "comments" && !focusMode && !rules.local ? (
+                <CommentsPanel
+                  documentId={documentId}
+                  editor={editor}
+                  ydoc={ydoc}
+                  threads={comments.threads}
+                  activeId={panels.activeCommentId}
+                  flash={comments.flash}
+                  pending={panels.commentDraft}
+                  canComment={rules.canComment}
+                  isOwner={owner}
+                  onActivate={(id) => dispatch({ type: "activateComment", id })}
+                  onPendingDone={() => dispatch({ type: "clearCommentDraft" })}
+                  onChanged={comments.loadComments}
+                  onClose={() => dispatch({ type: "closeSide" })}
+                />
+              ) : null}
             </div>
             {focusMode ? (
               <button
@@ -316,8 +355,37 @@ export function EditorPage({
             ) : null}
             {editable && editor ? <SlashMenu editor={editor} /> : null}
             {/* The layers over the page, at most one at a time: panels.overlay says which. */}
-            {/* The version history: overlay === "history", only when rules.canViewHistory. */}
+            {overlay === "history" && rules.canViewHistory && editor ? (
+              <VersionHistory
+                documentId={documentId}
+                title={meta.title}
+                canRestore={editable}
+                currentContent={editor.getJSON()}
+                prepare={commands.saveSnapshot}
+                onRestore={commands.restoreVersion}
+                onClose={commands.closeOverlay}
+              />
+            ) : null}
             {/* The share dialog, or the local share notice: overlay === "share". */}
+            {overlay === "share" && rules.local ? (
+              <LocalShareNotice
+                documentId={documentId}
+                prepare={() => {
+                  snapshots.markUnsaved();
+                  provider.flush();
+                  return snapshots.saveSnapshot();
+                }}
+                onClose={commands.closeOverlay}
+              />
+            ) : overlay === "share" ? (
+              <ShareDialog
+                documentId={documentId}
+                title={meta.title}
+                role={meta.role}
+                onClose={commands.closeOverlay}
+                onChanged={commands.mergeDoc}
+              />
+            ) : null}
             {editor &&
             (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
               <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
@@ -328,4 +396,4 @@ export function EditorPage({
       </PageControlsContext.Provider>
     </OpenDocumentContext.Provider>
   );
-}
+});

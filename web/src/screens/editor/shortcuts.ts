@@ -10,7 +10,8 @@ export type ShortcutAction =
   | "comment"
   | "shortcuts"
   | "link"
-  | "clearFormatting";
+  | "clearFormatting"
+  | "print";
 
 export interface ShortcutState {
   focusMode: boolean;
@@ -33,6 +34,8 @@ export function shortcutFor(event: KeyboardEvent, state: ShortcutState): Shortcu
   if (event.altKey && (key === "m" || event.code === "KeyM")) return "comment";
   if (key === "/") return "shortcuts";
   if (key === "k") return state.editable ? "link" : null;
+  // The web view has no key of its own for printing; the toolbar and File menu show Ctrl+P.
+  if (key === "p" && plain) return "print";
   // The Format menu shows Ctrl+\ beside "Clear formatting"; no extension binds it.
   if (key === "\\" && plain) return state.editable ? "clearFormatting" : null;
   return null;

@@ -6,6 +6,7 @@ import type { Editor, JSONContent } from "@tiptap/core";
 import { selectionAnchor } from "../../editor/commentHighlight";
 import { downloadDocument, type ExportFormat } from "../../editor/export/downloadDocument";
 import type { FindMode } from "../../editor/FindBar";
+import { selectedText } from "../../editor/selectedText";
 import { documentApiPath, documentRoute, DOCUMENTS_PATH } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { languageOf } from "../../lib/i18n/languages";
@@ -66,10 +67,6 @@ export interface PageCommandInputs {
 }
 
 const QUOTE_LIMIT = 1_000;
-
-function cut(text: string, limit: number): string {
-  return [...text].slice(0, limit).join("");
-}
 
 export function usePageCommands(inputs: PageCommandInputs): PageCommands {
   const { t, locale } = useI18n();
@@ -204,13 +201,12 @@ export function usePageCommands(inputs: PageCommandInputs): PageCommands {
       startComment() {
         const { editor, rules, t: tr, toast: tell, dispatch } = now();
         if (!editor || !rules.canComment) return;
-        const { from, to, empty } = editor.state.selection;
         const anchor = selectionAnchor(editor);
-        if (empty || !anchor) {
+        if (editor.state.selection.empty || !anchor) {
           tell(tr("editor.selectTextToComment"));
           return;
         }
-        const quote = cut(editor.state.doc.textBetween(from, to, " "), QUOTE_LIMIT);
+        const quote = selectedText(editor, QUOTE_LIMIT);
         dispatch({ type: "startComment", draft: { quote, anchor } });
       },
 

@@ -4,6 +4,7 @@ import type { Editor, JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import type { Translate } from "../../lib/i18n/translate";
 import { documentApiPath } from "../../lib/api/documentPaths";
+import { cutCharacters } from "../../lib/text/cutCharacters";
 import type { ApiCall } from "../../sync/apiCall";
 import type { Snapshots } from "./useSnapshots";
 
@@ -27,7 +28,7 @@ export async function restoreVersionContent(
   const { editor, api, documentId, t } = context;
   context.markUnsaved();
   await context.saveSnapshot();
-  const name = [...t("editor.beforeRestore", { label })].slice(0, VERSION_NAME_LIMIT).join("");
+  const name = cutCharacters(t("editor.beforeRestore", { label }), VERSION_NAME_LIMIT);
   await api(documentApiPath(documentId, "versions"), {
     method: "POST",
     body: { name },

@@ -29,7 +29,14 @@ it.each<[string, Partial<DocumentSummary>, string[], string, string[]]>([
     {},
     [],
     "This computer",
-    ["Rename", "Add star", "Make a copy", "Move to trash"],
+    ["Rename", "Add star", "Make a copy", "Upload to account", "Move to trash"],
+  ],
+  [
+    "a local document uploaded to another account",
+    { local: { cloudId: "c9", cloudAccount: "u_bo" } },
+    ["Uploaded"],
+    "This computer",
+    ["Rename", "Add star", "Make a copy", "Upload to account", "Move to trash"],
   ],
   [
     "a local document uploaded, starred",

@@ -1,15 +1,26 @@
-// The "⋮" menu of one document: restore or delete forever in the trash, else rename, star, copy
-// and (for its owner) move to trash.
-import { Copy, EllipsisVertical, Pencil, RotateCcw, Star, Trash2, X } from "lucide-react";
+// The "⋮" menu of one document: restore or delete forever in the trash, else rename, star, copy,
+// upload to the account (for this computer's documents) and (for its owner) move to trash.
+import {
+  CloudUpload,
+  Copy,
+  EllipsisVertical,
+  Pencil,
+  RotateCcw,
+  Star,
+  Trash2,
+  X,
+} from "lucide-react";
 import { MenuItem, MenuSeparator } from "../../components/menu/MenuItem";
 import { PopupMenu } from "../../components/menu/PopupMenu";
+import { useAuth } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import { canEdit, type DocumentSummary } from "./homeModel";
+import { canEdit, offersUpload, type DocumentSummary } from "./homeModel";
 
 export interface DocumentMenuHandlers {
   onRename(doc: DocumentSummary): void;
   onToggleStar(doc: DocumentSummary): void;
   onCopy(doc: DocumentSummary): void;
+  onUpload(doc: DocumentSummary): void;
   onTrash(doc: DocumentSummary): void;
   onRestore(doc: DocumentSummary): void;
   onDeleteForever(doc: DocumentSummary): void;
@@ -25,6 +36,7 @@ export function DocumentMenu({
   handlers: DocumentMenuHandlers;
 }) {
   const { t } = useI18n();
+  const { status, me } = useAuth();
   return (
     <PopupMenu
       align="right"
@@ -66,6 +78,11 @@ export function DocumentMenu({
             <MenuItem icon={<Copy size={15} />} onSelect={pick(handlers.onCopy)}>
               {t("home.makeCopy")}
             </MenuItem>
+            {offersUpload(doc, status, me?.id) ? (
+              <MenuItem icon={<CloudUpload size={15} />} onSelect={pick(handlers.onUpload)}>
+                {t("desktop.home.uploadOne")}
+              </MenuItem>
+            ) : null}
             {doc.role === "owner" ? (
               <>
                 <MenuSeparator />

@@ -1,6 +1,8 @@
-// The home page's sticky top bar: the search field, the offline pill and the account corner.
+// The home page's sticky top bar: the search field, the offline pill, the assistant's toggle and
+// the account corner.
 import { Search, X } from "lucide-react";
 import type { RefObject } from "react";
+import { AssistantToggle } from "../../components/assistant/AssistantToggle";
 import { useI18n } from "../../providers/LocaleProvider";
 import { AccountMenu } from "./AccountMenu";
 import type { Source } from "./homeModel";
@@ -59,12 +61,13 @@ export function HomeHeader({
           )}
         </span>
       </div>
-      <div className="ml-auto flex items-center gap-2">
+      <div className="ml-auto flex shrink-0 items-center gap-2">
         {offline ? (
           <span className="rounded-full bg-amber-100 px-2.5 py-1 text-[12px] font-medium text-amber-900 dark:bg-amber-900/40 dark:text-amber-100">
             {t("desktop.home.offline")}
           </span>
         ) : null}
+        <AssistantToggle showLabel />
         <AccountMenu />
       </div>
     </header>

@@ -2,6 +2,7 @@
 // the documents themselves with what can be done to each, and the settings dialog.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useAuth } from "../../providers/AuthProvider";
+import { useLocalSync } from "../../providers/LocalSyncProvider";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContinueSection } from "./ContinueSection";
 import { DeleteForeverDialog } from "./DeleteForeverDialog";
@@ -35,6 +36,7 @@ const PRODUCT_TITLE = "Quorvane Docs";
 
 export function HomePage() {
   const { status, offline, localApi, cloudApi } = useAuth();
+  const { openUpload } = useLocalSync();
   const signedIn = status === "authenticated";
   const [storedSource, setStoredSource] = useState<Source>(readStoredSource);
   const [chosenView, setChosenView] = useState<View>("recent");
@@ -95,11 +97,12 @@ export function HomePage() {
       onRename: setRenameTarget,
       onToggleStar: (doc) => void actions.toggleStar(doc),
       onCopy: (doc) => void actions.copy(doc),
+      onUpload: (doc) => openUpload([doc.id]),
       onTrash: (doc) => void actions.trash(doc),
       onRestore: (doc) => void actions.restore(doc),
       onDeleteForever: setDeleteTarget,
     }),
-    [actions],
+    [actions, openUpload],
   );
 
   const showContinue = view === "recent" && query === "" && !list.loading && !list.errorText;

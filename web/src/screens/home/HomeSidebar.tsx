@@ -1,8 +1,9 @@
 // The home page's left column: the product mark, "New document", the views of this computer
 // and of the account (or the offer to sign in), and Settings.
-import { Plus, Settings } from "lucide-react";
+import { CloudUpload, Plus, Settings } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles } from "../../components/ui/controlStyles";
+import { useLocalSync } from "../../providers/LocalSyncProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { SOURCE_SECTION_KEYS, SOURCE_VIEWS, type Source, type View } from "./homeModel";
 
@@ -64,6 +65,7 @@ export function HomeSidebar({
   onOpenSettings(): void;
 }) {
   const { t } = useI18n();
+  const { pendingCount, openUpload } = useLocalSync();
   return (
     <aside className="sticky top-0 flex h-screen w-[252px] shrink-0 flex-col border-r border-line bg-surface px-3 py-4">
       <AppLink
@@ -90,6 +92,16 @@ export function HomeSidebar({
       <nav className="min-h-0 flex-1 overflow-y-auto">
         <SectionHeading source="local" />
         <SourceSection source="local" current={current} onSelect={onSelect} />
+        {signedIn && pendingCount !== null && pendingCount > 0 ? (
+          <button
+            type="button"
+            onClick={() => openUpload()}
+            className="mt-1 flex h-8 w-full items-center gap-2 rounded-lg px-3 text-left text-[13px] font-medium text-brand-fg hover:bg-brand-tint"
+          >
+            <CloudUpload size={15} aria-hidden="true" />
+            {t("desktop.home.uploadPending", { count: pendingCount })}
+          </button>
+        ) : null}
         <SectionHeading source="cloud" />
         {signedIn ? (
           <SourceSection source="cloud" current={current} onSelect={onSelect} />

@@ -1,6 +1,7 @@
 // What the home page lists: where documents come from (this computer or the account), the views
 // each source offers, the summaries it reads, and the list query it sends.
 import type { SessionStatus } from "../../providers/AuthProvider";
+import { localInfoOf } from "../../lib/api/documentRouting";
 import type { Person } from "../../lib/people/displayName";
 
 export type Source = "local" | "cloud";
@@ -60,6 +61,19 @@ export function cursorText(cursor: ListAnswer["nextCursor"]): string | null {
 /** Whether the signed-in user may rename the document. */
 export function canEdit(doc: DocumentSummary): boolean {
   return doc.role === "owner" || doc.role === "editor";
+}
+
+/**
+ * Whether the row menu offers "Upload to account": a document of this computer, signed in, and
+ * not uploaded to this very account (one uploaded to another account may go up again).
+ */
+export function offersUpload(
+  doc: DocumentSummary,
+  status: SessionStatus,
+  accountId: unknown,
+): boolean {
+  const local = localInfoOf(doc);
+  return local !== null && status === "authenticated" && local.cloudAccount !== accountId;
 }
 
 export function isShared(doc: DocumentSummary): boolean {

@@ -17,6 +17,7 @@ export function ColorPicker({ label, icon, barColor, colors, onPick }: ColorPick
   const { t } = useI18n();
   return (
     <PopupMenu
+      placement="window"
       kind="dialog"
       width={190}
       label={label}

@@ -183,6 +183,8 @@ export function DocumentMenus() {
             </MenuItem>
             <MenuItem
               active={panels.side === "comments"}
+              // Documents of this computer have no comments.
+              disabled={open.local}
               onSelect={act(close, () => commands.toggleSide("comments"))}
             >
               {t("menu.showComments")}

@@ -1,7 +1,10 @@
 // The bar above an open document: the mark, the title with its star, save state and "On this
 // computer" badge, the document menus under them, and at the right the people present and the
 // history, comments, assistant, share and account controls.
-import { History, Link2, Lock, MessageSquare, Monitor, Sparkles, Star } from "lucide-react";
+import { memo } from "react";
+import { History, MessageSquare, Monitor, Star } from "lucide-react";
+import { ShareButton } from "../../share/ShareButton";
+import { AssistantToggle } from "../../../components/assistant/AssistantToggle";
 import { AppMark } from "../../../components/brand/AppMark";
 import { AppLink } from "../../../components/navigation/AppLink";
 import { IconButton } from "../../../components/ui/IconButton";
@@ -10,7 +13,7 @@ import { AccountMenu } from "../../home/AccountMenu";
 import { useOpenDocument, usePageControls } from "../openDocument";
 import { DocumentMenus } from "./DocumentMenus";
 import { PresenceAvatars } from "./PresenceAvatars";
-import { SyncStatusAnnouncer, SyncStatusIndicator } from "./SyncStatusIndicator";
+import { SaveState } from "./SyncStatusIndicator";
 import { TitleField } from "./TitleField";
 import type { Collaborator } from "./useCollaborators";
 
@@ -19,15 +22,17 @@ export function commentBadge(count: number): string {
   return count > 99 ? "99+" : String(count);
 }
 
-export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[] }) {
+export const DocumentTopBar = memo(function DocumentTopBar({
+  collaborators,
+}: {
+  collaborators: Collaborator[];
+}) {
   const { t } = useI18n();
   const open = useOpenDocument();
   const { panels, commands } = usePageControls();
   const starred = open.doc.starred === true;
   const starLabel = t(starred ? "menu.unstar" : "menu.star");
   const commentCount = panels.openCommentCount;
-  const assistantOpen = panels.side === "assistant";
-  const ShareIcon = open.local ? Monitor : open.doc.linkAccess === "link" ? Link2 : Lock;
 
   return (
     <header className="flex items-center gap-2 bg-surface px-3 pt-2 pb-1.5">
@@ -55,12 +60,7 @@ export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[
             }
             onClick={() => void commands.toggleStar()}
           />
-          <SyncStatusIndicator
-            status={open.syncStatus}
-            editable={open.editable}
-            lastSnapshotAt={open.lastSnapshotAt}
-          />
-          <SyncStatusAnnouncer status={open.syncStatus} editable={open.editable} />
+          <SaveState editable={open.editable} lastSnapshotAt={open.lastSnapshotAt} />
           {open.local ? (
             <span
               className="ml-1 inline-flex shrink-0 items-center gap-1 rounded-md bg-warm px-2 py-0.5 text-xs text-mid"
@@ -78,7 +78,7 @@ export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[
         {open.canViewHistory ? (
           <IconButton
             label={t("menu.versionHistory")}
-            className="hidden md:inline-flex"
+            showFrom="md"
             icon={<History size={18} aria-hidden="true" />}
             onClick={() => void commands.openHistory()}
           />
@@ -105,26 +105,10 @@ export function DocumentTopBar({ collaborators }: { collaborators: Collaborator[
             ) : null}
           </IconButton>
         )}
-        {/* The assistant's toggle. */}
-        <IconButton
-          label={t(assistantOpen ? "assistant.close" : "assistant.open")}
-          pressed={assistantOpen}
-          icon={<Sparkles size={18} aria-hidden="true" />}
-          onClick={() => commands.toggleSide("assistant")}
-        />
-        <button
-          type="button"
-          aria-haspopup="dialog"
-          aria-label={t("menu.share")}
-          title={t("menu.share")}
-          className="inline-flex h-9 items-center gap-1.5 rounded-full bg-share px-3 text-[13px] font-semibold text-share-ink hover:bg-share-hover"
-          onClick={commands.openShare}
-        >
-          <ShareIcon size={16} aria-hidden="true" />
-          <span className="hidden sm:inline">{t("menu.share")}</span>
-        </button>
+        <AssistantToggle />
+        <ShareButton />
         <AccountMenu />
       </div>
     </header>
   );
-}
+});

@@ -2,7 +2,7 @@
 // menus; marks and colours; link, comment, image and table; alignment, lists, indent and clear.
 // Arrow keys, Home and End move between its buttons; the editor keeps the focus when one is
 // pressed with the mouse.
-import type { KeyboardEvent } from "react";
+import { memo, type KeyboardEvent } from "react";
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import {
@@ -33,6 +33,7 @@ import {
 } from "lucide-react";
 import { MenuItem } from "../../../components/menu/MenuItem";
 import { PopupMenu } from "../../../components/menu/PopupMenu";
+import { rovingTarget } from "../../../components/menu/rovingFocus";
 import {
   BODY_FONT_SIZE,
   runEditorCommand,
@@ -81,11 +82,30 @@ const ALIGN_ROWS: readonly [Alignment, EditorCommandId, string, LucideIcon][] = 
   ["justify", "alignJustify", "toolbar.alignJustify", AlignJustify],
 ];
 
+type Toggle =
+  "bold" | "italic" | "underline" | "strike" | "taskList" | "bulletList" | "orderedList";
+
+/** Buttons that toggle a command and show it pressed while it is on: label, command, icon. */
+const MARK_BUTTONS: readonly [string, Toggle, LucideIcon][] = [
+  ["toolbar.bold", "bold", Bold],
+  ["toolbar.italic", "italic", Italic],
+  ["toolbar.underline", "underline", Underline],
+  ["toolbar.strike", "strike", Strikethrough],
+];
+
+const LIST_BUTTONS: readonly [string, Toggle, LucideIcon][] = [
+  ["toolbar.checklist", "taskList", ListChecks],
+  ["toolbar.bulletList", "bulletList", List],
+  ["toolbar.orderedList", "orderedList", ListOrdered],
+];
+
 const NO_HIGHLIGHT_BAR = "#fef08a";
 const NO_COLOR_BAR = "#000000";
 
 const PICKER_TRIGGER =
   "inline-flex h-8 items-center gap-1 rounded-[10px] px-2 text-[13px] text-ink hover:bg-warm";
+
+const HORIZONTAL = { previous: "ArrowLeft", next: "ArrowRight" };
 
 /** The toolbar's own buttons and menu triggers, not those inside an open menu. */
 function toolbarControls(toolbar: HTMLElement): HTMLButtonElement[] {
@@ -98,19 +118,16 @@ function onToolbarKeyDown(event: KeyboardEvent<HTMLDivElement>) {
   const target = event.target as HTMLElement;
   if (target.closest("[role=menu], [role=dialog]")) return;
   const controls = toolbarControls(event.currentTarget);
-  if (controls.length === 0) return;
   const current = controls.indexOf(target as HTMLButtonElement);
-  let next: number;
-  if (event.key === "ArrowRight") next = (current + 1) % controls.length;
-  else if (event.key === "ArrowLeft") next = current <= 0 ? controls.length - 1 : current - 1;
-  else if (event.key === "Home") next = 0;
-  else if (event.key === "End") next = controls.length - 1;
-  else return;
+  const next = rovingTarget(event.key, current, controls.length, HORIZONTAL);
+  if (next === null) return;
   event.preventDefault();
   controls[next]?.focus();
 }
 
-export function FormattingToolbar({
+// Drawn again only when its props change or the editor's state it shows does: the page redraws
+// on every change of the save state, which comes with nearly every keystroke.
+export const FormattingToolbar = memo(function FormattingToolbar({
   editor,
   onComment,
   onPrint,
@@ -122,6 +139,15 @@ export function FormattingToolbar({
     selector: ({ editor: current }) => toolbarState(current),
   });
   const run = (id: EditorCommandId) => () => runEditorCommand(editor, id, { intl });
+  const toggleButton = ([label, id, Icon]: readonly [string, Toggle, LucideIcon]) => (
+    <ToolbarButton
+      key={id}
+      label={t(label)}
+      icon={<Icon {...ICON} />}
+      pressed={state[id]}
+      onPress={run(id)}
+    />
+  );
 
   const styleName = (level: HeadingLevel | 0) =>
     level === 0 ? t("toolbar.normalText") : t("toolbar.heading", { level });
@@ -158,6 +184,7 @@ export function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={200}
         label={t("toolbar.styleValue", { value: styleName(state.headingLevel) })}
         title={t("toolbar.style")}
@@ -189,6 +216,7 @@ export function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={180}
         label={t("toolbar.fontValue", { value: fontName })}
         title={t("toolbar.font")}
@@ -220,6 +248,7 @@ export function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={110}
         label={t("toolbar.fontSizeValue", { value: sizeNumber })}
         title={t("toolbar.fontSize")}
@@ -249,30 +278,7 @@ export function FormattingToolbar({
       </PopupMenu>
       <ToolbarSeparator />
 
-      <ToolbarButton
-        label={t("toolbar.bold")}
-        icon={<Bold {...ICON} />}
-        pressed={state.bold}
-        onPress={run("bold")}
-      />
-      <ToolbarButton
-        label={t("toolbar.italic")}
-        icon={<Italic {...ICON} />}
-        pressed={state.italic}
-        onPress={run("italic")}
-      />
-      <ToolbarButton
-        label={t("toolbar.underline")}
-        icon={<Underline {...ICON} />}
-        pressed={state.underline}
-        onPress={run("underline")}
-      />
-      <ToolbarButton
-        label={t("toolbar.strike")}
-        icon={<Strikethrough {...ICON} />}
-        pressed={state.strike}
-        onPress={run("strike")}
-      />
+      {MARK_BUTTONS.map(toggleButton)}
       <ColorPicker
         label={t("toolbar.textColor")}
         icon={<Baseline size={15} aria-hidden="true" />}
@@ -311,6 +317,7 @@ export function FormattingToolbar({
       <ToolbarSeparator />
 
       <PopupMenu
+        placement="window"
         width={170}
         label={t("toolbar.align")}
         title={t("toolbar.align")}
@@ -339,24 +346,7 @@ export function FormattingToolbar({
           ))
         }
       </PopupMenu>
-      <ToolbarButton
-        label={t("toolbar.checklist")}
-        icon={<ListChecks {...ICON} />}
-        pressed={state.taskList}
-        onPress={run("taskList")}
-      />
-      <ToolbarButton
-        label={t("toolbar.bulletList")}
-        icon={<List {...ICON} />}
-        pressed={state.bulletList}
-        onPress={run("bulletList")}
-      />
-      <ToolbarButton
-        label={t("toolbar.orderedList")}
-        icon={<ListOrdered {...ICON} />}
-        pressed={state.orderedList}
-        onPress={run("orderedList")}
-      />
+      {LIST_BUTTONS.map(toggleButton)}
       <ToolbarButton
         label={t("toolbar.outdent")}
         icon={<IndentDecrease {...ICON} />}
@@ -376,4 +366,4 @@ export function FormattingToolbar({
       />
     </div>
   );
-}
+});

@@ -18,8 +18,8 @@ interface OpenPrompt {
   editor: Editor;
   /** The selection is inside a link: the dialog edits it. */
   editingLink: boolean;
-  /** Nothing is selected: a link needs a text to show. */
-  emptySelection: boolean;
+  /** Nothing is selected and no link is being edited: the new link needs a text to show. */
+  insertsText: boolean;
 }
 
 function selectedText(editor: Editor): string {
@@ -43,8 +43,12 @@ function insertImage(editor: Editor, src: string, alt: string): void {
   chain.setTextSelection(after + 1).run();
 }
 
-function applyLink(editor: Editor, href: string, text: string, emptySelection: boolean): void {
-  if (emptySelection) {
+/**
+ * A new link over nothing inserts its text; otherwise the link goes over the selection, or over
+ * the whole link the cursor is in (editing a link never inserts a second copy of its text).
+ */
+function applyLink(editor: Editor, href: string, text: string, insertsText: boolean): void {
+  if (insertsText) {
     const shown = text.trim() || href;
     editor
       .chain()
@@ -54,6 +58,21 @@ function applyLink(editor: Editor, href: string, text: string, emptySelection: b
   } else {
     editor.chain().focus().extendMarkRange("link").setLink({ href }).run();
   }
+}
+
+const FIELD_LABEL = "mb-1.5 block text-[13px] font-medium text-body";
+
+function TextField(props: { label: string; value: string; onChange(value: string): void }) {
+  return (
+    <label>
+      <span className={FIELD_LABEL}>{props.label}</span>
+      <input
+        value={props.value}
+        onChange={(event) => props.onChange(event.target.value)}
+        className={inputStyle}
+      />
+    </label>
+  );
 }
 
 export function LinkImagePrompt() {
@@ -72,14 +91,15 @@ export function LinkImagePrompt() {
       setAddress(kind === "link" && typeof href === "string" ? href : "");
       setText(selectedText(editor));
       setError(null);
-      setPrompt({ kind, editor, editingLink, emptySelection: editor.state.selection.empty });
+      const insertsText = kind === "link" && !editingLink && editor.state.selection.empty;
+      setPrompt({ kind, editor, editingLink, insertsText });
     };
     window.addEventListener(PROMPT_EVENT, onPrompt);
     return () => window.removeEventListener(PROMPT_EVENT, onPrompt);
   }, []);
 
   if (!prompt) return null;
-  const { kind, editor, editingLink, emptySelection } = prompt;
+  const { kind, editor, editingLink, insertsText } = prompt;
   const image = kind === "image";
 
   const close = () => {
@@ -95,7 +115,7 @@ export function LinkImagePrompt() {
       return;
     }
     if (image) insertImage(editor, url, text.trim());
-    else applyLink(editor, url, text, emptySelection);
+    else applyLink(editor, url, text, insertsText);
     setPrompt(null);
   };
 
@@ -109,7 +129,6 @@ export function LinkImagePrompt() {
     : editingLink
       ? t("prompt.editLink")
       : t("prompt.insertLink");
-  const field = "mb-1.5 block text-[13px] font-medium text-body";
 
   return (
     <DialogFrame
@@ -133,18 +152,11 @@ export function LinkImagePrompt() {
       }
     >
       <form id={formId} onSubmit={submit} className="flex flex-col gap-4" noValidate>
-        {!image && emptySelection ? (
-          <label>
-            <span className={field}>{t("prompt.text")}</span>
-            <input
-              value={text}
-              onChange={(event) => setText(event.target.value)}
-              className={inputStyle}
-            />
-          </label>
+        {insertsText ? (
+          <TextField label={t("prompt.text")} value={text} onChange={setText} />
         ) : null}
         <label>
-          <span className={field}>{t(image ? "prompt.imageUrl" : "prompt.linkUrl")}</span>
+          <span className={FIELD_LABEL}>{t(image ? "prompt.imageUrl" : "prompt.linkUrl")}</span>
           <input
             type="url"
             value={address}
@@ -155,16 +167,7 @@ export function LinkImagePrompt() {
             className={inputStyle}
           />
         </label>
-        {image ? (
-          <label>
-            <span className={field}>{t("prompt.alt")}</span>
-            <input
-              value={text}
-              onChange={(event) => setText(event.target.value)}
-              className={inputStyle}
-            />
-          </label>
-        ) : null}
+        {image ? <TextField label={t("prompt.alt")} value={text} onChange={setText} /> : null}
         {error !== null ? (
           <p
             id={PROMPT_ERROR_ID}

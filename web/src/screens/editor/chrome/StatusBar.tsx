@@ -1,5 +1,6 @@
 // The bar under the page: characters, words and reading time, who else is editing, and the
 // outline and focus mode toggles.
+import { memo } from "react";
 import type { Editor } from "@tiptap/core";
 import { Eye, EyeOff, ListTree } from "lucide-react";
 import { IconButton } from "../../../components/ui/IconButton";
@@ -28,7 +29,8 @@ export function collaboratorNames(collaborators: Collaborator[]): string {
     .join(", ");
 }
 
-export function StatusBar({
+// Drawn again only when its props or counts change, not with every save state the page shows.
+export const StatusBar = memo(function StatusBar({
   editor,
   collaborators,
   showOutline,
@@ -37,17 +39,21 @@ export function StatusBar({
   onToggleFocus,
 }: StatusBarProps) {
   const { t, intl } = useI18n();
-  const { characters, words } = useDocumentCounts(editor);
-  const minutes = readingMinutes(words);
+  const counts = useDocumentCounts(editor);
+  const minutes = counts ? readingMinutes(counts.words) : 0;
   const names = collaboratorNames(collaborators);
   const focusLabel = t(focusMode ? "editor.exitFocus" : "editor.focusMode");
   const FocusIcon = focusMode ? EyeOff : Eye;
   return (
     <footer className="no-print flex h-[34px] shrink-0 items-center gap-3 border-t border-line bg-surface px-3 text-xs text-muted">
-      <span>{t("editor.charCount", { count: formatNumber(characters, intl) })}</span>
-      <span className="hidden sm:inline">
-        {t("editor.wordCount", { count: formatNumber(words, intl) })}
-      </span>
+      {counts ? (
+        <>
+          <span>{t("editor.charCount", { count: formatNumber(counts.characters, intl) })}</span>
+          <span className="hidden sm:inline">
+            {t("editor.wordCount", { count: formatNumber(counts.words, intl) })}
+          </span>
+        </>
+      ) : null}
       {minutes > 0 ? (
         <span className="hidden sm:inline">{t("editor.readingTime", { minutes })}</span>
       ) : null}
@@ -61,7 +67,7 @@ export function StatusBar({
         <IconButton
           label={t("menu.showOutline")}
           size="sm"
-          className="hidden xl:inline-flex"
+          showFrom="xl"
           pressed={showOutline && !focusMode}
           aria-pressed={showOutline}
           icon={<ListTree size={15} aria-hidden="true" />}
@@ -80,4 +86,4 @@ export function StatusBar({
       </div>
     </footer>
   );
-}
+});

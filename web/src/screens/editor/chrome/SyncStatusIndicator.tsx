@@ -7,6 +7,7 @@ import { formatRelativeTime } from "../../../lib/format/dates";
 import type { Translate } from "../../../lib/i18n/translate";
 import { useI18n } from "../../../providers/LocaleProvider";
 import type { SyncStatus } from "../../../sync/DocumentSyncProvider";
+import { useSyncStatus } from "../openDocument";
 
 /** The save state is drawn again this often, so "Last edit 3 minutes ago" moves on. */
 export const SAVE_STATE_REFRESH_MS = 30_000;
@@ -90,5 +91,16 @@ export function SyncStatusAnnouncer({
     <span role="status" aria-live="polite" className="sr-only">
       {message}
     </span>
+  );
+}
+
+/** The save state and its announcer, reading the sync status as it changes. */
+export function SaveState({ editable, lastSnapshotAt }: Omit<SaveStateProps, "status">) {
+  const status = useSyncStatus();
+  return (
+    <>
+      <SyncStatusIndicator status={status} editable={editable} lastSnapshotAt={lastSnapshotAt} />
+      <SyncStatusAnnouncer status={status} editable={editable} />
+    </>
   );
 }

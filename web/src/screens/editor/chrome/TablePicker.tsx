@@ -20,6 +20,7 @@ export function TablePicker({ onPick }: { onPick(rows: number, cols: number): vo
   const label = t("toolbar.insertTable");
   return (
     <PopupMenu
+      placement="window"
       kind="dialog"
       width={222}
       label={label}

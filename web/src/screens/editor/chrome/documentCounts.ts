@@ -35,8 +35,9 @@ type IdleWindow = Window & {
   cancelIdleCallback?: (handle: number) => void;
 };
 
-export function useDocumentCounts(editor: Editor): DocumentCounts {
-  const [counts, setCounts] = useState(() => countDocument(editor));
+/** The counts, null until the first count (taken once the newly opened page is still too). */
+export function useDocumentCounts(editor: Editor): DocumentCounts | null {
+  const [counts, setCounts] = useState<DocumentCounts | null>(null);
   useEffect(() => {
     const idle = window as IdleWindow;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -46,7 +47,7 @@ export function useDocumentCounts(editor: Editor): DocumentCounts {
       if (editor.isDestroyed) return;
       const next = countDocument(editor);
       setCounts((current) =>
-        current.characters === next.characters && current.words === next.words ? current : next,
+        current?.characters === next.characters && current.words === next.words ? current : next,
       );
     };
     const schedule = () => {
@@ -62,7 +63,7 @@ export function useDocumentCounts(editor: Editor): DocumentCounts {
     const onUpdate = ({ transaction }: { transaction: { docChanged: boolean } }) => {
       if (transaction.docChanged) schedule();
     };
-    recount();
+    schedule();
     editor.on("transaction", onUpdate);
     return () => {
       editor.off("transaction", onUpdate);

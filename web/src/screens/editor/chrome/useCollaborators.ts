@@ -1,6 +1,6 @@
 // The other people in the document: every awareness entry but this page's own that carries a
 // published user, in the awareness's order, kept current as entries come, change and go.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Awareness } from "y-protocols/awareness";
 import type { CollaborationUser } from "../../../editor/buildEditorExtensions";
 
@@ -38,11 +38,15 @@ function sameList(a: Collaborator[], b: Collaborator[]): boolean {
 
 export function useCollaborators(awareness: Awareness, ownClientId: number): Collaborator[] {
   const [list, setList] = useState(() => collaboratorsOf(awareness, ownClientId));
+  const shown = useRef(list);
   useEffect(() => {
     const refresh = () => {
       const next = collaboratorsOf(awareness, ownClientId);
-      // Cursor moves change the awareness too; only a change of who is here redraws.
-      setList((current) => (sameList(current, next) ? current : next));
+      // Every cursor move, this page's own included, changes the awareness; only a change of
+      // who is here may cost the page a redraw, so nothing is set otherwise.
+      if (sameList(shown.current, next)) return;
+      shown.current = next;
+      setList(next);
     };
     refresh();
     awareness.on("change", refresh);

@@ -20,6 +20,8 @@ interface Fields {
 export class FakeDocumentApi {
   readonly store = new FakeSyncStore();
   readonly calls: DocumentCall[] = [];
+  /** What GET documents/{id}/comments answers, for every document. */
+  comments: unknown[] = [];
   private readonly fields = new Map<string, Fields>();
   private readonly failures = new Map<string, ApiError>();
   private created = 0;
@@ -103,6 +105,8 @@ export class FakeDocumentApi {
         return this.documentJson(id);
       case "POST versions":
         return { id: "ver_1" };
+      case "GET comments":
+        return { comments: this.comments };
       default:
         throw new ApiError("Request failed (404 NOT_FOUND)", 404, "NOT_FOUND");
     }

@@ -1,6 +1,5 @@
-// Stands in for a screen that is not part of the page yet: it names the route it answers, so
-// navigation can be followed before the screen exists, and carries the preferences menu that
-// the screens' headers hold, so theme and language can be chosen meanwhile.
+// Stands in for a screen in tests that only look at which screen was chosen: it names the route
+// it answers (and its parameter), and carries the preferences menu the screens' headers hold.
 import { PreferencesMenu } from "../components/preferences/PreferencesMenu";
 
 export function RoutePlaceholder({ route, param }: { route: string; param?: string }) {

@@ -1,0 +1,260 @@
+// The assistant in the real window against the account service fake: signed out it asks to sign
+// in, and the sign-in page leads back to the chat; beside an open account document a turn carries
+// the document, the answer streams in, an edit it proposes lands in the document as one undo
+// step, Stop ends an open answer at once and closes the service's connection, and a document of
+// this computer is never sent.
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {invoke, localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
+import {startFake} from './lib/fake.mjs';
+import {screenshot, startPage as startOn, until} from './lib/page.mjs';
+import {appEnv, startDriver, startXvfb, stopAll} from './lib/processes.mjs';
+
+const program = process.env.QV_PROGRAM;
+assert.ok(program, 'QV_PROGRAM names the program to test');
+const artifacts = process.env.QV_E2E_ARTIFACTS ?? path.join(import.meta.dirname, 'artifacts');
+
+const TURN = '/api/service-chat/docs/turn';
+const ENTER = '\uE007';
+const CONTROL = '\uE009';
+const user = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
+
+const home = mkdtempSync(path.join(tmpdir(), 'qv-e2e-assistant-'));
+let env;
+let driver;
+let fake;
+let session;
+
+before(async () => {
+  fake = await startFake({users: [user]});
+  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
+  driver = await startDriver(env);
+  session = await startOn(driver, program);
+});
+
+after(async () => {
+  await session?.end();
+  stopAll();
+  rmSync(home, {recursive: true, force: true});
+});
+
+const {element, clickOn, typeInto} = driving(() => session);
+const EDITOR = '//*[contains(@class, "ProseMirror")]';
+const MESSAGE_BOX = '//*[@id="docs-assistant"]//textarea';
+
+// Keys sent to the element as typed, after what it already holds.
+async function keysTo(xpath, text) {
+  await session.command('POST', `/element/${await element(xpath)}/value`, {text});
+}
+
+async function openDocument(id) {
+  await session.execute('location.hash = arguments[0]', `#/d/${id}`);
+  await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
+}
+
+const editorText = () =>
+  session.execute('return document.querySelector(".ProseMirror").editor.getText()');
+
+const panelText = () =>
+  session.execute('return document.getElementById("docs-assistant")?.innerText ?? ""');
+
+// The last assistant answer as shown.
+const answerText = () =>
+  session.execute(`
+    const answers = document.querySelectorAll('#docs-assistant [data-message-role=assistant]');
+    return answers[answers.length - 1]?.innerText ?? '';`);
+
+async function ask(text) {
+  await keysTo(MESSAGE_BOX, text + ENTER);
+}
+
+// The bodies of the turns the fake received, oldest first.
+async function turnBodies() {
+  const requests = await fake.requests();
+  return requests.filter((r) => r.method === 'POST' && r.path === TURN).map((r) => JSON.parse(r.body));
+}
+
+async function waitUntilIdle() {
+  await until('the answer to end', () =>
+    session.execute('return !!document.querySelector("#docs-assistant button[type=submit]")'));
+}
+
+describe('the assistant on an account document', () => {
+  let id;
+
+  test('signed out it asks to sign in; signing in from it opens the chat', async () => {
+    await clickOn(button('AI assistant (sign in required)'));
+    await until('the locked view', async () =>
+      (await panelText()).includes('AI needs a Quorvane account'));
+    assert.equal(await session.execute('return !!document.querySelector("#docs-assistant textarea")'),
+        false);
+    await screenshot(session, env, path.join(artifacts, 'assistant-locked.png'));
+    await clickOn(`//*[@id="docs-assistant"]${button('Sign in')}`);
+    await until('the sign-in page', async () =>
+      (await session.execute('return location.hash')).startsWith('#/signin'));
+    // No assistant on the sign-in page, though it is still stored as open.
+    assert.equal(await session.execute(
+        'return !!document.getElementById("docs-assistant") || ' +
+        '!!document.querySelector("button[aria-controls=docs-assistant]")'), false);
+    await typeInto('//input[@id="email"]', user.email);
+    await typeInto('//input[@id="password"]', user.password);
+    await clickOn('//button[@type="submit"]');
+    await until('the chat', () => session.execute(
+        'return !!document.querySelector("#docs-assistant textarea")'));
+    assert.equal(await session.execute('return location.hash'), '#/');
+  });
+
+  test('a turn carries the open document and the answer streams in', async () => {
+    const created = await invoke(session, 'cloud_api', {
+      method: 'POST',
+      path: '/api/docs-hub/documents',
+      body: {title: 'Fox report'},
+    });
+    assert.equal(created.kind, 'resolve');
+    assert.equal(created.payload.status, 201);
+    id = created.payload.data.id;
+    await openDocument(id);
+    await keysTo(EDITOR, 'The quick brown fox jumps.');
+    await until('the typed text', async () => (await editorText()) === 'The quick brown fox jumps.');
+
+    // Still open from the home page, now beside the document.
+    await until('the panel', async () => (await panelText()).includes('Assistant · Fox report'));
+    await fake.clearRequests();
+    await ask('search budget');
+    await until('the streamed answer', async () =>
+      (await answerText()).includes('Here is what I found.'));
+    const shown = await answerText();
+    assert.match(shown, /Looking for "budget"\./);
+    assert.match(shown, /Searching documents\s*Done/);
+    assert.match(shown, /Budget 2026/);
+    await waitUntilIdle();
+
+    const [body] = await turnBodies();
+    assert.deepEqual(body.messages, [{role: 'user', content: 'search budget'}]);
+    assert.equal(body.locale, 'en');
+    assert.equal(body.context.resourceId, id);
+    assert.equal(body.context.path, `/d/${id}`);
+    const editor = body.context.client.docsEditor;
+    assert.equal(editor.documentId, id);
+    assert.equal(editor.editable, true);
+    assert.equal(editor.markdown, 'The quick brown fox jumps.');
+    assert.equal(editor.text, 'The quick brown fox jumps.');
+    assert.equal(editor.truncated, false);
+    assert.equal(editor.selection, '');
+  });
+
+  test('an edit the answer carries replaces the word, and Ctrl+Z brings it back', async () => {
+    await ask('replace the word brown with red');
+    await until('the edit', async () => (await editorText()) === 'The quick red fox jumps.');
+    await until('the tool shown done', async () => /Editing the document\s*Done/.test(await answerText()));
+    await waitUntilIdle();
+    await clickOn(EDITOR);
+    await keysTo(EDITOR, `${CONTROL}z${CONTROL}`);
+    await until('the undo', async () => (await editorText()) === 'The quick brown fox jumps.');
+  });
+
+  test('an edit of text no longer there fails with its reason and changes nothing', async () => {
+    await ask('replace the word purple with green');
+    await until('the failed tool', async () =>
+      (await answerText()).includes('The text to change is no longer in the document.'));
+    assert.equal(await editorText(), 'The quick brown fox jumps.');
+    await waitUntilIdle();
+  });
+
+  test('Stop ends an open answer at once and the service sees its connection closed', async () => {
+    const before = await fake.streams();
+    await ask('keep talking');
+    await until('the first words', async () =>
+      (await answerText()).includes('Let me think about that at length'));
+    // The second piece ("…") comes 120 ms after the first: the picture shows the answer arriving.
+    await until('the second piece', async () => (await answerText()).includes('length…'));
+    await screenshot(session, env, path.join(artifacts, 'assistant-mid-answer.png'));
+    const stoppedAfter = await session.executeAsync(`
+      const done = arguments[0];
+      const stop = [...document.querySelectorAll('#docs-assistant button')]
+          .find((b) => b.textContent.trim() === 'Stop');
+      const started = performance.now();
+      stop.click();
+      const look = () => {
+        const answers = document.querySelectorAll('#docs-assistant [data-message-role=assistant]');
+        if (answers[answers.length - 1]?.innerText.includes('Stopped')) {
+          done(performance.now() - started);
+        } else {
+          requestAnimationFrame(look);
+        }
+      };
+      look();`);
+    assert.ok(stoppedAfter < 500, `the page showed "Stopped" after ${stoppedAfter} ms`);
+    const stoppedAt = Date.now();
+    await until('the service to see the connection closed', async () =>
+      (await fake.streams()).closedByClient > before.closedByClient, 1000);
+    assert.ok(Date.now() - stoppedAt <= 1000);
+    assert.equal((await fake.streams()).open, 0);
+  });
+
+  test('the status texts of refused turns', async () => {
+    for (const [status, text] of [
+      [402, 'You do not have enough credits for this.'],
+      [429, 'Too many messages in a short time.'],
+      [504, 'The assistant took too long to answer.'],
+    ]) {
+      await fake.script('POST', TURN, {status, body: '{"error":{"code":"X"}}', times: 1});
+      await ask(`status ${status}`);
+      await until(`the ${status} text`, async () => (await answerText()).includes(text));
+      await waitUntilIdle();
+    }
+    await fake.script('POST', TURN, {
+      status: 200,
+      body: '{"ok":true}',
+      contentType: 'application/json',
+      times: 1,
+    });
+    await ask('a plain answer');
+    await waitUntilIdle();
+    // No events in it: the answer stays empty, with no error.
+    assert.equal(await session.execute(`
+      const answers = document.querySelectorAll('#docs-assistant [data-message-role=assistant]');
+      return answers[answers.length - 1].querySelectorAll('p').length;`), 0);
+    await ask('fail with TIMEOUT');
+    await until('the error event text', async () =>
+      (await answerText()).includes('The assistant took too long to answer.'));
+    await waitUntilIdle();
+  });
+
+  test('a document of this computer sends no context', async () => {
+    const created = await localApi(session, 'POST', 'documents', {title: 'Private diary'});
+    assert.equal(created.status, 201);
+    await openDocument(created.data.id);
+    await until('the local note', async () =>
+      (await panelText()).includes('This document is only on this computer'));
+    assert.ok(!(await panelText()).includes('Assistant · Private diary'));
+    await fake.clearRequests();
+    await ask('hello there');
+    await until('the answer', async () => (await answerText()).includes('Hello from the assistant.'));
+    const [body] = await turnBodies();
+    assert.deepEqual(body.context, {path: `/d/${created.data.id}`});
+    await screenshot(session, env, path.join(artifacts, 'assistant-local-document.png'));
+  });
+
+  test('a turn the service refuses as unauthorized signs the page out onto the sign-in page',
+      async () => {
+        // Both tries: the native side refreshes the session after the first and asks again.
+        await fake.script('POST', TURN, {status: 401, body: '{"error":{"code":"UNAUTHORIZED"}}',
+          times: 2});
+        await ask('are you there');
+        await until('the sign-in page', async () =>
+          (await session.execute('return location.hash')).startsWith('#/signin?redirect='));
+        // It stays there: the page is signed out, so the sign-in page does not send it back.
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.match(await session.execute('return location.hash'), /^#\/signin\?redirect=/);
+        assert.equal(await session.execute('return !!document.getElementById("docs-assistant")'),
+            false);
+        const stored = await session.execute('return sessionStorage.getItem("service-chat:docs")');
+        assert.match(stored, /"error":"error.unauthorized"/);
+      });
+});

@@ -1,0 +1,164 @@
+// Changes the assistant sends back for the open document ("docs.edit" client actions): found by
+// their text in the document's plain text, applied all at once or not at all, as one undo step.
+import type { Editor, JSONContent } from "@tiptap/core";
+import { Fragment, Slice, type Node, type Schema } from "@tiptap/pm/model";
+import type { Transaction } from "@tiptap/pm/state";
+import { yUndoPluginKey } from "@tiptap/y-tiptap";
+import { sanitizeContentJson } from "../contentJson";
+import { plainTextWithPositions } from "./plainTextWithPositions";
+
+export type DocsEditReason = "notOpen" | "readOnly" | "notFound" | "invalid";
+
+export type DocsEditResult = { ok: true } | { ok: false; reason: DocsEditReason };
+
+export interface DocsEditAction {
+  type: "docs.edit";
+  documentId: string;
+  ops: unknown[];
+}
+
+export function isDocsEditAction(value: unknown): value is DocsEditAction {
+  if (typeof value !== "object" || value === null) return false;
+  const action = value as Record<string, unknown>;
+  return (
+    action.type === "docs.edit" &&
+    typeof action.documentId === "string" &&
+    Array.isArray(action.ops)
+  );
+}
+
+/** An operation that cannot be applied; the whole action is then dropped. */
+class EditRefused extends Error {
+  constructor(readonly reason: DocsEditReason) {
+    super(reason);
+  }
+}
+
+type Operation = Record<string, unknown>;
+
+export function applyDocsEdit(editor: Editor, action: DocsEditAction): DocsEditResult {
+  if (!editor.isEditable) return { ok: false, reason: "readOnly" };
+  const before = editor.state.doc;
+  const tr = editor.state.tr;
+  try {
+    for (const op of action.ops) applyOperation(tr, editor.schema, op);
+  } catch (error) {
+    return { ok: false, reason: error instanceof EditRefused ? error.reason : "invalid" };
+  }
+  const changedAt = before.content.findDiffStart(tr.doc.content);
+  if (!tr.docChanged || changedAt === null) return { ok: true };
+
+  // The change is an undo step of its own: nothing typed before or after joins it.
+  const undoManager = yUndoPluginKey.getState(editor.state)?.undoManager;
+  undoManager?.stopCapturing();
+  try {
+    editor.view.dispatch(tr);
+  } catch {
+    // A view that refuses the change (one being torn down, say) has not taken it.
+    return { ok: false, reason: "invalid" };
+  } finally {
+    undoManager?.stopCapturing();
+  }
+  scrollToChange(editor, Math.min(changedAt + 1, editor.state.doc.content.size));
+  return { ok: true };
+}
+
+function applyOperation(tr: Transaction, schema: Schema, value: unknown): void {
+  if (typeof value !== "object" || value === null) throw new EditRefused("invalid");
+  const op = value as Operation;
+  switch (op.kind) {
+    case "replace":
+      return replaceText(tr, schema, op);
+    case "insert":
+      return insertBlocks(tr, schema, op);
+    case "rewrite":
+      tr.replaceWith(0, tr.doc.content.size, nodesOf(schema, op.blocks));
+      return;
+    default:
+      throw new EditRefused("invalid");
+  }
+}
+
+function replaceText(tr: Transaction, schema: Schema, op: Operation): void {
+  const find = op.find;
+  if (typeof find !== "string" || find === "") throw new EditRefused("invalid");
+  const { text, startPos, endPos } = plainTextWithPositions(tr.doc);
+  const found: number[] = [];
+  for (let at = text.indexOf(find); at >= 0; at = text.indexOf(find, at + find.length)) {
+    found.push(at);
+    if (op.all !== true) break;
+  }
+  if (found.length === 0) throw new EditRefused("notFound");
+  const blocks = op.blocks !== undefined ? nodesOf(schema, op.blocks) : null;
+  const inline = blocks === null && op.inline !== undefined ? nodesOf(schema, op.inline) : null;
+  // Last to first, so the positions of the earlier matches still hold.
+  for (const at of found.reverse()) {
+    const from = startPos[at];
+    const to = endPos[at + find.length - 1];
+    if (from === undefined || to === undefined || from > to) throw new EditRefused("notFound");
+    if (typeof op.text === "string") {
+      if (op.text === "") tr.delete(from, to);
+      else tr.replaceWith(from, to, schema.text(op.text, tr.doc.nodeAt(from)?.marks ?? []));
+    } else if (inline !== null) {
+      tr.replaceWith(from, to, inline);
+    } else if (blocks !== null) {
+      tr.replaceRange(from, to, new Slice(Fragment.from(blocks), 0, 0));
+    }
+  }
+}
+
+function insertBlocks(tr: Transaction, schema: Schema, op: Operation): void {
+  const blocks = nodesOf(schema, op.blocks);
+  const { doc } = tr;
+  const only = doc.firstChild;
+  if (doc.childCount === 1 && only?.type.name === "paragraph" && only.content.size === 0) {
+    tr.replaceWith(0, doc.content.size, blocks);
+    return;
+  }
+  if (op.position === "start") {
+    tr.insert(0, blocks);
+    return;
+  }
+  if (op.position === "end") {
+    tr.insert(doc.content.size, blocks);
+    return;
+  }
+  const anchor = op.anchor;
+  if (typeof anchor !== "string" || anchor === "") throw new EditRefused("notFound");
+  const { text, startPos } = plainTextWithPositions(doc);
+  const at = text.indexOf(anchor);
+  const pos = at < 0 ? undefined : startPos[at];
+  if (pos === undefined) throw new EditRefused("notFound");
+  const resolved = doc.resolve(pos);
+  if (resolved.depth < 1) throw new EditRefused("notFound");
+  tr.insert(op.position === "before" ? resolved.before(1) : resolved.after(1), blocks);
+}
+
+/**
+ * Node JSON from the service as schema nodes, with the same address and style checks as any other
+ * content that reaches the document; anything the schema refuses makes the action invalid.
+ */
+function nodesOf(schema: Schema, value: unknown): Node[] {
+  if (!Array.isArray(value) || value.length === 0) throw new EditRefused("invalid");
+  const checked = sanitizeContentJson({ type: "doc", content: value as JSONContent[] }).content;
+  if (!checked || checked.length === 0) throw new EditRefused("invalid");
+  try {
+    return checked.map((json) => {
+      const node = schema.nodeFromJSON(json);
+      node.check();
+      return node;
+    });
+  } catch {
+    throw new EditRefused("invalid");
+  }
+}
+
+function scrollToChange(editor: Editor, pos: number): void {
+  try {
+    const { node } = editor.view.domAtPos(pos);
+    const element = node instanceof Element ? node : node.parentElement;
+    element?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  } catch {
+    // A view without layout (or a position it cannot map) has nothing to scroll.
+  }
+}

@@ -1,0 +1,72 @@
+// Loads a document's sharing state and runs the changes to it: every change is answered with the
+// whole state, which replaces what the dialog shows.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { CallOptions } from "../../lib/api/documentRouting";
+import { errorMessage } from "../../lib/api/errorMessages";
+import { useAuth } from "../../providers/AuthProvider";
+import { useI18n } from "../../providers/LocaleProvider";
+import { useToast } from "../../providers/ToastProvider";
+import { changeOf, type SharingChange, type SharingState } from "./shareState";
+
+export interface ChangeRequest extends CallOptions {
+  /** Below the document's path: "shares", "shares/{memberId}", "link", "publish", … */
+  path: string;
+  /** The text of the success toast, if any. */
+  toast?: string;
+  /** Takes the error text instead of an error toast. */
+  onError?: (message: string) => void;
+}
+
+export type RunChange = (request: ChangeRequest) => Promise<boolean>;
+
+export function useSharing(documentId: string, onChanged: (change: SharingChange) => void) {
+  const { t } = useI18n();
+  const toast = useToast();
+  const { api } = useAuth();
+  const [state, setState] = useState<SharingState | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const base = `documents/${encodeURIComponent(documentId)}`;
+  const changed = useRef(onChanged);
+  changed.current = onChanged;
+
+  useEffect(() => {
+    let open = true;
+    api<SharingState>(`${base}/shares`).then(
+      (answer) => {
+        if (open) setState(answer);
+      },
+      (error: unknown) => {
+        if (open) setLoadError(errorMessage(t, error));
+      },
+    );
+    return () => {
+      open = false;
+    };
+    // Loaded once per opening: a change of language does not load again.
+  }, [api, base]);
+
+  const run = useCallback<RunChange>(
+    async ({ path, toast: success, onError, ...options }) => {
+      setBusy(true);
+      try {
+        // A change that lands after the dialog closed still happened: the page hears of it.
+        const answer = await api<SharingState>(`${base}/${path}`, options);
+        setState(answer);
+        changed.current(changeOf(answer));
+        if (success) toast(success);
+        return true;
+      } catch (error) {
+        const message = errorMessage(t, error);
+        if (onError) onError(message);
+        else toast(message, "error");
+        return false;
+      } finally {
+        setBusy(false);
+      }
+    },
+    [api, base, t, toast],
+  );
+
+  return { state, loadError, busy, run };
+}
