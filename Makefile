@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run format-check page-check
+.PHONY: deps build test run format-check layer-check page-check
 
 deps:
 	bash scripts/setup-deps
@@ -15,10 +15,14 @@ build: deps
 format-check:
 	bash scripts/check-format
 
+# Every #include in src/ points down the README's layout table.
+layer-check:
+	bash scripts/check-layers
+
 page-check: deps
 	cd web && npm run --silent check
 
-test: build format-check page-check
+test: layer-check build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build

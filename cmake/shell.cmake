@@ -12,6 +12,7 @@ pkg_check_modules(QV_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 set(QV_SHELL_GEN_DIR ${CMAKE_BINARY_DIR}/generated/shell)
 file(MAKE_DIRECTORY ${QV_SHELL_GEN_DIR})
 add_executable(qv-window-icon-gen src/shell/window_icon_gen.cpp)
+target_include_directories(qv-window-icon-gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qv-window-icon-gen PRIVATE PkgConfig::QV_PIXBUF)
 add_custom_command(
   OUTPUT ${QV_SHELL_GEN_DIR}/window_icon.cpp

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "util/base64.h"
+#include "util/handle.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ std::optional<std::string> brotli_compress(std::string_view raw) {
 
 // The form a content security policy names a script by: 'sha256-<standard base64 of the digest>'.
 std::string policy_hash(std::string_view bytes) {
-  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                             &g_checksum_free);
+  qv::Handle<GChecksum, g_checksum_free> sum(g_checksum_new(G_CHECKSUM_SHA256));
   g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()),
                     static_cast<gssize>(bytes.size()));
   guint8 digest[32];

@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "call/command_call.h"
 #include "cloud/cloud_state.h"
 #include "cloud/key_store.h"
 #include "cloud/session.h"
 #include "fake_service.h"
-#include "lib/app_state.h"
-#include "lib/command_call.h"
 #include "store/kv.h"
 #include "store/store.h"
 
@@ -86,21 +85,21 @@ class CloudTest : public ::testing::Test {
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     auto client = HttpClient::create();
     ASSERT_TRUE(client.ok());
-    app.store = *opened;
-    app.cloud = make_cloud_state(fake.base_url(), *client);
-    app.cloud->key_service = unique_key_service();
+    shared_store = *opened;
+    shared_cloud = make_cloud_state(fake.base_url(), *client);
+    shared_cloud->key_service = unique_key_service();
   }
 
   void TearDown() override {
-    if (app.cloud) delete_refresh_token(*app.cloud);
-    app.cloud.reset();
-    app.store.reset();
+    if (shared_cloud) delete_refresh_token(*shared_cloud);
+    shared_cloud.reset();
+    shared_store.reset();
     std::error_code ignored;
     if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
   }
 
-  CloudState& cloud() { return *app.cloud; }
-  Store& store() { return *app.store; }
+  CloudState& cloud() { return *shared_cloud; }
+  Store& store() { return *shared_store; }
 
   // A user of the fake whose refresh token is in the key store; no access token is held.
   fake::User signed_in_user() {
@@ -108,10 +107,16 @@ class CloudTest : public ::testing::Test {
     save_refresh_token(cloud(), fake.issue_refresh_token(user.id));
     return user;
   }
+  // A signed-in session with a valid access token.
+  void hold_access_token() {
+    fake::User user = signed_in_user();
+    set_access_token(cloud(), fake.issue_access_token(user.id));
+  }
 
   fake::FakeService fake;  // declared first: it outlives the client's connections
   std::string dir;
-  AppState app;
+  std::shared_ptr<Store> shared_store;
+  std::shared_ptr<CloudState> shared_cloud;
 };
 
 }  // namespace qv::testing

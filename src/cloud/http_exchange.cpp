@@ -47,12 +47,12 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
   std::unique_ptr<HttpExchange> ex(new HttpExchange);
   ex->client_ = std::move(client);
   ex->easy_ = ex->client_->new_handle();
-  ex->multi_ = curl_multi_init();
+  ex->multi_.reset(curl_multi_init());
   if (!ex->easy_ || !ex->multi_) return Error{"cannot create an HTTP request"};
   ex->waker_ = std::make_shared<Waker>();
-  ex->waker_->multi = ex->multi_;
+  ex->waker_->multi = ex->multi_.get();
 
-  CURL* h = ex->easy_;
+  CURL* h = ex->easy_.get();
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, ex->error_buffer_);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   if (request.method == "HEAD") {
@@ -65,15 +65,15 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ex->body_.size()));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, ex->body_.data());
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-      if (!request.body) ex->header_list_ = curl_slist_append(ex->header_list_, "Content-Type:");
+      if (!request.body) ex->add_header("Content-Type:");
     }
   }
   for (const std::string& header : request.headers) {
-    ex->header_list_ = curl_slist_append(ex->header_list_, header.c_str());
+    ex->add_header(header.c_str());
   }
   // A large body would otherwise wait for a "100 Continue" first.
-  ex->header_list_ = curl_slist_append(ex->header_list_, "Expect:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, ex->header_list_);
+  ex->add_header("Expect:");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, ex->header_list_.get());
   if (request.timeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   }
@@ -82,7 +82,7 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
   curl_easy_setopt(h, CURLOPT_HEADERDATA, ex.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpExchange::on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, ex.get());
-  if (curl_multi_add_handle(ex->multi_, h) != CURLM_OK)
+  if (curl_multi_add_handle(ex->multi_.get(), h) != CURLM_OK)
     return Error{"cannot start an HTTP request"};
 
   if (!ex->drive(signal, [&] { return ex->headers_done_; })) return Error{"aborted"};
@@ -95,10 +95,17 @@ HttpExchange::~HttpExchange() {
     std::lock_guard lock(waker_->mu);
     waker_->multi = nullptr;
   }
-  if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-  if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) curl_multi_cleanup(multi_);
-  if (header_list_) curl_slist_free_all(header_list_);
+  // The handles themselves are released by their members; an easy handle leaves its multi
+  // handle first.
+  if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+}
+
+void HttpExchange::add_header(const char* line) {
+  curl_slist* longer = curl_slist_append(header_list_.get(), line);
+  if (longer) {
+    (void)header_list_.release();  // now part of `longer`
+    header_list_.reset(longer);
+  }
 }
 
 size_t HttpExchange::on_header(char* data, size_t size, size_t count, void* self) {
@@ -112,7 +119,7 @@ size_t HttpExchange::on_header(char* data, size_t size, size_t count, void* self
   }
   if (trim_blanks(line).empty()) {
     long code = 0;
-    curl_easy_getinfo(ex->easy_, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(ex->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
     if (code >= 200) {
       ex->headers_done_ = true;
       ex->status_ = static_cast<uint16_t>(code);
@@ -146,16 +153,16 @@ bool HttpExchange::drive(AbortSignal* signal, Ready ready) {
     }
     if (ready() || finished_) break;
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi_, &running);
+    CURLMcode mc = curl_multi_perform(multi_.get(), &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left)) {
       if (msg->msg == CURLMSG_DONE) {
         finished_ = true;
         result_ = msg->data.result;
       }
     }
     if (mc == CURLM_OK && !ready() && !finished_) {
-      mc = curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+      mc = curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
     }
     if (mc != CURLM_OK && !finished_) {
       finished_ = true;

@@ -70,11 +70,15 @@ class HttpExchange {
   template <class Ready>
   bool drive(AbortSignal* signal, Ready ready);
   std::string error_text() const;
+  // Appends one "Name: value" line to the request's headers.
+  void add_header(const char* line);
 
-  std::shared_ptr<HttpClient> client_;  // keeps the shared connection cache alive
-  CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
-  curl_slist* header_list_ = nullptr;
+  // Released in the reverse order: the easy handle, then the multi handle, the header list, and
+  // last the client, whose connection cache the easy handle uses.
+  std::shared_ptr<HttpClient> client_;
+  CurlHeaders header_list_;
+  CurlMulti multi_;
+  CurlEasy easy_;
   std::string body_;  // the request body; libcurl reads it in place
   std::shared_ptr<Waker> waker_;
   char error_buffer_[CURL_ERROR_SIZE] = {};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
 
 namespace qv {
 namespace {
@@ -13,11 +12,6 @@ using testing::CloudTest;
 
 class RequestsTest : public CloudTest {
  protected:
-  // A signed-in session with a valid access token.
-  void hold_access_token() {
-    fake::User user = signed_in_user();
-    set_access_token(cloud(), fake.issue_access_token(user.id));
-  }
   ApiResponse get(const std::string& path) {
     return authorized_request(cloud(), "GET", path, std::nullopt);
   }
@@ -162,23 +156,6 @@ TEST_F(RequestsTest, RefreshOutcomesAfterA401) {
     delete_refresh_token(cloud());
     set_access_token(cloud(), std::nullopt);
   }
-}
-
-TEST_F(RequestsTest, CloudApiCommandWritesTheAnswerWithStatusFirst) {
-  hold_access_token();
-  auto result = commands::cloud_api(app, "GET", "/api/docs-hub/me/limits", nullptr);
-  ASSERT_TRUE(result.ok());
-  EXPECT_TRUE(result->starts_with(R"({"status":200,"data":{"customSlug":true,)")) << *result;
-  // A null body means no body.
-  (void)commands::cloud_api(app, "POST", "/api/docs-hub/documents", nullptr);
-  auto created = fake.requests_to("POST", "/api/docs-hub/documents");
-  ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(created[0].body, "");
-  EXPECT_EQ(created[0].header("content-length"), "0");
-  EXPECT_EQ(created[0].header("content-type"), "");
-  EXPECT_EQ(
-      *commands::cloud_api(app, "GET", "/auth/refresh", nullptr),
-      R"({"status":400,"data":{"error":{"code":"VALIDATION_ERROR","message":"Invalid path"}}})");
 }
 
 TEST(ServiceUrl, QueryCharactersAreEncodedAsABrowserWould) {

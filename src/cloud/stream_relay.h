@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "call/command_call.h"
 #include "cloud/cloud_state.h"
 #include "cloud/http_exchange.h"
-#include "lib/command_call.h"
 #include "util/json.h"
 
 namespace qv {

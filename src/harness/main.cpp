@@ -19,13 +19,13 @@
 #include <mutex>
 #include <string>
 
-#include "lib/command_message.h"
+#include "call/command_message.h"
+#include "call/in_flight.h"
+#include "call/memory_call.h"
 #include "lib/dispatcher.h"
-#include "lib/fatal.h"
-#include "lib/in_flight.h"
-#include "lib/memory_call.h"
 #include "lib/process_prep.h"
 #include "lib/setup.h"
+#include "util/fatal.h"
 
 namespace {
 

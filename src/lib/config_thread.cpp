@@ -7,8 +7,8 @@
 #include <exception>
 #include <optional>
 
-#include "lib/fatal.h"
 #include "lib/process_prep.h"
+#include "util/fatal.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 // returns.
 #pragma once
 
-#include "lib/app_context.h"
+#include "lib/app_config.h"
 
 namespace qv {
 

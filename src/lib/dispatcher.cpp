@@ -4,12 +4,13 @@
 #include <exception>
 #include <string_view>
 
+#include "call/command_args.h"
 #include "cloud/backoff.h"
-#include "cloud/commands.h"
-#include "lib/command_args.h"
+#include "lib/cloud_commands.h"
 #include "lib/local_commands.h"
+#include "lib/sync_commands.h"
 #include "runtime/runtime.h"
-#include "sync/commands.h"
+#include "sync/upload_request.h"
 
 namespace qv {
 namespace {
@@ -80,7 +81,7 @@ CommandResult do_local_wipe(Invocation& in) {
 CommandResult do_sync_plan(Invocation& in) { return commands::sync_plan(in.state); }
 
 CommandResult do_sync_upload(Invocation& in) {
-  QV_TRY_ASSIGN(UploadRequest request, in.args.upload_request("request"));
+  QV_TRY_ASSIGN(UploadRequest request, read_upload_request(in.args, "request"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
   return commands::sync_upload(in.state, request, std::move(on_event), abortable_sleep(*in.task));
 }

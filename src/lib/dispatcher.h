@@ -9,14 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "call/command_call.h"
+#include "call/in_flight.h"
 #include "lib/app_state.h"
-#include "lib/command_call.h"
-#include "lib/in_flight.h"
 #include "util/result.h"
 
 namespace qv {
 
-// What the dispatcher needs of the program hosting it: the window shell, or qv-harness.
+// What the dispatcher needs of the program hosting it: the desktop program (which hands it the
+// window shell's calls) or qv-harness.
 class CommandHost {
  public:
   virtual ~CommandHost() = default;

@@ -3,6 +3,7 @@
 #include "store/router.h"
 #include "store/sqlite.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace qv::commands {
 

@@ -9,17 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "call/command_call.h"
 #include "lib/app_state.h"
-#include "lib/command_call.h"
 #include "util/json.h"
 
 namespace qv {
 
 // The text the page must send to `local_wipe`.
 inline constexpr std::string_view kWipeConfirmation = "DELETE_LOCAL_DOCUMENTS";
-
-// The program's version, as `local_info` reports it.
-inline constexpr std::string_view kAppVersion = "0.1.0";
 
 namespace commands {
 

@@ -1,46 +1,61 @@
 // quorvane-docs: the desktop program. Prepares the process, assembles the window shell with its
 // facilities, the setup hook and the command dispatcher, builds the configuration on its own
-// thread, and hands the main thread to the event loop.
+// thread, and hands the main thread to the event loop. This is the one place where the shell
+// and the commands meet: the shell hands every call that is not its own to the dispatcher here.
+#include <mutex>
+
 #include "assets/assets.h"
+#include "lib/app_config.h"
 #include "lib/config_thread.h"
 #include "lib/dispatcher.h"
-#include "lib/fatal.h"
 #include "lib/process_prep.h"
 #include "lib/setup.h"
 #include "shell/app.h"
+#include "shell/paths.h"
 #include "shell/window_icon.h"
 #include "shell/window_state.h"
+#include "util/fatal.h"
 
 namespace {
 
-// The dispatcher's view of the shell.
-class ShellHost : public qv::CommandHost {
+// The dispatcher's view of the program: the AppState the setup hook made, and the local API
+// calls the window waits for before the process ends.
+class ProgramHost : public qv::CommandHost {
  public:
-  explicit ShellHost(qv::AppHandle& app) : app_(app) {}
-  std::shared_ptr<qv::AppState> app_state() override { return app_.state<qv::AppState>(); }
-  qv::Result<std::string> app_data_dir() override { return app_.app_data_dir(); }
-  qv::InFlight& local_api_calls() override { return app_.calls_to_finish(); }
+  std::shared_ptr<qv::AppState> app_state() override {
+    std::lock_guard lock(mu_);
+    return state_;
+  }
+  qv::Result<std::string> app_data_dir() override { return qv::app_data_dir(qv::kAppIdentifier); }
+  qv::InFlight& local_api_calls() override { return local_api_calls_; }
+
+  qv::Status setup() {
+    QV_TRY_ASSIGN(std::string data_dir, app_data_dir());
+    QV_TRY_ASSIGN(std::shared_ptr<qv::AppState> state, qv::setup_app_state(data_dir));
+    std::lock_guard lock(mu_);
+    state_ = std::move(state);
+    return qv::ok_status();
+  }
 
  private:
-  qv::AppHandle& app_;
+  std::mutex mu_;  // guards state_ (set on the main thread, read by the tasks)
+  std::shared_ptr<qv::AppState> state_;
+  qv::InFlight local_api_calls_;
 };
 
-qv::Status setup(qv::AppHandle& app) {
-  QV_TRY_ASSIGN(std::string data_dir, app.app_data_dir());
-  QV_TRY_ASSIGN(std::shared_ptr<qv::AppState> state, qv::setup_app_state(data_dir));
-  app.manage<qv::AppState>(std::move(state));
-  return qv::ok_status();
-}
-
 void run() {
+  static ProgramHost host;  // lives as long as the tasks it starts: the process
   qv::AppBuilder builder;
   builder.add_opener();
   builder.add_window_state(qv::WindowStateSettings{qv::kWindowStateFileName});
-  builder.setup(setup);
-  builder.invoke_handler([](qv::AppHandle& app, const std::shared_ptr<qv::CommandCall>& call) {
-    static ShellHost host(app);  // lives as long as the tasks it starts: the process
-    return qv::invoke_handler(host, call);
-  });
+  builder.setup([] { return host.setup(); });
+  builder.commands(
+      [](std::shared_ptr<qv::CommandCall> call) {
+        if (!qv::invoke_handler(host, call)) {
+          call->reject(qv::Json(qv::not_found_rejection(call->name())));
+        }
+      },
+      host.local_api_calls());
   qv::AppContext context = qv::build_app_context_on_thread(
       qv::AssetTable{qv::embedded_assets(), qv::global_script_hashes()}, qv::window_icon_rgba());
   auto app = builder.build(std::move(context));

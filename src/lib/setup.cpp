@@ -8,8 +8,8 @@
 
 #include "cloud/cloud_state.h"
 #include "cloud/http_client.h"
-#include "lib/fatal.h"
 #include "store/store.h"
+#include "util/fatal.h"
 #include "util/text.h"
 
 namespace qv {

@@ -1,34 +1,16 @@
-// Test helpers for the command layer: a fresh data directory with a real AppState, and a host
-// that runs calls through the real dispatcher and waits for their answers.
+// Test helpers for the command layer: a host over a real AppState that runs calls through the
+// real dispatcher and waits for their answers (fresh data directories: util/temp_dir.h).
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <string>
 
+#include "call/memory_call.h"
 #include "lib/dispatcher.h"
-#include "lib/memory_call.h"
 #include "lib/setup.h"
+#include "util/temp_dir.h"
 
 namespace qv::testing {
-
-// A directory under the system's temporary directory, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct Answer {
   bool resolved = false;

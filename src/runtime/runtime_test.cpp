@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "lib/in_flight.h"
+#include "call/in_flight.h"
 
 namespace qv {
 namespace {

@@ -6,29 +6,24 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lib/command_args.h"
-#include "lib/dispatcher.h"
-#include "lib/fatal.h"
+#include "shell/app_scheme.h"
 #include "shell/asset_server.h"
 #include "shell/bridge.h"
 #include "shell/color_scheme.h"
 #include "shell/downloads.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_handles.h"
 #include "shell/opener.h"
 #include "shell/page_rules.h"
 #include "shell/paths.h"
+#include "shell/shell_commands.h"
 #include "shell/web_view.h"
 #include "shell/window_state.h"
+#include "util/fatal.h"
 
 namespace qv {
-
-Result<std::string> AppHandle::app_data_dir() const { return qv::app_data_dir(); }
-Result<std::string> AppHandle::app_config_dir() const { return qv::app_config_dir(); }
-
 namespace {
 
-constexpr const char kAppScheme[] = "app";
-// How long a closing page may take to unload, and the running local API calls to finish.
+// How long a closing page may take to unload, and the calls the handler counts to finish.
 constexpr guint kUnloadLimitMs = 3000;
 constexpr auto kCallsLimit = std::chrono::seconds(10);
 
@@ -41,8 +36,8 @@ struct App::Impl {
   bool opener = false;
   std::optional<WindowStateSettings> window_state;
   SetupHook setup;
-  InvokeHandler invoke;
-  AppHandle handle;
+  CommandHandler commands;
+  InFlight* calls_to_finish = nullptr;
 
   GtkWidget* window = nullptr;
   WebViewParts web;
@@ -57,12 +52,10 @@ struct App::Impl {
   void restore_state();
   void save_state();
   void route(std::shared_ptr<CommandCall> call);
-  void shell_command(CommandCall& call);
   void begin_close();
   void finish_close();
   std::string state_file() const;
 
-  static void serve(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -84,12 +77,14 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;
 }
-AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-  invoke_ = std::move(handler);
+AppBuilder& AppBuilder::commands(CommandHandler handler, InFlight& calls_to_finish) {
+  commands_ = std::move(handler);
+  calls_to_finish_ = &calls_to_finish;
   return *this;
 }
 
 Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
+  if (!commands_) return Error{"no command handler was given"};
   std::string start_key = "/" + context.window.start_page;
   if (std::none_of(context.assets.files.begin(), context.assets.files.end(),
                    [&](const EmbeddedAsset& a) { return a.key == start_key; })) {
@@ -107,7 +102,8 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   impl->opener = opener_;
   impl->window_state = window_state_;
   impl->setup = setup_;
-  impl->invoke = invoke_;
+  impl->commands = commands_;
+  impl->calls_to_finish = calls_to_finish_;
   return std::make_unique<App>(std::move(impl));
 }
 
@@ -136,13 +132,13 @@ void App::Impl::first_turn() {
   std::string start = std::string(kAppScheme) + "://localhost/" + context.window.start_page;
   webkit_web_view_load_uri(web.view, start.c_str());
   if (setup) {
-    Status status = setup(handle);
+    Status status = setup();
     if (!status.ok()) fatal("setup failed: " + status.error().message);
   }
 }
 
 std::string App::Impl::state_file() const {
-  Result<std::string> dir = qv::app_config_dir();
+  Result<std::string> dir = app_config_dir(context.identifier);
   return dir.ok() ? *dir + "/" + window_state->file_name : std::string();
 }
 
@@ -150,8 +146,8 @@ void App::Impl::create_window() {
   const WindowConfig& w = context.window;
   // Without a home directory the setup hook fails the start right after; the web view's own
   // files go to the temporary directory until then.
-  Result<std::string> data = qv::app_data_dir();
-  Result<std::string> cache = qv::app_cache_dir();
+  Result<std::string> data = app_data_dir(context.identifier);
+  Result<std::string> cache = app_cache_dir(context.identifier);
   std::string data_dir = data.ok() ? *data : std::string(g_get_tmp_dir());
   std::string cache_dir = cache.ok() ? *cache : std::string(g_get_tmp_dir());
   bool automation = automation_requested();
@@ -160,9 +156,7 @@ void App::Impl::create_window() {
     answer_automation(web.context, web.view, context.product_name.c_str(), context.semver.major,
                       context.semver.minor, context.semver.patch);
   }
-  webkit_web_context_register_uri_scheme(web.context, kAppScheme, &Impl::serve, this, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(web.context), kAppScheme);
+  register_app_scheme(web.context, *assets, policy);
   if (opener) add_link_script(web.content);
   bridge = std::make_unique<Bridge>(
       web.content, [this](std::shared_ptr<CommandCall> call) { route(call); }, page_sink(web.view));
@@ -255,44 +249,11 @@ void App::Impl::save_state() {
 }
 
 void App::Impl::route(std::shared_ptr<CommandCall> call) {
-  const std::string& name = call->name();
-  const auto& granted = context.granted_shell_commands;
-  if (std::find(granted.begin(), granted.end(), name) != granted.end()) {
-    shell_command(*call);
+  if (is_shell_command(call->name())) {
+    run_shell_command(*call, ShellTargets{GTK_WINDOW(window), context.window.label, opener});
     return;
   }
-  if (invoke && invoke(handle, call)) return;
-  if (name.find('.') != std::string::npos) {
-    call->reject(Json("shell command " + name + " is not allowed"));
-  } else {
-    call->reject(Json(not_found_rejection(name)));
-  }
-}
-
-void App::Impl::shell_command(CommandCall& call) {
-  CommandArgs args(call);
-  Status status = ok_status();
-  if (call.name() == "window.set_title") {
-    Result<std::string> label = args.text("label");
-    Result<std::string> title = label.ok() ? args.text("title") : label;
-    if (!title.ok()) {
-      status = title.error();
-    } else if (*label != context.window.label) {
-      status = Error{"window " + *label + " not found"};
-    } else {
-      gtk_window_set_title(GTK_WINDOW(window), title->c_str());
-    }
-  } else if (call.name() == "opener.open_address" && opener) {
-    Result<std::string> address = args.text("address");
-    status = address.ok() ? open_address(*address) : Status(address.error());
-  } else {
-    status = Error{"shell command " + call.name() + " is not allowed"};
-  }
-  if (status.ok()) {
-    call.resolve("null");
-  } else {
-    call.reject(Json(status.error().message));
-  }
+  commands(std::move(call));
 }
 
 void App::Impl::begin_close() {
@@ -316,37 +277,9 @@ void App::Impl::finish_close() {
   if (closed) return;
   closed = true;
   bridge->close();
-  handle.calls_to_finish().wait_idle(
-      std::chrono::duration_cast<std::chrono::milliseconds>(kCallsLimit));
+  calls_to_finish->wait_idle(std::chrono::duration_cast<std::chrono::milliseconds>(kCallsLimit));
   gtk_widget_destroy(window);
   gtk_main_quit();
-}
-
-void App::Impl::serve(WebKitURISchemeRequest* request, gpointer p) {
-  Impl& self = *static_cast<Impl*>(p);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  AssetResponse asset =
-      uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0
-          ? self.assets->serve(g_uri_get_path(uri))
-          : AssetResponse{404, "text/plain", std::make_shared<const std::string>("not found")};
-  if (uri) g_uri_unref(uri);
-  gsize size = asset.body->size();
-  // The stream reads the server's own copy, which it keeps alive until it is done.
-  auto* keep = new std::shared_ptr<const std::string>(asset.body);
-  GBytes* bytes = g_bytes_new_with_free_func(
-      (*keep)->data(), size,
-      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), gint64(size)));
-  webkit_uri_scheme_response_set_status(response.get(), asset.status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", self.policy.c_str());
-  soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 gboolean App::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -1,11 +1,13 @@
 // The window shell: our own small layer over GTK 3 and WebKitGTK that turns the configuration
 // into the running program. An AppBuilder collects the facilities (opener, window state), the
-// setup hook and the command handler; the App it builds runs the event loop:
+// setup hook and the command handler (the program's entry wires in its dispatcher); the App it
+// builds runs the event loop:
 //   first turn: the window of the configuration is created (with its saved state restored),
 //   then the setup hook runs, then the start page loads; command calls from the page follow on
 //   the same loop, so none is handled before the hook has returned.
 //   close: the page is unloaded (its page-hide handlers run their final saves), the running
-//   local API calls are waited for, the window state is written, and the process ends.
+//   calls the handler counts (the local API's) are waited for, the window state is written,
+//   and the process ends.
 //
 // Thread rules: everything here runs on the main thread; only the calls' answers come from
 // other threads, through the bridge's delivery queue.
@@ -13,43 +15,15 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 
-#include "lib/app_context.h"
-#include "lib/command_call.h"
-#include "lib/in_flight.h"
+#include "call/command_call.h"
+#include "call/in_flight.h"
+#include "shell/app_context.h"
 #include "util/result.h"
 
 namespace qv {
-
-// What the setup hook and the command handler reach of the shell: the state registry (one value
-// per type) and the path resolver.
-class AppHandle {
- public:
-  template <class T>
-  void manage(std::shared_ptr<T> value) {
-    std::lock_guard lock(mu_);
-    states_[std::type_index(typeid(T))] = std::move(value);
-  }
-  template <class T>
-  std::shared_ptr<T> state() {
-    std::lock_guard lock(mu_);
-    auto it = states_.find(std::type_index(typeid(T)));
-    return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
-  }
-  Result<std::string> app_data_dir() const;
-  Result<std::string> app_config_dir() const;
-  // Calls that must finish before the process ends (the local API's writes).
-  InFlight& calls_to_finish() { return calls_to_finish_; }
-
- private:
-  std::mutex mu_;  // guards states_
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
-  InFlight calls_to_finish_;
-};
 
 struct WindowStateSettings {
   std::string file_name;
@@ -57,9 +31,10 @@ struct WindowStateSettings {
   // window is excluded from saving or restoring.
 };
 
-using SetupHook = std::function<Status(AppHandle&)>;
-// Takes a call (returns true) or leaves it to the shell, which rejects it as not found.
-using InvokeHandler = std::function<bool(AppHandle&, const std::shared_ptr<CommandCall>&)>;
+using SetupHook = std::function<Status()>;
+// Takes every call of the page that is not a shell command, on the main thread, and answers it
+// exactly once (from any thread). The shell knows nothing of the commands behind it.
+using CommandHandler = std::function<void(std::shared_ptr<CommandCall>)>;
 
 class App;
 
@@ -68,16 +43,20 @@ class AppBuilder {
   AppBuilder& add_opener();
   AppBuilder& add_window_state(WindowStateSettings settings);
   AppBuilder& setup(SetupHook hook);
-  AppBuilder& invoke_handler(InvokeHandler handler);
+  // Every call that is not a shell command goes to `handler`. `calls_to_finish` counts the
+  // handler's calls that must end before the process does (the local API's writes); when the
+  // window closes the shell waits for them, up to a limit. It must outlive the App.
+  AppBuilder& commands(CommandHandler handler, InFlight& calls_to_finish);
   // Fails when the configuration cannot be applied (no display, a start page that is not an
-  // embedded asset).
+  // embedded asset) or no command handler was given.
   Result<std::unique_ptr<App>> build(AppContext context);
 
  private:
   bool opener_ = false;
   std::optional<WindowStateSettings> window_state_;
   SetupHook setup_;
-  InvokeHandler invoke_;
+  CommandHandler commands_;
+  InFlight* calls_to_finish_ = nullptr;
 };
 
 class App {

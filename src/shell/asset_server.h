@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app_context.h"
+#include "shell/app_context.h"
 
 namespace qv {
 

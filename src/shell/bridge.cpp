@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "lib/memory_call.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_handles.h"
 #include "shell/page_rules.h"
 #include "util/ids.h"
 
@@ -50,10 +49,10 @@ std::shared_ptr<Channel> BridgeCall::channel(const Json& argument) {
 Bridge::Bridge(WebKitUserContentManager* content, Route route, Delivery::Sink sink)
     : content_(content), route_(std::move(route)), key_(new_id("")) {
   delivery_->attach(std::move(sink));
-  key_script_ =
+  key_script_.reset(
       webkit_user_script_new(key_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, key_script_);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_, key_script_.get());
   webkit_user_content_manager_register_script_message_handler(content_, kHandlerName);
   handler_id_ = g_signal_connect(content_, "script-message-received::qv",
                                  G_CALLBACK(&Bridge::on_message), this);
@@ -63,8 +62,7 @@ Bridge::~Bridge() {
   close();
   g_signal_handler_disconnect(content_, handler_id_);
   webkit_user_content_manager_unregister_script_message_handler(content_, kHandlerName);
-  webkit_user_content_manager_remove_script(content_, key_script_);
-  webkit_user_script_unref(key_script_);
+  webkit_user_content_manager_remove_script(content_, key_script_.get());
 }
 
 void Bridge::document_committed(const char* uri) { trusted_ = uri && is_app_page(uri); }

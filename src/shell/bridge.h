@@ -20,9 +20,10 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_call.h"
-#include "lib/command_message.h"
+#include "call/command_call.h"
+#include "call/command_message.h"
 #include "shell/delivery.h"
+#include "shell/glib_handles.h"
 
 namespace qv {
 
@@ -66,7 +67,7 @@ class Bridge {
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 
   WebKitUserContentManager* content_;
-  WebKitUserScript* key_script_ = nullptr;
+  UserScriptPtr key_script_;
   gulong handler_id_ = 0;
   Route route_;
   std::string key_;

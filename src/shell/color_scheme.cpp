@@ -4,8 +4,9 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <optional>
+
+#include "util/handle.h"
 
 namespace qv {
 namespace {
@@ -17,10 +18,7 @@ constexpr const char kNamespace[] = "org.freedesktop.appearance";
 constexpr const char kKey[] = "color-scheme";
 constexpr int kReadTimeoutMs = 500;
 
-struct MessageUnref {
-  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
+using MessagePtr = Handle<DBusMessage, dbus_message_unref>;
 
 // Descends through variants (Read answers a variant inside a variant) to a uint32.
 std::optional<unsigned> read_uint32(DBusMessageIter* iter) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/gobject_ptr.h"
+#include "shell/glib_handles.h"
 #include "shell/page_rules.h"
 #include "util/text.h"
 

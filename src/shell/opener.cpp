@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "shell/gobject_ptr.h"
+#include "shell/glib_handles.h"
 #include "shell/page_rules.h"
 
 namespace qv {
@@ -28,11 +28,10 @@ constexpr const char kLinkScript[] = R"js((() => {
 }  // namespace
 
 void add_link_script(WebKitUserContentManager* content) {
-  WebKitUserScript* script =
-      webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  UserScriptPtr script(webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 Status open_address(const std::string& address) {

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-#include "lib/app_context.h"
-
 namespace qv {
 namespace {
 
@@ -19,7 +17,8 @@ Result<std::string> home_dir() {
   return Error{"cannot determine the home directory"};
 }
 
-Result<std::string> user_dir(const char* variable, const char* under_home) {
+Result<std::string> user_dir(const char* variable, const char* under_home,
+                             std::string_view identifier) {
   const char* value = std::getenv(variable);
   std::string base;
   if (value && value[0] == '/') {
@@ -28,13 +27,19 @@ Result<std::string> user_dir(const char* variable, const char* under_home) {
     QV_TRY_ASSIGN(std::string home, home_dir());
     base = home + "/" + under_home;
   }
-  return base + "/" + std::string(kAppIdentifier);
+  return base + "/" + std::string(identifier);
 }
 
 }  // namespace
 
-Result<std::string> app_data_dir() { return user_dir("XDG_DATA_HOME", ".local/share"); }
-Result<std::string> app_config_dir() { return user_dir("XDG_CONFIG_HOME", ".config"); }
-Result<std::string> app_cache_dir() { return user_dir("XDG_CACHE_HOME", ".cache"); }
+Result<std::string> app_data_dir(std::string_view identifier) {
+  return user_dir("XDG_DATA_HOME", ".local/share", identifier);
+}
+Result<std::string> app_config_dir(std::string_view identifier) {
+  return user_dir("XDG_CONFIG_HOME", ".config", identifier);
+}
+Result<std::string> app_cache_dir(std::string_view identifier) {
+  return user_dir("XDG_CACHE_HOME", ".cache", identifier);
+}
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "shell/web_view.h"
 
+#include "shell/glib_handles.h"
+
 namespace qv {
 
 bool automation_requested() { return g_strcmp0(g_getenv("QUORVANE_AUTOMATION"), "1") == 0; }
@@ -7,24 +9,23 @@ bool automation_requested() { return g_strcmp0(g_getenv("QUORVANE_AUTOMATION"), 
 WebViewParts create_web_view(const std::string& data_dir, const std::string& cache_dir,
                              bool automation) {
   WebViewParts parts;
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  parts.context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  parts.context = webkit_web_context_new_with_website_data_manager(data.get());
   webkit_web_context_set_automation_allowed(parts.context, automation);
   parts.content = webkit_user_content_manager_new();
 
-  WebKitSettings* settings = webkit_settings_new();
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   // Leaving a page must unload it for good (its final save runs on page-hide), never park it
   // in the back-forward cache.
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 
-  parts.view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context, "user-content-manager", parts.content,
-      "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
+  parts.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context,
+                                            "user-content-manager", parts.content, "settings",
+                                            settings.get(), "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
   return parts;
 }
 
@@ -42,11 +43,10 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer target) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer p) {
   auto* target = static_cast<AutomationTarget*>(p);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, target->name);
-  webkit_application_info_set_version(info, target->major, target->minor, target->patch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  Handle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), target->name);
+  webkit_application_info_set_version(info.get(), target->major, target->minor, target->patch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), target);
 }
 

@@ -4,25 +4,30 @@
 
 #include <cstdio>
 
+#include "util/handle.h"
+
+using PixbufPtr = qv::Handle<GdkPixbuf, g_object_unref>;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fputs("usage: qv-window-icon-gen ICON.png OUT.cpp\n", stderr);
     return 2;
   }
   GError* error = nullptr;
-  GdkPixbuf* icon = gdk_pixbuf_new_from_file(argv[1], &error);
+  PixbufPtr icon(gdk_pixbuf_new_from_file(argv[1], &error));
   if (!icon) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error->message);
     return 1;
   }
-  if (gdk_pixbuf_get_width(icon) != 32 || gdk_pixbuf_get_height(icon) != 32) {
+  if (gdk_pixbuf_get_width(icon.get()) != 32 || gdk_pixbuf_get_height(icon.get()) != 32) {
     std::fprintf(stderr, "%s: expected 32 x 32 pixels\n", argv[1]);
     return 1;
   }
-  GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(icon) ? g_object_ref(icon)
-                                                   : gdk_pixbuf_add_alpha(icon, FALSE, 0, 0, 0);
-  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-  int stride = gdk_pixbuf_get_rowstride(rgba);
+  PixbufPtr rgba(gdk_pixbuf_get_has_alpha(icon.get())
+                     ? GDK_PIXBUF(g_object_ref(icon.get()))
+                     : gdk_pixbuf_add_alpha(icon.get(), FALSE, 0, 0, 0));
+  const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
+  int stride = gdk_pixbuf_get_rowstride(rgba.get());
   FILE* out = std::fopen(argv[2], "w");
   if (!out) return 1;
   std::fputs(
@@ -39,7 +44,5 @@ int main(int argc, char** argv) {
       "std::span<const uint8_t> window_icon_rgba() { return kPixels; }\n\n}  // namespace qv\n",
       out);
   std::fclose(out);
-  g_object_unref(rgba);
-  g_object_unref(icon);
   return 0;
 }

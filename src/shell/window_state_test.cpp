@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/test_support.h"
+#include "util/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -2,19 +2,6 @@
 
 namespace qv {
 
-Connection& Connection::operator=(Connection&& other) noexcept {
-  if (this != &other) {
-    if (db_) sqlite3_close_v2(db_);
-    db_ = other.db_;
-    other.db_ = nullptr;
-  }
-  return *this;
-}
-
-Connection::~Connection() {
-  if (db_) sqlite3_close_v2(db_);
-}
-
 Result<Connection> Connection::open(const std::string& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const bool has_exrescode_flag = sqlite3_libversion_number() >= 3037000;
@@ -44,7 +31,7 @@ Status Connection::exec(std::string_view sql) {
   if (take_injected_fault()) return Error{"injected fault"};
   std::string text(sql);
   char* err = nullptr;
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite3_exec(get(), text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : last_error();
     sqlite3_free(err);
     return Error{message};
@@ -62,38 +49,30 @@ Result<Statement> Statement::prepare(Connection& conn, std::string_view sql) {
   return Statement(conn, stmt);
 }
 
-Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) {
-  other.stmt_ = nullptr;
-}
-
-Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
-}
-
 Status Statement::check_bind(int rc) {
   if (rc != SQLITE_OK) return Error{conn_->last_error()};
   return ok_status();
 }
 
 Status Statement::bind(int index, std::string_view text) {
-  return check_bind(
-      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return check_bind(sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(),
+                                        SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status Statement::bind(int index, int64_t value) {
-  return check_bind(sqlite3_bind_int64(stmt_, index, value));
+  return check_bind(sqlite3_bind_int64(stmt_.get(), index, value));
 }
 
 Status Statement::bind(int index, Blob blob) {
   // A zero-length blob is still a BLOB, never NULL (sqlite3_bind_blob64 with a null pointer
   // would bind NULL).
-  if (blob.bytes.empty()) return check_bind(sqlite3_bind_zeroblob(stmt_, index, 0));
-  return check_bind(
-      sqlite3_bind_blob64(stmt_, index, blob.bytes.data(), blob.bytes.size(), SQLITE_TRANSIENT));
+  if (blob.bytes.empty()) return check_bind(sqlite3_bind_zeroblob(stmt_.get(), index, 0));
+  return check_bind(sqlite3_bind_blob64(stmt_.get(), index, blob.bytes.data(), blob.bytes.size(),
+                                        SQLITE_TRANSIENT));
 }
 
 Status Statement::bind(int index, std::nullptr_t) {
-  return check_bind(sqlite3_bind_null(stmt_, index));
+  return check_bind(sqlite3_bind_null(stmt_.get(), index));
 }
 
 Status Statement::bind(int index, const std::optional<std::string>& text) {
@@ -103,7 +82,7 @@ Status Statement::bind(int index, const std::optional<std::string>& text) {
 
 Result<bool> Statement::step() {
   if (conn_->take_injected_fault()) return Error{"injected fault"};
-  int rc = sqlite3_step(stmt_);
+  int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return Error{conn_->last_error()};
@@ -119,9 +98,9 @@ Status Statement::run() {
 
 std::string Statement::column_bytes(int i) const {
   const void* p = column_type(i) == SQLITE_BLOB
-                      ? sqlite3_column_blob(stmt_, i)
-                      : static_cast<const void*>(sqlite3_column_text(stmt_, i));
-  int n = sqlite3_column_bytes(stmt_, i);
+                      ? sqlite3_column_blob(stmt_.get(), i)
+                      : static_cast<const void*>(sqlite3_column_text(stmt_.get(), i));
+  int n = sqlite3_column_bytes(stmt_.get(), i);
   if (!p || n <= 0) return {};
   return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }

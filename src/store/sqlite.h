@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/handle.h"
 #include "util/result.h"
 
 namespace qv {
@@ -26,21 +27,16 @@ class Connection {
  public:
   Connection() = default;
   explicit Connection(sqlite3* db) : db_(db) {}
-  Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
-  Connection& operator=(Connection&& other) noexcept;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection();
 
   // Read-write, create, URI and no-mutex; extended result codes; busy timeout 5000 ms.
   static Result<Connection> open(const std::string& path);
 
-  sqlite3* get() const { return db_; }
+  sqlite3* get() const { return db_.get(); }
   // Runs one or more statements with no parameters and no rows of interest.
   Status exec(std::string_view sql);
-  int64_t changes() const { return sqlite3_changes64(db_); }
-  bool autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
-  std::string last_error() const { return db_ ? sqlite3_errmsg(db_) : "no database connection"; }
+  int64_t changes() const { return sqlite3_changes64(get()); }
+  bool autocommit() const { return sqlite3_get_autocommit(get()) != 0; }
+  std::string last_error() const { return db_ ? sqlite3_errmsg(get()) : "no database connection"; }
 
   // Fault seam for tests: when set to n, the nth statement step from now fails (n = 1: the very
   // next one). Production code never sets it.
@@ -49,18 +45,15 @@ class Connection {
   bool take_injected_fault();
 
  private:
-  sqlite3* db_ = nullptr;
+  Handle<sqlite3, sqlite3_close_v2> db_;
   int fail_countdown_ = 0;
 };
 
 class Statement {
  public:
   static Result<Statement> prepare(Connection& conn, std::string_view sql);
-  Statement(Statement&& other) noexcept;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept = default;
   Statement& operator=(Statement&&) = delete;
-  ~Statement();
 
   // Binds ?1, ?2, … in order.
   template <class... Args>
@@ -84,8 +77,8 @@ class Statement {
   // Steps to the end, expecting no rows of interest.
   Status run();
 
-  int column_type(int i) const { return sqlite3_column_type(stmt_, i); }
-  int64_t column_int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+  int column_type(int i) const { return sqlite3_column_type(stmt_.get(), i); }
+  int64_t column_int64(int i) const { return sqlite3_column_int64(stmt_.get(), i); }
   // TEXT or BLOB bytes of a column, as stored.
   std::string column_bytes(int i) const;
 
@@ -93,7 +86,7 @@ class Statement {
   Statement(Connection& conn, sqlite3_stmt* stmt) : conn_(&conn), stmt_(stmt) {}
   Status check_bind(int rc);
   Connection* conn_;
-  sqlite3_stmt* stmt_;
+  Handle<sqlite3_stmt, sqlite3_finalize> stmt_;
 };
 
 // BEGIN DEFERRED now; ROLLBACK when destroyed without a successful commit().

@@ -13,9 +13,9 @@
 
 #include "cloud/cloud_test_fixture.h"
 #include "cloud/session.h"
-#include "lib/upload_request.h"
 #include "store/router.h"
-#include "sync/commands.h"
+#include "sync/upload.h"
+#include "sync/upload_request.h"
 
 namespace qv::testing {
 
@@ -107,8 +107,9 @@ class SyncTest : public CloudTest {
       run.slept.push_back(static_cast<int>(s.count()));
       return true;
     };
-    run.answer =
-        commands::sync_upload(app, UploadRequest{std::move(ids), keep_auto, label}, events, sleep);
+    Result<UploadCounts> counts = upload_documents(
+        store(), cloud(), UploadRequest{std::move(ids), keep_auto, label}, *events, sleep);
+    run.answer = counts.ok() ? CommandResult(upload_counts_json(*counts)) : counts.error();
     run.events = events->events();
     return run;
   }

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "call/command_call.h"
 #include "cloud/backoff.h"
 #include "cloud/cloud_state.h"
-#include "lib/command_call.h"
-#include "lib/upload_request.h"
 #include "store/store.h"
+#include "sync/upload_request.h"
 #include "util/json.h"
 #include "util/result.h"
 

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "store/crdt_log.h"
+#include "sync/plan.h"
 #include "sync/sync_testing.h"
 #include "util/base64.h"
 #include "util/timestamp.h"
@@ -124,10 +125,10 @@ TEST_F(UploadTest, RequestsOfOneDocumentInOrderThenThePlanLeavesItOut) {
                   .has_value());
   EXPECT_EQ(column(rows), before);
 
-  Json plan = parse_json(*commands::sync_plan(app)).value();
+  Json plan = parse_json(plan_answer_json(*make_plan(store(), cloud()))).value();
   EXPECT_EQ(plan["docs"], Json::array());
   sign_in("bob@example.com");
-  plan = parse_json(*commands::sync_plan(app)).value();
+  plan = parse_json(plan_answer_json(*make_plan(store(), cloud()))).value();
   ASSERT_EQ(plan["docs"].size(), 2u);
   EXPECT_EQ(plan["docs"][0]["id"].get<std::string>() + plan["docs"][1]["id"].get<std::string>(),
             essay + blank);

@@ -2,8 +2,11 @@
 //  - Json: free-form values (answer bodies, error bodies, request bodies, content JSON). Its
 //    object map is a std::map over std::string, so keys are written in ascending byte order at
 //    every level, whatever order they were added in.
-//  - Record: records with fixed fields (ApiResponse, StreamAnswer, SyncEvent, ...), written in
-//    the order their fields are declared.
+//  - Record: answers and events with fixed members (SyncEvent, the upload plan, the restore
+//    answer, `local_info`, the stream relay's events, ...), written in the order their members
+//    were first set.
+// The two answers whose status must come first, ApiResponse (serialize_api_response) and
+// StreamAnswer (stream_answer_json), are written field by field, their free-form parts as Json.
 //
 // Every JSON text the program reads (page messages, harness lines, service answers, stored
 // content) is read here, under one nesting limit checked while the text is parsed: writing and

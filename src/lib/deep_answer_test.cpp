@@ -2,14 +2,14 @@
 // (writing one back out used to recurse once per level and overflow the worker's stack).
 #include <gtest/gtest.h>
 
-#include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
+#include "lib/cloud_commands.h"
+#include "lib/commands_test_fixture.h"
 
 namespace qv {
 namespace {
 
 using fake::Script;
-using testing::CloudTest;
+using testing::CommandTest;
 
 std::string deep(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -18,7 +18,7 @@ std::string bad_response(int status) {
          R"(,"data":{"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}}})";
 }
 
-class DeepAnswerTest : public CloudTest {};
+class DeepAnswerTest : public CommandTest {};
 
 TEST_F(DeepAnswerTest, IsAnUnreadableAnswer) {
   struct Case {

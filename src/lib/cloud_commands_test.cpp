@@ -1,19 +1,19 @@
-#include "cloud/account.h"
+#include "lib/cloud_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
+#include "cloud/account.h"
+#include "lib/commands_test_fixture.h"
 
 namespace qv {
 namespace {
 
 using fake::Script;
-using testing::CloudTest;
+using testing::CommandTest;
 
-class AccountTest : public CloudTest {
+class AccountTest : public CommandTest {
  protected:
   Json answer_of(const CommandResult& result) {
     EXPECT_TRUE(result.ok());
@@ -362,6 +362,26 @@ TEST_F(AccountTest, RestoreWithAHeldTokenMakesNoExchange) {
   Json answer = answer_of(commands::auth_restore(app));
   EXPECT_EQ(answer["status"], "authenticated");
   EXPECT_EQ(fake.count("POST", "/auth/refresh"), 0u);
+}
+
+// The proxied request command over the account client's requests.
+class CloudApiTest : public CommandTest {};
+
+TEST_F(CloudApiTest, CommandWritesTheAnswerWithStatusFirst) {
+  hold_access_token();
+  auto result = commands::cloud_api(app, "GET", "/api/docs-hub/me/limits", nullptr);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result->starts_with(R"({"status":200,"data":{"customSlug":true,)")) << *result;
+  // A null body means no body.
+  (void)commands::cloud_api(app, "POST", "/api/docs-hub/documents", nullptr);
+  auto created = fake.requests_to("POST", "/api/docs-hub/documents");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].body, "");
+  EXPECT_EQ(created[0].header("content-length"), "0");
+  EXPECT_EQ(created[0].header("content-type"), "");
+  EXPECT_EQ(
+      *commands::cloud_api(app, "GET", "/auth/refresh", nullptr),
+      R"({"status":400,"data":{"error":{"code":"VALIDATION_ERROR","message":"Invalid path"}}})");
 }
 
 }  // namespace

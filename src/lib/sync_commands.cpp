@@ -1,4 +1,4 @@
-#include "sync/commands.h"
+#include "lib/sync_commands.h"
 
 #include "sync/decline.h"
 #include "sync/plan.h"

@@ -1,11 +1,13 @@
 // The upload plan, the decline and the prompt state, against the account service fake.
-#include "sync/plan.h"
+#include "lib/sync_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "lib/commands_test_fixture.h"
+#include "sync/plan.h"
 #include "sync/sync_testing.h"
 #include "util/timestamp.h"
 
@@ -13,10 +15,11 @@ namespace qv {
 namespace {
 
 using testing::SyncTest;
+using testing::WithAppState;
 
 constexpr const char* kLimits = "/api/docs-hub/me/limits";
 
-class PlanTest : public SyncTest {
+class PlanTest : public WithAppState<SyncTest> {
  protected:
   Json plan() {
     CommandResult answer = commands::sync_plan(app);

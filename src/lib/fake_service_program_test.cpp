@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
+#include "lib/cloud_commands.h"
 
 extern char** environ;
 

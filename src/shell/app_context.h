@@ -1,6 +1,6 @@
-// AppContext: the one fixed configuration the program is built with: product values, the one
-// window, the content security policy of the served page, the shell commands the page may call,
-// and the embedded page files. Nothing in it is read at run time.
+// AppContext: the one fixed configuration the window shell is built from: product values, the
+// one window, the content security policy of the served page, and the embedded page files.
+// Nothing in it is read at run time; the program fills it in (lib/app_config.h).
 //
 // Thread rules: built once on the configuration thread, then owned by the window shell and only
 // read.
@@ -10,14 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "assets/assets.h"
 
 namespace qv {
-
-inline constexpr std::string_view kAppIdentifier = "ai.quorvane.docs";
-inline constexpr std::string_view kProductName = "Quorvane Docs";
 
 struct WindowConfig {
   std::string label;
@@ -53,16 +49,9 @@ struct AppContext {
   WindowConfig window;
   // The policy before the shell adds the asset table's script hashes to `script-src`.
   std::string content_security_policy;
-  // Shell commands the page may call; every other shell command is refused.
-  std::vector<std::string> granted_shell_commands;
-  // URL patterns the opener may open ("https://*", "mailto:*").
-  std::vector<std::string> opener_scope;
   // The default window icon: 32 × 32 RGBA pixels, row by row.
   std::span<const uint8_t> icon_rgba;
   AssetTable assets;
 };
-
-// The configuration, from the fixed values and the embedded tables handed in.
-AppContext build_app_context(AssetTable assets, std::span<const uint8_t> icon_rgba);
 
 }  // namespace qv

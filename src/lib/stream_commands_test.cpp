@@ -1,11 +1,10 @@
-#include "cloud/stream_relay.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
+#include "cloud/stream_relay.h"
+#include "lib/cloud_commands.h"
+#include "lib/commands_test_fixture.h"
 
 namespace qv {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 using fake::Piece;
 using fake::Script;
 using std::chrono::milliseconds;
-using testing::CloudTest;
+using testing::CommandTest;
 using testing::RecordingChannel;
 
 constexpr const char* kTurn = "/api/service-chat/docs/turn";
@@ -32,10 +31,10 @@ Script event_stream(std::vector<Piece> pieces) {
   return s;
 }
 
-class StreamTest : public CloudTest {
+class StreamTest : public CommandTest {
  protected:
   void SetUp() override {
-    CloudTest::SetUp();
+    CommandTest::SetUp();
     user = signed_in_user();
     set_access_token(cloud(), fake.issue_access_token(user.id));
   }

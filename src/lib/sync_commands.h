@@ -1,14 +1,15 @@
-// The page's upload commands. The dispatcher reads and checks the arguments; `sync_plan` and
-// `sync_upload` run as runtime tasks, `sync_decline` and `sync_prompt_state` on the main thread.
-// Rejections are plain texts: "NOT_SIGNED_IN" or a store error's text.
+// The page's upload commands: thin adapters from the AppState to the upload (sync/), which never
+// sees the AppState. The dispatcher reads and checks the arguments; `sync_plan` and `sync_upload`
+// run as runtime tasks, `sync_decline` and `sync_prompt_state` on the main thread. Rejections are
+// plain texts: "NOT_SIGNED_IN" or a store error's text.
 #pragma once
 
 #include <memory>
 
+#include "call/command_call.h"
 #include "cloud/backoff.h"
 #include "lib/app_state.h"
-#include "lib/command_call.h"
-#include "lib/upload_request.h"
+#include "sync/upload_request.h"
 
 namespace qv::commands {
 

@@ -1,4 +1,5 @@
-// The page's account commands. The dispatcher reads and checks the arguments, runs the task
+// The page's account commands: thin adapters from the AppState to the account client (cloud/),
+// which never sees the AppState. The dispatcher reads and checks the arguments, runs the task
 // commands on a runtime worker thread and `cloud_stream_abort` on the main thread, and answers
 // the call with the returned JSON text. None of these reject: every failure is carried in the
 // answer.
@@ -7,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "call/command_call.h"
 #include "lib/app_state.h"
-#include "lib/command_call.h"
 #include "util/json.h"
 
 namespace qv::commands {

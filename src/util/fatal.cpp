@@ -1,4 +1,4 @@
-#include "lib/fatal.h"
+#include "util/fatal.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
-// CommandCall: one call of a native command from the page, as the dispatcher sees it. The window
+// CommandCall: one call of a native command from the page, as the commands see it. The window
 // shell implements it over the script bridge; tests and qv-harness implement it in memory, so
-// every command runs without a window.
+// every command runs without a window. This folder sits below everything that makes or answers
+// calls and depends on util only.
 //
 // Thread rules: name() and args() are read on the thread that received the call. resolve(),
 // reject() and channel sends may be called from any thread; an implementation hands them to its
@@ -8,7 +9,9 @@
 // answered exactly once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "util/json.h"
@@ -37,6 +40,10 @@ class CommandCall {
   // The channel that an argument names ({"__channel": N}); null when it names none.
   virtual std::shared_ptr<Channel> channel(const Json& argument) = 0;
 };
+
+// The number of the channel an argument names ({"__channel": N} with an integer N and no other
+// member), if any. Every implementation of CommandCall::channel reads the argument with it.
+std::optional<int64_t> channel_number(const Json& argument);
 
 // What a command body gives back: the JSON text of its result, or the text it rejects with.
 using CommandResult = Result<std::string>;

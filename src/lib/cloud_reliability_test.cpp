@@ -4,14 +4,14 @@
 
 #include <future>
 
-#include "cloud/cloud_test_fixture.h"
-#include "cloud/commands.h"
+#include "lib/cloud_commands.h"
+#include "lib/commands_test_fixture.h"
 
 namespace qv {
 namespace {
 
 using fake::Script;
-using testing::CloudTest;
+using testing::CommandTest;
 using testing::RecordingChannel;
 
 enum class Condition { down, slow, resetting, garbage };
@@ -29,10 +29,10 @@ const char* kRoutes[][2] = {
 const std::string kNetworkError =
     R"({"status":0,"data":{"error":{"code":"NETWORK_ERROR","message":"Network error"}}})";
 
-class ReliabilityTest : public CloudTest, public ::testing::WithParamInterface<Condition> {
+class ReliabilityTest : public CommandTest, public ::testing::WithParamInterface<Condition> {
  protected:
   void SetUp() override {
-    CloudTest::SetUp();
+    CommandTest::SetUp();
     fake::User user = fake.add_user("ada@example.com", "pw", "Ada");
     refresh_token = fake.issue_refresh_token(user.id);
     save_refresh_token(cloud(), refresh_token);

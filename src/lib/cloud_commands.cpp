@@ -1,4 +1,4 @@
-#include "cloud/commands.h"
+#include "lib/cloud_commands.h"
 
 #include "cloud/account.h"
 #include "cloud/requests.h"

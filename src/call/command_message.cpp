@@ -1,4 +1,4 @@
-#include "lib/command_message.h"
+#include "call/command_message.h"
 
 #include <algorithm>
 

@@ -7,15 +7,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "lib/command_call.h"
+#include "call/command_call.h"
 
 namespace qv {
-
-// The number of the channel an argument names ({"__channel": N} with an integer N), if any.
-std::optional<int64_t> channel_number(const Json& argument);
 
 class MemoryCall : public CommandCall {
  public:

@@ -1,4 +1,4 @@
-#include "lib/memory_call.h"
+#include "call/memory_call.h"
 
 namespace qv {
 namespace {
@@ -17,13 +17,6 @@ class MemoryChannel : public Channel {
 };
 
 }  // namespace
-
-std::optional<int64_t> channel_number(const Json& argument) {
-  if (!argument.is_object() || argument.size() != 1) return std::nullopt;
-  auto it = argument.find("__channel");
-  if (it == argument.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int64_t>();
-}
 
 std::shared_ptr<Channel> MemoryCall::channel(const Json& argument) {
   std::optional<int64_t> number = channel_number(argument);

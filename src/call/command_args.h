@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_call.h"
-#include "lib/upload_request.h"
+#include "call/command_call.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -28,12 +27,13 @@ class CommandArgs {
   Result<Json> json(std::string_view key) const;
   // The page's channel object for this call ({"__channel": N}); required.
   Result<std::shared_ptr<Channel>> channel(std::string_view key) const;
-  // {ids: [text], keepAuto: optional signed 64-bit integer, autoLabel: text}; required.
-  Result<UploadRequest> upload_request(std::string_view key) const;
+
+  // The argument error for `key`, for readers of arguments of their own kind (the upload
+  // request): "invalid argument `key` for command `name`: why".
+  Error invalid(std::string_view key, std::string_view why) const;
 
  private:
   const Json* member(std::string_view key) const;
-  Error invalid(std::string_view key, std::string_view why) const;
 
   CommandCall& call_;
 };

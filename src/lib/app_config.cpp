@@ -1,8 +1,6 @@
-#include "lib/app_context.h"
+#include "lib/app_config.h"
 
-#include <charconv>
-
-#include "lib/local_commands.h"
+#include "util/version.h"
 
 namespace qv {
 namespace {
@@ -39,25 +37,13 @@ std::string policy() {
   return out;
 }
 
-SemVer parse_version(std::string_view text) {
-  SemVer v;
-  int* parts[] = {&v.major, &v.minor, &v.patch};
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (int* part : parts) {
-    auto [next, ec] = std::from_chars(p, end, *part);
-    p = next < end ? next + 1 : end;  // skip the "."
-  }
-  return v;
-}
-
 }  // namespace
 
 AppContext build_app_context(AssetTable assets, std::span<const uint8_t> icon_rgba) {
   AppContext c;
   c.product_name = kProductName;
   c.version = kAppVersion;
-  c.semver = parse_version(kAppVersion);
+  c.semver = SemVer{kAppVersionMajor, kAppVersionMinor, kAppVersionPatch};
   c.identifier = kAppIdentifier;
   c.package_name = "quorvane-docs-desktop";
   c.package_authors = "Quorvane AI";
@@ -72,8 +58,6 @@ AppContext build_app_context(AssetTable assets, std::span<const uint8_t> icon_rg
                           .min_height = 620,
                           .centered = true};
   c.content_security_policy = policy();
-  c.granted_shell_commands = {"window.set_title", "opener.open_address"};
-  c.opener_scope = {"https://*", "mailto:*"};
   c.icon_rgba = icon_rgba;
   c.assets = assets;
   return c;

@@ -1,0 +1,30 @@
+// Test fixture of the command adapters: a fixture of the account client or the upload (a fake
+// account service on 127.0.0.1, a real store file, a key store entry of the test's own) with the
+// AppState the dispatcher would hand the commands, over the fixture's own store and cloud state.
+#pragma once
+
+#include "cloud/cloud_test_fixture.h"
+#include "lib/app_state.h"
+
+namespace qv::testing {
+
+template <class Fixture>
+class WithAppState : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    app.store = this->shared_store;
+    app.cloud = this->shared_cloud;
+  }
+  void TearDown() override {
+    app.cloud.reset();
+    app.store.reset();
+    Fixture::TearDown();
+  }
+
+  AppState app;
+};
+
+using CommandTest = WithAppState<CloudTest>;
+
+}  // namespace qv::testing
