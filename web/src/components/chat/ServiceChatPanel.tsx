@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { readEventStream, type AssistantEvent } from "../../bridge/eventStream";
 import { buildTurnBody, MESSAGE_CHARACTER_LIMIT } from "../../lib/assistant/turnBody";
-import { cutText } from "../../lib/cutText";
+import { cutText } from "../../lib/text/cutText";
 import { chatTranslator } from "./chatDictionary";
 import { ChatInput } from "./ChatInput";
 import { ChatMessageView } from "./ChatMessageView";

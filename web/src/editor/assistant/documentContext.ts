@@ -1,6 +1,6 @@
 // What the assistant sees of the open document in one turn, each part cut to its limit.
 import type { Node } from "@tiptap/pm/model";
-import { cutText } from "../../lib/cutText";
+import { cutText } from "../../lib/text/cutText";
 import { documentToMarkdown } from "./documentToMarkdown";
 import { plainTextWithPositions } from "./plainTextWithPositions";
 

@@ -2,6 +2,7 @@
 // the web view as a download of a named file (the window shell saves it into the user's
 // download folder).
 import type { Editor } from "@tiptap/core";
+import { cutCharacters } from "../../lib/text/cutCharacters";
 import { editorText } from "../contentJson";
 import { documentMarkdown, escapeMarkdownText } from "./documentMarkdown";
 import { exportHtmlPage } from "./exportHtml";
@@ -18,8 +19,7 @@ const FILE_NAME_LENGTH = 120;
  */
 export function exportFileName(title: string, extension: string): string {
   const base = (title.trim() || "Untitled").replace(/[\\/:*?"<>|]+/g, " ");
-  // Cut by characters, never through the middle of a surrogate pair.
-  return `${Array.from(base).slice(0, FILE_NAME_LENGTH).join("")}.${extension}`;
+  return `${cutCharacters(base, FILE_NAME_LENGTH)}.${extension}`;
 }
 
 /** Starts the download of `text` as a file named `fileName`. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cutText } from "../cutText";
+import { cutText } from "../text/cutText";
 import { buildTurnBody, turnMessages, type TurnMessage } from "./turnBody";
 
 const user = (content: string): TurnMessage => ({ role: "user", content });

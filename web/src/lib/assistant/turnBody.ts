@@ -1,6 +1,6 @@
 // The request body of one assistant turn: the recent conversation, the UI language and, while a
 // document is open, what the assistant may see of it.
-import { cutText } from "../cutText";
+import { cutText } from "../text/cutText";
 
 export const TURN_MESSAGE_LIMIT = 24;
 export const MESSAGE_CHARACTER_LIMIT = 8_000;
