@@ -10,6 +10,7 @@ import path from 'node:path';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
+import {editorText, openDocument} from './lib/editor.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -45,14 +46,6 @@ const MESSAGE_BOX = '//*[@id="docs-assistant"]//textarea';
 async function keysTo(xpath, text) {
   await session.command('POST', `/element/${await element(xpath)}/value`, {text});
 }
-
-async function openDocument(id) {
-  await session.execute('location.hash = arguments[0]', `#/d/${id}`);
-  await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
-}
-
-const editorText = () =>
-  session.execute('return document.querySelector(".ProseMirror").editor.getText()');
 
 const panelText = () =>
   session.execute('return document.getElementById("docs-assistant")?.innerText ?? ""');
@@ -112,9 +105,9 @@ describe('the assistant on an account document', () => {
     assert.equal(created.kind, 'resolve');
     assert.equal(created.payload.status, 201);
     id = created.payload.data.id;
-    await openDocument(id);
+    await openDocument(session, id);
     await keysTo(EDITOR, 'The quick brown fox jumps.');
-    await until('the typed text', async () => (await editorText()) === 'The quick brown fox jumps.');
+    await until('the typed text', async () => (await editorText(session)) === 'The quick brown fox jumps.');
 
     // Still open from the home page, now beside the document.
     await until('the panel', async () => (await panelText()).includes('Assistant · Fox report'));
@@ -144,19 +137,19 @@ describe('the assistant on an account document', () => {
 
   test('an edit the answer carries replaces the word, and Ctrl+Z brings it back', async () => {
     await ask('replace the word brown with red');
-    await until('the edit', async () => (await editorText()) === 'The quick red fox jumps.');
+    await until('the edit', async () => (await editorText(session)) === 'The quick red fox jumps.');
     await until('the tool shown done', async () => /Editing the document\s*Done/.test(await answerText()));
     await waitUntilIdle();
     await clickOn(EDITOR);
     await keysTo(EDITOR, `${CONTROL}z${CONTROL}`);
-    await until('the undo', async () => (await editorText()) === 'The quick brown fox jumps.');
+    await until('the undo', async () => (await editorText(session)) === 'The quick brown fox jumps.');
   });
 
   test('an edit of text no longer there fails with its reason and changes nothing', async () => {
     await ask('replace the word purple with green');
     await until('the failed tool', async () =>
       (await answerText()).includes('The text to change is no longer in the document.'));
-    assert.equal(await editorText(), 'The quick brown fox jumps.');
+    assert.equal(await editorText(session), 'The quick brown fox jumps.');
     await waitUntilIdle();
   });
 
@@ -167,7 +160,7 @@ describe('the assistant on an account document', () => {
       (await answerText()).includes('Let me think about that at length'));
     // The second piece ("…") comes 120 ms after the first: the picture shows the answer arriving.
     await until('the second piece', async () => (await answerText()).includes('length…'));
-    await screenshot(session, env, path.join(artifacts, 'assistant-mid-answer.png'));
+    await screenshot(session, env, path.join(artifacts, 'assistant-mid-answer.png'), {dark: true});
     const stoppedAfter = await session.executeAsync(`
       const done = arguments[0];
       const stop = [...document.querySelectorAll('#docs-assistant button')]
@@ -223,7 +216,7 @@ describe('the assistant on an account document', () => {
   test('a document of this computer sends no context', async () => {
     const created = await localApi(session, 'POST', 'documents', {title: 'Private diary'});
     assert.equal(created.status, 201);
-    await openDocument(created.data.id);
+    await openDocument(session, created.data.id);
     await until('the local note', async () =>
       (await panelText()).includes('This document is only on this computer'));
     assert.ok(!(await panelText()).includes('Assistant · Private diary'));

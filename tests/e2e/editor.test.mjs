@@ -10,6 +10,7 @@ import path from 'node:path';
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {localApi} from './lib/bridge.mjs';
+import {openDocument} from './lib/editor.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
@@ -29,11 +30,6 @@ after(() => endRun(home));
 const startPage = () => startOn(driver, program);
 
 const database = () => path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
-
-async function openDocument(session, id, query = '') {
-  await session.execute(`location.hash = arguments[0]`, `#/d/${id}${query}`);
-  await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
-}
 
 // Types as the keyboard does; a click first puts the caret into the editor, while later keys go on
 // from where the caret is.

@@ -120,7 +120,7 @@ describe('the share dialog', () => {
 
       await session.execute(`document.activeElement?.blur();
         document.querySelector('[role=dialog]').parentElement.scrollTop = 0;`);
-      await screenshot(session, env, path.join(artifacts, 'share-dialog.png'));
+      await screenshot(session, env, path.join(artifacts, 'share-dialog.png'), {dark: true});
     } finally {
       // The refresh token lives in the user's keyring, which outlasts this run: take it away.
       await invoke(session, 'auth_logout');

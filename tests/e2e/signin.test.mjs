@@ -45,9 +45,9 @@ const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
 
 // The window's content on the screen may lag the page by up to a second after a resize or a new
 // dialog (seen under Xvfb); the pause keeps the picture from showing the page before.
-async function screenshot(name) {
+async function screenshot(name, options) {
   await plainDelay(1500);
-  return takeScreenshot(session, env, path.join(artifacts, name));
+  return takeScreenshot(session, env, path.join(artifacts, name), options);
 }
 
 // The window as wide as it may be made (the program keeps a minimum size), once the page is too.
@@ -188,7 +188,7 @@ describe('signing in and uploading this computer\'s documents', () => {
         assert.match(text, /3 documents on this computer aren't in your account yet\./);
         assert.match(text, /3 of 3 selected/);
         assert.match(text, /Reading notes.*5 versions.*Over plan limit/);
-        await screenshot('upload-offer.png');
+        await screenshot('upload-offer.png', {dark: true});
 
         // Closing the offer the sign-in opened declines it, on the native side too.
         await clickOn(inDialog(button('Not now')));
@@ -209,7 +209,7 @@ describe('signing in and uploading this computer\'s documents', () => {
         assert.match(await dialogText(), new RegExp(
             '1 document has more saved versions than your Free plan keeps \\(2 per document\\)\\.' +
             'Reading notes · 5 saved versions'));
-        await screenshot('upload-limit.png');
+        await screenshot('upload-limit.png', {dark: true});
 
         // The first create is refused with 429 once: the upload waits, says so, and goes on.
         await fake.script('POST', '/api/docs-hub/documents', {
@@ -221,12 +221,12 @@ describe('signing in and uploading this computer\'s documents', () => {
         await shows('the waiting line', `return document.querySelector('[role=dialog]')?.textContent
             .includes('The server is limiting requests. Continuing in 20 seconds.')`);
         assert.equal(await dialogTitle(), 'Uploading documents');
-        await screenshot('upload-progress.png');
+        await screenshot('upload-progress.png', {dark: true});
         await until('the end of the upload', async () =>
           (await dialogTitle()) === 'Upload finished', 60000);
         assert.match(await dialogText(), /3 documents were uploaded to your account\./);
         assert.ok(await element(inDialog(button('Show account documents'))));
-        await screenshot('upload-done.png');
+        await screenshot('upload-done.png', {dark: true});
 
         const asked = (await fake.requests()).filter((r) => r.path !== '/api/docs-hub/me/limits');
         const base = '/api/docs-hub/documents';

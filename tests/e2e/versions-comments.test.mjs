@@ -10,6 +10,7 @@ import path from 'node:path';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
+import {editorText, openDocument} from './lib/editor.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -65,14 +66,6 @@ async function chord(session, ...keys) {
 const CONTROL = '\uE009';
 const ALT = '\uE00A';
 
-async function openDocument(session, id) {
-  await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
-  await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
-}
-
-const editorText = (session) =>
-  session.execute('return document.querySelector(".ProseMirror").editor.getText()');
-
 // Puts the caret (or, with `words`, a selection of them) where the text first holds `at`.
 function placeCaret(session, at, {select = false} = {}) {
   return session.execute(`
@@ -91,7 +84,7 @@ function placeCaret(session, at, {select = false} = {}) {
 // (the layer over the page, the last typed letters): the picture waits a little longer.
 async function settledScreenshot(session, name) {
   await new Promise((r) => setTimeout(r, 1500));
-  await screenshot(session, env, path.join(artifacts, name));
+  await screenshot(session, env, path.join(artifacts, name), {dark: true});
 }
 
 const toastShown = (session, text) => until(`the toast "${text}"`, () => session.execute(

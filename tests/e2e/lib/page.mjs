@@ -33,7 +33,30 @@ export async function windowTitles(env) {
 }
 
 // The whole screen into `file`, once the page has loaded its fonts and drawn two frames since.
-export async function screenshot(session, env, file) {
+// With `dark`, the same screen in the dark theme follows as "NAME-dark.png": the root takes the
+// class and colour scheme the theme provider gives it in the dark, and its own back afterwards.
+export async function screenshot(session, env, file, {dark = false} = {}) {
+  await picture(session, env, file);
+  if (!dark) return;
+  const own = await session.execute(`
+    const root = document.documentElement;
+    const own = {dark: root.classList.contains('dark'), scheme: root.style.colorScheme};
+    root.classList.add('dark');
+    root.style.colorScheme = 'dark';
+    return own;`);
+  try {
+    // Only a picture waits on this: the screen can trail a restyle of the whole page.
+    await new Promise((r) => setTimeout(r, 1000));
+    await picture(session, env, file.replace(/\.png$/, '-dark.png'));
+  } finally {
+    await session.execute(`
+      const root = document.documentElement;
+      root.classList.toggle('dark', arguments[0].dark);
+      root.style.colorScheme = arguments[0].scheme;`, own);
+  }
+}
+
+async function picture(session, env, file) {
   await session.executeAsync(`
     const done = arguments[0];
     const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
