@@ -84,7 +84,7 @@ function placeCaret(session, at, {select = false} = {}) {
 // (the layer over the page, the last typed letters): the picture waits a little longer.
 async function settledScreenshot(session, name) {
   await new Promise((r) => setTimeout(r, 1500));
-  await screenshot(session, env, path.join(artifacts, name), {dark: true});
+  await screenshot(session, env, path.join(artifacts, name));
 }
 
 const toastShown = (session, text) => until(`the toast "${text}"`, () => session.execute(
