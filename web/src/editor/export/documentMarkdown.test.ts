@@ -167,6 +167,81 @@ const CASES: [string, JSONContent[], string][] = [
     [image("https://example.com/a.png", "a [b] c")],
     "![a \\[b\\] c](https://example.com/a.png)",
   ],
+  // Only what a viewer would read as structure is escaped.
+  [
+    "text that begins no block is written as it is",
+    [p(txt("#hashtag 1.5 kg, a & b, C#, a-b, +1, x > y = z, 2023. year"))],
+    "#hashtag 1.5 kg, a & b, C#, a-b, +1, x > y = z, 2023. year",
+  ],
+  [
+    "a block marker at the start of a line gets a backslash",
+    [p(txt("# h")), p(txt("> q")), p(txt("- b")), p(txt("+ b")), p(txt("---"))],
+    "\\# h\n\n\\> q\n\n\\- b\n\n\\+ b\n\n\\---",
+  ],
+  ["a number that would begin a list", [p(txt("1. a")), p(txt("7) b"))], "1\\. a\n\n7\\) b"],
+  ["a leading blank as a character reference", [p(txt("    code"))], "&#32;   code"],
+  ["a run of = or - under a line", [p(txt("a"), { type: "hardBreak" }, txt("==="))], "a  \n\\==="],
+  [
+    "a line that is only a line break",
+    [p(txt("a"), { type: "hardBreak" }, { type: "hardBreak" }, txt("b"))],
+    "a  \n\\\nb",
+  ],
+  ["entities and tildes", [p(txt("&copy; & ~~x~~"))], "\\&copy; & \\~\\~x\\~\\~"],
+  [
+    "a heading's closing #",
+    [{ type: "heading", attrs: { level: 2 }, content: [txt("a #")] }],
+    "## a \\#",
+  ],
+  // Every line of a block inside a list item carries the item's indent.
+  [
+    "a numbered item's lines are indented by the width of its number",
+    [
+      {
+        type: "orderedList",
+        attrs: { start: 9 },
+        content: [
+          item(p(txt("a")), bullets(item(p(txt("b"))))),
+          item(p(txt("c")), bullets(item(p(txt("d"))))),
+        ],
+      },
+    ],
+    "9. a\n   - b\n10. c\n    - d",
+  ],
+  [
+    "a code block inside a list item",
+    [bullets(item(p(txt("a")), code("x\n\ny")))],
+    "- a\n\n  ```\n  x\n\n  y\n  ```",
+  ],
+  [
+    "a list that cannot follow a line directly comes after a blank line",
+    [
+      bullets(
+        item(p(txt("a")), {
+          type: "orderedList",
+          attrs: { start: 3 },
+          content: [item(p(txt("b")))],
+        }),
+      ),
+    ],
+    "- a\n\n  3. b",
+  ],
+  [
+    "a list inside a table cell leaves its words in the cell",
+    [
+      {
+        type: "table",
+        content: [
+          {
+            type: "tableRow",
+            content: [
+              { type: "tableCell", content: [bullets(item(p(txt("a"))), item(p(txt("b"))))] },
+            ],
+          },
+        ],
+      },
+    ],
+    "| a b |\n| --- |",
+  ],
   // No script address reaches the file.
   ["a script link is dropped, its text kept", [p(txt("x", link("javascript:alert(1)")))], "x"],
   [

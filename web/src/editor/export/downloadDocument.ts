@@ -4,7 +4,7 @@
 import type { Editor } from "@tiptap/core";
 import { cutCharacters } from "../../lib/text/cutCharacters";
 import { editorText } from "../contentJson";
-import { documentMarkdown, escapeMarkdownText } from "./documentMarkdown";
+import { documentMarkdown, titleMarkdown } from "./documentMarkdown";
 import { exportHtmlPage } from "./exportHtml";
 
 export type ExportFormat = "txt" | "md" | "html";
@@ -53,7 +53,7 @@ export function exportedFile(
       return { content: editorText(editor, "\n\n"), mediaType: "text/plain", extension: "txt" };
     case "md":
       return {
-        content: `# ${escapeMarkdownText(title)}\n\n${documentMarkdown(editor.getJSON())}`,
+        content: `${titleMarkdown(title)}\n\n${documentMarkdown(editor.getJSON())}`,
         mediaType: "text/markdown",
         extension: "md",
       };
