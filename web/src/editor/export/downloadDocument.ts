@@ -5,7 +5,7 @@ import type { Editor } from "@tiptap/core";
 import { cutCharacters } from "../../lib/text/cutCharacters";
 import { editorText } from "../contentJson";
 import { documentMarkdown, titleMarkdown } from "./documentMarkdown";
-import { exportHtmlPage } from "./exportHtml";
+import { documentHtml, exportHtmlPage } from "./exportHtml";
 
 export type ExportFormat = "txt" | "md" | "html";
 
@@ -59,7 +59,7 @@ export function exportedFile(
       };
     default:
       return {
-        content: exportHtmlPage(title, editor.getHTML(), documentLanguage),
+        content: exportHtmlPage(title, documentHtml(editor), documentLanguage),
         mediaType: "text/html",
         extension: "html",
       };
