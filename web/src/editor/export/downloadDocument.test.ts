@@ -14,6 +14,12 @@ describe("exportFileName", () => {
     ["a".repeat(200), "md", `${"a".repeat(120)}.md`],
     // 119 letters and a character outside the basic plane: the pair is never cut in two.
     [`${"a".repeat(119)}😀😀`, "md", `${"a".repeat(119)}😀.md`],
+    // Nothing but dots and blanks would be no name once the web view has trimmed it.
+    ["../", "md", "Untitled document.md"],
+    ["..", "txt", "Untitled document.txt"],
+    [". / .", "html", "Untitled document.html"],
+    [".hidden", "md", ".hidden.md"],
+    ["a..", "md", "a...md"],
   ])("%j as .%s is %j", (title, extension, name) => {
     expect(exportFileName(title, extension)).toBe(name);
   });

@@ -15,11 +15,15 @@ const FILE_NAME_LENGTH = 120;
 
 /**
  * The file name for a title: trimmed ("Untitled" when empty), every run of characters that file
- * systems refuse turned into one blank, cut to 120 characters, then the extension.
+ * systems refuse turned into one blank, cut to 120 characters, then the extension. A name made
+ * only of dots and blanks ("../" gives ".. ") is "Untitled document": the web view drops dots and
+ * blanks at the ends of a download's name, which would leave only the extension and put another
+ * one after it.
  */
 export function exportFileName(title: string, extension: string): string {
   const base = (title.trim() || "Untitled").replace(/[\\/:*?"<>|]+/g, " ");
-  return `${cutCharacters(base, FILE_NAME_LENGTH)}.${extension}`;
+  const cut = cutCharacters(base, FILE_NAME_LENGTH);
+  return `${/^[.\s]*$/.test(cut) ? "Untitled document" : cut}.${extension}`;
 }
 
 /** Starts the download of `text` as a file named `fileName`. */
