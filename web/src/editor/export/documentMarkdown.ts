@@ -55,14 +55,14 @@ const BLOCK_RULES: Record<string, BlockRule> = {
   table: tableMarkdown,
 };
 
-/** The Markdown of a block, with `prefix` before each of its lines. */
-function blockMarkdown(node: JSONContent, prefix = ""): string {
+/** The Markdown of a block; what holds it puts its indent or quote marker before each line. */
+function blockMarkdown(node: JSONContent): string {
   const rule = BLOCK_RULES[node.type ?? ""];
-  return prefixLines(rule ? rule(node) : blocksMarkdown(node.content), prefix, prefix);
+  return rule ? rule(node) : blocksMarkdown(node.content);
 }
 
 function blocksMarkdown(nodes: JSONContent[] | undefined): string {
-  return (nodes ?? []).map((child) => blockMarkdown(child)).join("\n\n");
+  return (nodes ?? []).map(blockMarkdown).join("\n\n");
 }
 
 /**
@@ -70,7 +70,6 @@ function blocksMarkdown(nodes: JSONContent[] | undefined): string {
  * prefix without its trailing blanks (a quote's blank line is ">", an indented one empty).
  */
 function prefixLines(markdown: string, first: string, rest: string): string {
-  if (first === "" && rest === "") return markdown;
   return markdown
     .split("\n")
     .map((line, index) => {
@@ -152,7 +151,7 @@ function listMarkdown(
  * after a list or quote, whose last paragraph would take it in) needs a blank line between.
  */
 function interruptsParagraph(markdown: string): boolean {
-  return /^(?:[-+*]|1[.)])[ \t]+\S/.test(markdown);
+  return /^(?:-|1\.) +\S/.test(markdown);
 }
 
 // A table cell holds one line of text. Markdown has no form for blocks inside a cell (a list, a
