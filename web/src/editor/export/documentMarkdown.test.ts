@@ -1,32 +1,22 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
+import {
+  bold,
+  code,
+  codeMark,
+  italic,
+  li,
+  link,
+  p,
+  row,
+  strike,
+  task,
+  txt,
+  ul,
+  image,
+} from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { documentMarkdown } from "./documentMarkdown";
-
-type Mark = NonNullable<JSONContent["marks"]>[number];
-
-const txt = (text: string, ...marks: Mark[]): JSONContent =>
-  marks.length ? { type: "text", text, marks } : { type: "text", text };
-const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
-const link = (href: string): Mark => ({ type: "link", attrs: { href } });
-const item = (...content: JSONContent[]): JSONContent => ({ type: "listItem", content });
-const task = (checked: boolean, ...content: JSONContent[]): JSONContent => ({
-  type: "taskItem",
-  attrs: { checked },
-  content,
-});
-const bullets = (...items: JSONContent[]): JSONContent => ({ type: "bulletList", content: items });
-const row = (...cells: string[]): JSONContent => ({
-  type: "tableRow",
-  content: cells.map((text) => ({ type: "tableCell", content: [p(txt(text))] })),
-});
-const image = (src: string, alt: string): JSONContent => ({ type: "image", attrs: { src, alt } });
-const code = (text: string): JSONContent => ({ type: "codeBlock", content: [txt(text)] });
-
-const bold: Mark = { type: "bold" };
-const italic: Mark = { type: "italic" };
-const strike: Mark = { type: "strike" };
-const codeMark: Mark = { type: "code" };
 
 // [what the case is, the top-level blocks, the Markdown]
 const CASES: [string, JSONContent[], string][] = [
@@ -63,7 +53,7 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "a list inside a quote stays inside it",
-    [{ type: "blockquote", content: [bullets(item(p(txt("a"))), item(p(txt("b"))))] }],
+    [{ type: "blockquote", content: [ul(li(p(txt("a"))), li(p(txt("b"))))] }],
     "> - a\n> - b",
   ],
   [
@@ -73,12 +63,12 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "an ordered list starting at 3",
-    [{ type: "orderedList", attrs: { start: 3 }, content: [item(p(txt("a"))), item(p(txt("b")))] }],
+    [{ type: "orderedList", attrs: { start: 3 }, content: [li(p(txt("a"))), li(p(txt("b")))] }],
     "3. a\n4. b",
   ],
   [
     "an ordered list starting at 0 starts at 1",
-    [{ type: "orderedList", attrs: { start: 0 }, content: [item(p(txt("a")))] }],
+    [{ type: "orderedList", attrs: { start: 0 }, content: [li(p(txt("a")))] }],
     "1. a",
   ],
   [
@@ -88,10 +78,10 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "nested lists are indented by two blanks per level",
-    [bullets(item(p(txt("a")), bullets(item(p(txt("b")), bullets(item(p(txt("c"))))))))],
+    [ul(li(p(txt("a")), ul(li(p(txt("b")), ul(li(p(txt("c"))))))))],
     "- a\n  - b\n    - c",
   ],
-  ["an empty item", [bullets(item())], "-"],
+  ["an empty item", [ul(li())], "-"],
   [
     "a table cell with |",
     [{ type: "table", content: [row("a|b"), row("c")] }],
@@ -199,27 +189,24 @@ const CASES: [string, JSONContent[], string][] = [
       {
         type: "orderedList",
         attrs: { start: 9 },
-        content: [
-          item(p(txt("a")), bullets(item(p(txt("b"))))),
-          item(p(txt("c")), bullets(item(p(txt("d"))))),
-        ],
+        content: [li(p(txt("a")), ul(li(p(txt("b"))))), li(p(txt("c")), ul(li(p(txt("d")))))],
       },
     ],
     "9. a\n   - b\n10. c\n    - d",
   ],
   [
     "a code block inside a list item",
-    [bullets(item(p(txt("a")), code("x\n\ny")))],
+    [ul(li(p(txt("a")), code("x\n\ny")))],
     "- a\n\n  ```\n  x\n\n  y\n  ```",
   ],
   [
     "a list that cannot follow a line directly comes after a blank line",
     [
-      bullets(
-        item(p(txt("a")), {
+      ul(
+        li(p(txt("a")), {
           type: "orderedList",
           attrs: { start: 3 },
-          content: [item(p(txt("b")))],
+          content: [li(p(txt("b")))],
         }),
       ),
     ],
@@ -233,9 +220,7 @@ const CASES: [string, JSONContent[], string][] = [
         content: [
           {
             type: "tableRow",
-            content: [
-              { type: "tableCell", content: [bullets(item(p(txt("a"))), item(p(txt("b"))))] },
-            ],
+            content: [{ type: "tableCell", content: [ul(li(p(txt("a"))), li(p(txt("b"))))] }],
           },
         ],
       },

@@ -3,56 +3,32 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../contentJson";
+import {
+  bold,
+  br,
+  cell,
+  code,
+  codeMark,
+  h,
+  hr,
+  image,
+  italic,
+  li,
+  link,
+  ol,
+  p,
+  quote,
+  row,
+  strike,
+  table,
+  task,
+  tasks,
+  txt,
+  ul,
+} from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { contentStructure, markdownStructure } from "../testing/markdownStructure";
 import { exportedFile } from "./downloadDocument";
-
-type Mark = NonNullable<JSONContent["marks"]>[number];
-
-const txt = (text: string, ...marks: Mark[]): JSONContent =>
-  marks.length ? { type: "text", text, marks } : { type: "text", text };
-const br: JSONContent = { type: "hardBreak" };
-const p = (...content: (JSONContent | string)[]): JSONContent => ({
-  type: "paragraph",
-  content: content.map((c) => (typeof c === "string" ? txt(c) : c)),
-});
-const h = (level: number, ...content: JSONContent[]): JSONContent => ({
-  type: "heading",
-  attrs: { level },
-  content,
-});
-const li = (...content: JSONContent[]): JSONContent => ({ type: "listItem", content });
-const task = (checked: boolean, ...content: JSONContent[]): JSONContent => ({
-  type: "taskItem",
-  attrs: { checked },
-  content,
-});
-const ul = (...items: JSONContent[]): JSONContent => ({ type: "bulletList", content: items });
-const ol = (start: number, ...items: JSONContent[]): JSONContent => ({
-  type: "orderedList",
-  attrs: { start },
-  content: items,
-});
-const tasks = (...items: JSONContent[]): JSONContent => ({ type: "taskList", content: items });
-const quote = (...content: JSONContent[]): JSONContent => ({ type: "blockquote", content });
-const code = (text: string): JSONContent => ({
-  type: "codeBlock",
-  content: text ? [txt(text)] : [],
-});
-const hr: JSONContent = { type: "horizontalRule" };
-const image = (src: string, alt: string): JSONContent => ({ type: "image", attrs: { src, alt } });
-const cell = (...content: JSONContent[]): JSONContent => ({ type: "tableCell", content });
-const row = (...cells: (JSONContent | string)[]): JSONContent => ({
-  type: "tableRow",
-  content: cells.map((c) => (typeof c === "string" ? cell(p(c)) : c)),
-});
-const table = (...rows: JSONContent[]): JSONContent => ({ type: "table", content: rows });
-
-const bold: Mark = { type: "bold" };
-const italic: Mark = { type: "italic" };
-const strike: Mark = { type: "strike" };
-const codeMark: Mark = { type: "code" };
-const link = (href: string): Mark => ({ type: "link", attrs: { href } });
 
 // [what the document holds, its blocks]
 const HARD_DOCUMENTS: [string, JSONContent[]][] = [
