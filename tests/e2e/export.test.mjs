@@ -250,7 +250,7 @@ describe('downloads', () => {
     }
   });
 
-  test('File ▸ Download names the file after the title: the format\'s extension, never hidden, never empty, in the folder', async () => {
+  test('File ▸ Download names the file after the title, visible, in the folder, with the format\'s extension', async () => {
     const folder = path.join(home, 'named downloads');
     useDownloadFolder(folder);
     const session = await startOn(driver, program);
