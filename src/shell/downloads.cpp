@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "shell/glib_handles.h"
 #include "shell/page_rules.h"
@@ -18,7 +19,8 @@ constexpr std::size_t kNameMaxBytes = 255;  // NAME_MAX of the file systems we w
 // A longer "extension" is a dot inside a name, not an extension.
 constexpr std::size_t kExtensionMaxBytes = 32;
 constexpr int kNumberedTries = 10000;
-constexpr const char kFallbackName[] = "download";
+// The name of a download that leaves nothing but dots and blanks before its extension.
+constexpr const char kUntitledStem[] = "Untitled document";
 
 constexpr const char kNoticeScript[] =
     "window.dispatchEvent(new CustomEvent('docs-desktop:download', {detail: {outcome, name}}));";
@@ -28,6 +30,34 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
 void append_utf8(std::string& out, char32_t c) {
   char buffer[6];
   out.append(buffer, g_unichar_to_utf8(gunichar(c), buffer));
+}
+
+bool only_dots_and_white_space(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = next_scalar(text, pos);
+    if (c != '.' && !is_white_space(c)) return false;
+  }
+  return true;
+}
+
+bool has_white_space(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_white_space(next_scalar(text, pos))) return true;
+  }
+  return false;
+}
+
+// A name cut before its extension ("notes.md" → "notes", ".md"), or the whole name when it has
+// none. An extension is short and holds no white space; any other dot is part of the name.
+std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  bool has_extension = dot != std::string_view::npos && dot > 0 &&
+                       name.size() - dot <= kExtensionMaxBytes &&
+                       !has_white_space(name.substr(dot));
+  if (!has_extension) return {name, std::string_view()};
+  return {name.substr(0, dot), name.substr(dot)};
 }
 
 // `text` without its last characters until it is at most `bytes` long.
@@ -57,16 +87,13 @@ std::string download_file_name(std::string_view suggested) {
       append_utf8(name, c);
     }
   }
-  if (trim_white_space(name).empty()) return kFallbackName;
+  auto [stem, extension] = split_extension(name);
+  if (only_dots_and_white_space(stem)) return kUntitledStem + std::string(extension);
   return name;
 }
 
 std::string numbered_file_name(std::string_view name, int n) {
-  std::size_t dot = name.rfind('.');
-  bool has_extension =
-      dot != std::string_view::npos && dot > 0 && name.size() - dot <= kExtensionMaxBytes;
-  std::string_view stem = has_extension ? name.substr(0, dot) : name;
-  std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+  auto [stem, extension] = split_extension(name);
   std::string counter = n > 0 ? " (" + std::to_string(n) + ")" : "";
   std::size_t room = kNameMaxBytes - counter.size() - extension.size();
   std::string out(cut_bytes(stem, room));
@@ -108,7 +135,7 @@ Downloads::~Downloads() { g_signal_handler_disconnect(context_, started_id_); }
 
 struct Downloads::Running {
   Downloads* owner = nullptr;
-  std::string name = kFallbackName;  // the name the page gave, made safe
+  std::string name = kUntitledStem;  // the name the page gave, made safe
   std::string path;                  // set once the file exists
   bool failed = false;
 };

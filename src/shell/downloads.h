@@ -22,8 +22,9 @@ namespace qv {
 bool is_page_download(std::string_view uri);
 
 // The name a download is saved under: the page's name as valid UTF-8 without path separators
-// (each becomes a blank), control characters or leading dots, so that it always names a file
-// inside the folder; "download" when nothing is left.
+// (each becomes a blank), control characters or leading dots, so that it always names a visible
+// file inside the folder; when nothing but dots and white space is left before the extension,
+// "Untitled document" with that extension.
 std::string download_file_name(std::string_view suggested);
 
 // `name` with " (n)" before its extension ("notes.md", 2 → "notes (2).md"; 0 → the name itself),

@@ -31,11 +31,16 @@ TEST(Downloads, FileNamesNeverLeaveTheFolder) {
       {"회의록.txt", "회의록.txt"},
       {"../../etc/passwd", " .. etc passwd"},
       {"a/b\\c.md", "a b c.md"},
-      {"..", "download"},
-      {".", "download"},
+      {"..", "Untitled document"},
+      {".", "Untitled document"},
       {"...hidden.md", "hidden.md"},
-      {"", "download"},
-      {"  ", "download"},
+      {"", "Untitled document"},
+      {"  ", "Untitled document"},
+      // Nothing but dots and blanks before the extension: a name of its own, the extension kept.
+      {".. .md", "Untitled document.md"},
+      {" . .txt", "Untitled document.txt"},
+      {"\xe3\x80\x80.html", "Untitled document.html"},  // U+3000, an ideographic blank
+      {"a .md", "a .md"},
       {std::string("a\0b.md", 6), "ab.md"},
       {"a\nb\tc\x7f.md", "abc.md"},
       {"a\xc2\x85z.md", "az.md"},            // U+0085, a C1 control
@@ -52,6 +57,7 @@ TEST(Downloads, NumberedNamesGoBeforeTheExtensionAndFitTheFileSystem) {
   EXPECT_EQ(numbered_file_name("a.tar.gz", 1), "a.tar (1).gz");
   EXPECT_EQ(numbered_file_name("Mr. Smith and the very long sentence that follows", 1),
             "Mr. Smith and the very long sentence that follows (1)");
+  EXPECT_EQ(numbered_file_name("Mr. Smith", 1), "Mr. Smith (1)");  // no blank in an extension
 
   // 120 Korean characters are 360 bytes: cut by whole characters to 255 with the extension.
   std::string korean;

@@ -94,6 +94,18 @@ const HARD_CASES = {
     {type: 'orderedList', attrs: {start: 3}, content: [listItem('three'), listItem('four')]},
     {type: 'table', content: [cells('a|b', 'c'), cells('d', 'e')]},
     {type: 'blockquote', content: [{type: 'bulletList', content: [listItem('x'), listItem('y')]}]},
+    // Text that begins like another block, or holds entities and tildes.
+    ...['# not a heading', '1. not a list', '- not a bullet', '> not a quote', '---',
+      '&copy; &amp;', '~~no strike~~'].map((value) => paragraph(text(value))),
+    // Blocks under numbered items stay under them.
+    {type: 'orderedList', attrs: {start: 4}, content: [
+      {type: 'listItem', content: [paragraph(text('four')),
+        {type: 'orderedList', attrs: {start: 1}, content: [listItem('nested under four')]}]},
+      {type: 'listItem', content: [paragraph(text('five')),
+        {type: 'bulletList', content: [listItem('bullet under five')]},
+        {type: 'codeBlock', content: [text('code under five')]}]},
+    ]},
+    {type: 'image', attrs: {src: 'javascript:alert(1)', alt: 'unsafe picture'}},
     paragraph(text('end')),
   ],
 };
@@ -123,6 +135,29 @@ inside
 
 > - x
 > - y
+
+\\# not a heading
+
+1\\. not a list
+
+\\- not a bullet
+
+\\> not a quote
+
+\\---
+
+\\&copy; \\&amp;
+
+\\~\\~no strike\\~\\~
+
+4. four
+   1. nested under four
+5. five
+   - bullet under five
+
+   \`\`\`
+   code under five
+   \`\`\`
 
 end
 `;
@@ -191,7 +226,9 @@ describe('downloads', () => {
       await downloadFromMenu(session, 'Plain text (.txt)');
       assert.equal(await fileIn(downloads, 'Plan 2027   draft .txt'), [
         'Costs & <limits>', '2*3_x < y a`b go\nnext unsafe', '```\ninside', 'done', 'open', 'three',
-        'four', 'a|b', 'c', 'd', 'e', 'x', 'y', 'end',
+        'four', 'a|b', 'c', 'd', 'e', 'x', 'y', '# not a heading', '1. not a list', '- not a bullet',
+        '> not a quote', '---', '&copy; &amp;', '~~no strike~~', 'four', 'nested under four', 'five',
+        'bullet under five', 'code under five', 'end',
       ].join('\n\n'));
 
       await downloadFromMenu(session, 'Web page (.html)');
@@ -202,9 +239,47 @@ describe('downloads', () => {
       assert.ok(page.includes('<ul data-type="taskList">'));
       assert.ok(page.includes('<a target="_blank" rel="noopener noreferrer nofollow" ' +
           'href="https://example.com/a (1)"><strong>go</strong></a>'), page);
-      assert.ok(!page.includes('javascript:'));
+      // A script link is its text alone and a script picture is left out, as in the Markdown.
+      assert.ok(page.includes('<br>next unsafe</p>'), page);
+      assert.ok(!page.includes('javascript:') && !page.includes('href=""'));
+      assert.ok(!page.includes('unsafe picture'));
       assert.ok(page.endsWith('</body></html>'));
       await screenshot(session, env, path.join(artifacts, 'export-menu-toast.png'));
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('File ▸ Download names the file after the title, visible, in the folder, with the format\'s extension', async () => {
+    const folder = path.join(home, 'named downloads');
+    useDownloadFolder(folder);
+    const session = await startOn(driver, program);
+    const beside = readdirSync(home);
+    try {
+      // [the title, the file written]; the store keeps the first 200 characters of a title and
+      // names a blank one "Untitled document".
+      const cases = [
+        ['../', 'Untitled document.md'],
+        ['..', 'Untitled document (1).md'],
+        ['.hidden', 'hidden.md'],
+        [' ', 'Untitled document (2).md'],
+        ['a/b', 'a b.md'],
+        ['CON', 'CON.md'],
+        [`${'a'.repeat(119)}😀${'b'.repeat(180)}`, `${'a'.repeat(119)}😀.md`],
+      ];
+      for (const [title, name] of cases) {
+        const created = (await localApi(session, 'POST', 'documents', {title})).data;
+        await session.execute(`location.hash = arguments[0]`, `#/d/${created.id}`);
+        await until(`the editor of "${created.title}"`, () => session.execute(
+            `return !!document.querySelector('.ProseMirror') &&
+                document.getElementById('doc-title')?.value === arguments[0]`, created.title));
+        await downloadFromMenu(session, 'Markdown (.md)');
+        assert.ok((await fileIn(folder, name)).startsWith(`# ${created.title}\n`), name);
+        await showsToast(session, `Saved to Downloads: ${name}`);
+      }
+      assert.deepEqual(readdirSync(folder).sort(), cases.map(([, name]) => name).sort());
+      assert.deepEqual(readdirSync(home).sort(), [...beside, 'named downloads'].sort());
+      await screenshot(session, env, path.join(artifacts, 'export-untitled-toast.png'));
     } finally {
       await session.end();
     }

@@ -1,32 +1,22 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
+import {
+  bold,
+  code,
+  codeMark,
+  italic,
+  li,
+  link,
+  p,
+  row,
+  strike,
+  task,
+  txt,
+  ul,
+  image,
+} from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { documentMarkdown } from "./documentMarkdown";
-
-type Mark = NonNullable<JSONContent["marks"]>[number];
-
-const txt = (text: string, ...marks: Mark[]): JSONContent =>
-  marks.length ? { type: "text", text, marks } : { type: "text", text };
-const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
-const link = (href: string): Mark => ({ type: "link", attrs: { href } });
-const item = (...content: JSONContent[]): JSONContent => ({ type: "listItem", content });
-const task = (checked: boolean, ...content: JSONContent[]): JSONContent => ({
-  type: "taskItem",
-  attrs: { checked },
-  content,
-});
-const bullets = (...items: JSONContent[]): JSONContent => ({ type: "bulletList", content: items });
-const row = (...cells: string[]): JSONContent => ({
-  type: "tableRow",
-  content: cells.map((text) => ({ type: "tableCell", content: [p(txt(text))] })),
-});
-const image = (src: string, alt: string): JSONContent => ({ type: "image", attrs: { src, alt } });
-const code = (text: string): JSONContent => ({ type: "codeBlock", content: [txt(text)] });
-
-const bold: Mark = { type: "bold" };
-const italic: Mark = { type: "italic" };
-const strike: Mark = { type: "strike" };
-const codeMark: Mark = { type: "code" };
 
 // [what the case is, the top-level blocks, the Markdown]
 const CASES: [string, JSONContent[], string][] = [
@@ -63,7 +53,7 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "a list inside a quote stays inside it",
-    [{ type: "blockquote", content: [bullets(item(p(txt("a"))), item(p(txt("b"))))] }],
+    [{ type: "blockquote", content: [ul(li(p(txt("a"))), li(p(txt("b"))))] }],
     "> - a\n> - b",
   ],
   [
@@ -73,12 +63,12 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "an ordered list starting at 3",
-    [{ type: "orderedList", attrs: { start: 3 }, content: [item(p(txt("a"))), item(p(txt("b")))] }],
+    [{ type: "orderedList", attrs: { start: 3 }, content: [li(p(txt("a"))), li(p(txt("b")))] }],
     "3. a\n4. b",
   ],
   [
     "an ordered list starting at 0 starts at 1",
-    [{ type: "orderedList", attrs: { start: 0 }, content: [item(p(txt("a")))] }],
+    [{ type: "orderedList", attrs: { start: 0 }, content: [li(p(txt("a")))] }],
     "1. a",
   ],
   [
@@ -88,10 +78,10 @@ const CASES: [string, JSONContent[], string][] = [
   ],
   [
     "nested lists are indented by two blanks per level",
-    [bullets(item(p(txt("a")), bullets(item(p(txt("b")), bullets(item(p(txt("c"))))))))],
+    [ul(li(p(txt("a")), ul(li(p(txt("b")), ul(li(p(txt("c"))))))))],
     "- a\n  - b\n    - c",
   ],
-  ["an empty item", [bullets(item())], "-"],
+  ["an empty item", [ul(li())], "-"],
   [
     "a table cell with |",
     [{ type: "table", content: [row("a|b"), row("c")] }],
@@ -166,6 +156,76 @@ const CASES: [string, JSONContent[], string][] = [
     "an image's alt text with square brackets",
     [image("https://example.com/a.png", "a [b] c")],
     "![a \\[b\\] c](https://example.com/a.png)",
+  ],
+  // Only what a viewer would read as structure is escaped.
+  [
+    "text that begins no block is written as it is",
+    [p(txt("#hashtag 1.5 kg, a & b, C#, a-b, +1, x > y = z, 2023. year"))],
+    "#hashtag 1.5 kg, a & b, C#, a-b, +1, x > y = z, 2023. year",
+  ],
+  [
+    "a block marker at the start of a line gets a backslash",
+    [p(txt("# h")), p(txt("> q")), p(txt("- b")), p(txt("+ b")), p(txt("---"))],
+    "\\# h\n\n\\> q\n\n\\- b\n\n\\+ b\n\n\\---",
+  ],
+  ["a number that would begin a list", [p(txt("1. a")), p(txt("7) b"))], "1\\. a\n\n7\\) b"],
+  ["a leading blank as a character reference", [p(txt("    code"))], "&#32;   code"],
+  ["a run of = or - under a line", [p(txt("a"), { type: "hardBreak" }, txt("==="))], "a  \n\\==="],
+  [
+    "a line that is only a line break",
+    [p(txt("a"), { type: "hardBreak" }, { type: "hardBreak" }, txt("b"))],
+    "a  \n\\\nb",
+  ],
+  ["entities and tildes", [p(txt("&copy; & ~~x~~"))], "\\&copy; & \\~\\~x\\~\\~"],
+  [
+    "a heading's closing #",
+    [{ type: "heading", attrs: { level: 2 }, content: [txt("a #")] }],
+    "## a \\#",
+  ],
+  // Every line of a block inside a list item carries the item's indent.
+  [
+    "a numbered item's lines are indented by the width of its number",
+    [
+      {
+        type: "orderedList",
+        attrs: { start: 9 },
+        content: [li(p(txt("a")), ul(li(p(txt("b"))))), li(p(txt("c")), ul(li(p(txt("d")))))],
+      },
+    ],
+    "9. a\n   - b\n10. c\n    - d",
+  ],
+  [
+    "a code block inside a list item",
+    [ul(li(p(txt("a")), code("x\n\ny")))],
+    "- a\n\n  ```\n  x\n\n  y\n  ```",
+  ],
+  [
+    "a list that cannot follow a line directly comes after a blank line",
+    [
+      ul(
+        li(p(txt("a")), {
+          type: "orderedList",
+          attrs: { start: 3 },
+          content: [li(p(txt("b")))],
+        }),
+      ),
+    ],
+    "- a\n\n  3. b",
+  ],
+  [
+    "a list inside a table cell leaves its words in the cell",
+    [
+      {
+        type: "table",
+        content: [
+          {
+            type: "tableRow",
+            content: [{ type: "tableCell", content: [ul(li(p(txt("a"))), li(p(txt("b"))))] }],
+          },
+        ],
+      },
+    ],
+    "| a b |\n| --- |",
   ],
   // No script address reaches the file.
   ["a script link is dropped, its text kept", [p(txt("x", link("javascript:alert(1)")))], "x"],

@@ -1,91 +1,165 @@
 // The Markdown writer of the download: one rule per node type of the content model, read from the
-// content JSON. Whatever the document holds, a Markdown viewer reads the result as the same text:
-// nothing in it is taken for raw HTML, a code span or block never ends early, and an address
-// always stays one address.
+// content JSON. Whatever the document holds, a CommonMark viewer (with the usual table and
+// strike-through extensions) reads the result as the same text and structure: nothing in it is
+// taken for raw HTML, an entity, a heading, a list, a quote, a rule or code; a code span or block
+// never ends early; an address always stays one address; and a block inside a list item or quote
+// carries the item's indent or the quote's marker on every line.
 import type { JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../contentJson";
 
-type BlockRule = (node: JSONContent, prefix: string) => string;
+/** The Markdown of a block, without the indent or quote marker of what holds it. */
+type BlockRule = (node: JSONContent) => string;
 
 /** The Markdown of a document JSON, ending in one line feed. */
 export function documentMarkdown(doc: JSONContent): string {
   const checked = sanitizeContentJson(doc);
-  return `${blocksMarkdown(checked.content, "\n\n").trim()}\n`;
+  return `${blocksMarkdown(checked.content).trim()}\n`;
 }
 
+/** The first-level heading line that titles a downloaded document. */
+export function titleMarkdown(title: string): string {
+  return `# ${headingText(escapeMarkdownText(title))}`;
+}
+
+// An ampersand that a viewer would read as the start of a character reference.
+const ENTITY_AMPERSAND = /&(?=#[0-9]{1,7};|#[xX][0-9a-fA-F]{1,6};|[A-Za-z][A-Za-z0-9]*;)/g;
+
 /** Text with every character that Markdown would read as markup behind a backslash. */
-export function escapeMarkdownText(text: string): string {
-  return text.replace(/[\\*_`[\]<]/g, "\\$&");
+function escapeMarkdownText(text: string): string {
+  return text.replace(/[\\*_`[\]<~]/g, "\\$&").replace(ENTITY_AMPERSAND, "\\&");
 }
 
 const BLOCK_RULES: Record<string, BlockRule> = {
   heading: (node) =>
-    `${"#".repeat(Number(node.attrs?.level) || 1)} ${inlineMarkdown(node.content)}`,
-  paragraph: (node, prefix) => prefix + inlineMarkdown(node.content),
-  blockquote: (node) =>
-    (node.content ?? []).map((child) => quoteLines(blockMarkdown(child))).join("\n>\n"),
+    `${"#".repeat(Number(node.attrs?.level) || 1)} ${headingText(inlineMarkdown(node.content))}`,
+  paragraph: (node) => escapeLineStarts(inlineMarkdown(node.content)),
+  blockquote: (node) => prefixLines(blocksMarkdown(node.content), "> ", "> "),
   codeBlock: (node) => {
     const code = (node.content ?? []).map((child) => child.text ?? "").join("");
     const fence = "`".repeat(Math.max(3, longestBacktickRun(code) + 1));
     return `${fence}\n${code}\n${fence}`;
   },
   horizontalRule: () => "---",
-  image: (node) =>
-    `![${escapeMarkdownText(String(node.attrs?.alt ?? ""))}](${markdownAddress(String(node.attrs?.src ?? ""))})`,
-  bulletList: (node, prefix) => listMarkdown(node, prefix, () => "-"),
-  orderedList: (node, prefix) => {
+  image: imageMarkdown,
+  bulletList: (node) => listMarkdown(node, () => "-"),
+  orderedList: (node) => {
     const start = Number(node.attrs?.start) || 1;
-    return listMarkdown(node, prefix, (_, index) => `${start + index}.`);
+    return listMarkdown(node, (_, index) => `${start + index}.`);
   },
-  taskList: (node, prefix) =>
-    listMarkdown(node, prefix, (item) => (item.attrs?.checked ? "- [x]" : "- [ ]")),
+  taskList: (node) =>
+    listMarkdown(
+      node,
+      () => "-",
+      (item) => (item.attrs?.checked ? "[x]" : "[ ]"),
+    ),
   table: tableMarkdown,
 };
 
-function blockMarkdown(node: JSONContent, prefix = ""): string {
+/** The Markdown of a block; what holds it puts its indent or quote marker before each line. */
+function blockMarkdown(node: JSONContent): string {
   const rule = BLOCK_RULES[node.type ?? ""];
-  if (rule) return rule(node, prefix);
-  return blocksMarkdown(node.content, "\n\n", prefix);
+  return rule ? rule(node) : blocksMarkdown(node.content);
 }
 
-function blocksMarkdown(nodes: JSONContent[] | undefined, separator: string, prefix = ""): string {
-  return (nodes ?? []).map((child) => blockMarkdown(child, prefix)).join(separator);
+function blocksMarkdown(nodes: JSONContent[] | undefined): string {
+  return (nodes ?? []).map(blockMarkdown).join("\n\n");
 }
 
-/** Every line of a quoted block behind "> ", so that lists and code stay inside the quote. */
-function quoteLines(markdown: string): string {
+/**
+ * `first` before the first line and `rest` before every other line; a line left blank gets the
+ * prefix without its trailing blanks (a quote's blank line is ">", an indented one empty).
+ */
+function prefixLines(markdown: string, first: string, rest: string): string {
   return markdown
     .split("\n")
-    .map((line) => `> ${line}`)
+    .map((line, index) => {
+      const prefix = index === 0 ? first : rest;
+      return line === "" ? prefix.trimEnd() : prefix + line;
+    })
     .join("\n");
+}
+
+// What begins a block when it begins a line: a heading, a quote, a bullet (its marker followed by
+// a blank or nothing) or a rule of hyphens. (Asterisks, underscores, backticks and tildes, which
+// begin the other rules, bullets and fences, are escaped wherever they are.)
+const BLOCK_START = /^(?:#{1,6}(?=[ \t]|$)|>|[-+](?=[ \t]|$)|(?:-[ \t]*){3,}$)/;
+const ORDERED_START = /^(\d{1,9})([.)])(?=[ \t]|$)/;
+// Under a line of the same paragraph: a run of "=" or "-" would make that line a heading, and a
+// row of hyphen cells would make it a table's header.
+const UNDERLINE = /^(?:=+|-+)[ \t]*$/;
+const TABLE_DELIMITER_ROW = /^\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
+
+/**
+ * A paragraph's lines with whatever a viewer would read as the start of another block escaped:
+ * a backslash before the marker, the first leading blank (which a viewer drops, and four of
+ * which begin code) as a character reference, and a line that only ends in a line break (which
+ * a viewer would take for a blank line ending the paragraph) as the backslash form of the break.
+ */
+function escapeLineStarts(markdown: string): string {
+  const lines = markdown.split("\n");
+  return lines
+    .map((line, index) => {
+      if (line === "  " && index < lines.length - 1) return "\\";
+      if (/^[ \t]/.test(line)) return `&#${line.charCodeAt(0)};${line.slice(1)}`;
+      if (BLOCK_START.test(line)) return `\\${line}`;
+      if (ORDERED_START.test(line)) return line.replace(ORDERED_START, "$1\\$2");
+      if (index > 0 && (UNDERLINE.test(line) || TABLE_DELIMITER_ROW.test(line))) return `\\${line}`;
+      return line;
+    })
+    .join("\n");
+}
+
+/**
+ * A heading's text on its one line: a line break, which a heading cannot hold, becomes a blank,
+ * and a closing run of "#", which a viewer would drop, gets a backslash.
+ */
+function headingText(markdown: string): string {
+  return markdown.replace(/ *\n/g, " ").replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
+}
+
+function imageMarkdown(node: JSONContent): string {
+  const alt = escapeMarkdownText(String(node.attrs?.alt ?? ""));
+  return `![${alt}](${markdownAddress(String(node.attrs?.src ?? ""))})`;
 }
 
 function listMarkdown(
   list: JSONContent,
-  prefix: string,
   marker: (item: JSONContent, index: number) => string,
+  checkbox?: (item: JSONContent) => string,
 ): string {
   return (list.content ?? [])
     .map((item, index) => {
       const [first, ...rest] = item.content ?? [];
       const head = first ? blockMarkdown(first).trimStart() : "";
-      const lines = [`${prefix}${marker(item, index)} ${head}`];
-      for (const child of rest) lines.push(blockMarkdown(child, `${prefix}  `));
-      return lines.join("\n");
+      const box = checkbox?.(item);
+      const opening = `${marker(item, index)} `;
+      let body = box === undefined ? head : `${box} ${head}`;
+      for (const child of rest) {
+        const markdown = blockMarkdown(child);
+        body += (interruptsParagraph(markdown) ? "\n" : "\n\n") + markdown;
+      }
+      // Every further line of the item is indented by the width of its marker, so that it stays
+      // inside the item ("1. " needs three blanks, "10. " four).
+      return opening + prefixLines(body, "", " ".repeat(opening.length));
     })
     .join("\n");
 }
 
+/**
+ * True when Markdown can follow a paragraph line directly and still begin a new block: a list
+ * whose first item has text, numbered from 1 when numbered. Anything else after a paragraph (or
+ * after a list or quote, whose last paragraph would take it in) needs a blank line between.
+ */
+function interruptsParagraph(markdown: string): boolean {
+  return /^(?:-|1\.) +\S/.test(markdown);
+}
+
+// A table cell holds one line of text. Markdown has no form for blocks inside a cell (a list, a
+// quote, a second paragraph, a line break): their text is written one after the other, a blank
+// between, so that the words stay in their cell.
 function tableMarkdown(table: JSONContent): string {
   const rows = (table.content ?? []).map((row) =>
-    (row.content ?? []).map((cell) =>
-      (cell.content ?? [])
-        .map((block) => inlineMarkdown(block.content))
-        .join(" ")
-        // A line break would end the table row in the middle of the cell.
-        .replace(/ {2}\n/g, " ")
-        .replace(/\|/g, "\\|"),
-    ),
+    (row.content ?? []).map((cell) => cellMarkdown(cell).replace(/\|/g, "\\|")),
   );
   const [header, ...body] = rows;
   if (!header) return "";
@@ -93,6 +167,20 @@ function tableMarkdown(table: JSONContent): string {
   const line = (cells: string[]) =>
     `| ${Array.from({ length: width }, (_, i) => cells[i] ?? "").join(" | ")} |`;
   return [line(header), line(Array(width).fill("---")), ...body.map(line)].join("\n");
+}
+
+function cellMarkdown(node: JSONContent): string {
+  const parts = (node.content ?? []).map((block) => {
+    if (block.type === "image") return imageMarkdown(block);
+    if (block.content?.some((child) => child.type === "text" || child.type === "hardBreak")) {
+      return inlineMarkdown(block.content);
+    }
+    return cellMarkdown(block);
+  });
+  return parts
+    .filter((part) => part !== "")
+    .join(" ")
+    .replace(/ *\n/g, " ");
 }
 
 function inlineMarkdown(nodes: JSONContent[] | undefined): string {
@@ -131,11 +219,12 @@ function longestBacktickRun(text: string): number {
 /**
  * An address as one link destination. A plain address is written as it is; one holding blanks,
  * brackets or line breaks goes between angle brackets, with angle brackets and control characters
- * percent-encoded. Backslashes are doubled, since a viewer reads them as escapes.
+ * percent-encoded. Backslashes are doubled and an ampersand that would begin a character
+ * reference gets one, since a viewer reads both inside addresses too.
  */
-export function markdownAddress(address: string): string {
+function markdownAddress(address: string): string {
   const needsBrackets = /[\s()<>\u0000-\u001f\u007f]/.test(address);
-  const escaped = address.replace(/\\/g, "\\\\");
+  const escaped = address.replace(/\\/g, "\\\\").replace(ENTITY_AMPERSAND, "\\&");
   if (!needsBrackets) return escaped;
   const encoded = escaped.replace(/[<>\u0000-\u001f\u007f]/g, (c) => encodeURIComponent(c));
   return `<${encoded}>`;

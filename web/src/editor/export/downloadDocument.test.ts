@@ -14,6 +14,12 @@ describe("exportFileName", () => {
     ["a".repeat(200), "md", `${"a".repeat(120)}.md`],
     // 119 letters and a character outside the basic plane: the pair is never cut in two.
     [`${"a".repeat(119)}😀😀`, "md", `${"a".repeat(119)}😀.md`],
+    // Nothing but dots and blanks would be no name once the web view has trimmed it.
+    ["../", "md", "Untitled document.md"],
+    ["..", "txt", "Untitled document.txt"],
+    [". / .", "html", "Untitled document.html"],
+    [".hidden", "md", ".hidden.md"],
+    ["a..", "md", "a...md"],
   ])("%j as .%s is %j", (title, extension, name) => {
     expect(exportFileName(title, extension)).toBe(name);
   });
@@ -148,25 +154,30 @@ describe("downloadDocument", () => {
     expect(page.text.split("\n")).toHaveLength(EXPORT_STYLE.split("\n").length);
   });
 
-  it("writes only checked addresses into the page, whatever the shared document holds", async () => {
+  it("leaves a script link's text without its link and a script image out of the page", async () => {
+    const scriptLink = { type: "link", attrs: { href: "javascript:alert(1)" } };
+    const webLink = { type: "link", attrs: { href: "https://example.com" } };
     open.editor.commands.setContent({
       type: "doc",
       content: [
         {
           type: "paragraph",
           content: [
-            {
-              type: "text",
-              text: "x",
-              marks: [{ type: "link", attrs: { href: "javascript:alert(1)" } }],
-            },
+            { type: "text", text: "bad", marks: [scriptLink] },
+            { type: "text", text: " good", marks: [webLink] },
           ],
         },
+        { type: "image", attrs: { src: "javascript:alert(1)", alt: "bad" } },
+        { type: "image", attrs: { src: "https://example.com/a.png", alt: "good" } },
       ],
     });
     downloadDocument(open.editor, "t", "html");
     const page = await onlyDownload();
-    expect(page.text).not.toContain("javascript:");
+    const body = page.text.slice(page.text.indexOf("<h1>t</h1>") + "<h1>t</h1>".length);
+    expect(body).toBe(
+      '<p>bad<a target="_blank" rel="noopener noreferrer nofollow" href="https://example.com"> good</a></p>' +
+        '<img src="https://example.com/a.png" alt="good"><p></p></body></html>',
+    );
   });
 
   it("takes the link out of the page at once and frees the address a second later", () => {

@@ -4,8 +4,8 @@
 import type { Editor } from "@tiptap/core";
 import { cutCharacters } from "../../lib/text/cutCharacters";
 import { editorText } from "../contentJson";
-import { documentMarkdown, escapeMarkdownText } from "./documentMarkdown";
-import { exportHtmlPage } from "./exportHtml";
+import { documentMarkdown, titleMarkdown } from "./documentMarkdown";
+import { documentHtml, exportHtmlPage } from "./exportHtml";
 
 export type ExportFormat = "txt" | "md" | "html";
 
@@ -15,11 +15,15 @@ const FILE_NAME_LENGTH = 120;
 
 /**
  * The file name for a title: trimmed ("Untitled" when empty), every run of characters that file
- * systems refuse turned into one blank, cut to 120 characters, then the extension.
+ * systems refuse turned into one blank, cut to 120 characters, then the extension. A name made
+ * only of dots and blanks ("../" gives ".. ") is "Untitled document": the web view drops dots and
+ * blanks at the ends of a download's name, which would leave only the extension and put another
+ * one after it.
  */
 export function exportFileName(title: string, extension: string): string {
   const base = (title.trim() || "Untitled").replace(/[\\/:*?"<>|]+/g, " ");
-  return `${cutCharacters(base, FILE_NAME_LENGTH)}.${extension}`;
+  const cut = cutCharacters(base, FILE_NAME_LENGTH);
+  return `${/^[.\s]*$/.test(cut) ? "Untitled document" : cut}.${extension}`;
 }
 
 /** Starts the download of `text` as a file named `fileName`. */
@@ -53,13 +57,13 @@ export function exportedFile(
       return { content: editorText(editor, "\n\n"), mediaType: "text/plain", extension: "txt" };
     case "md":
       return {
-        content: `# ${escapeMarkdownText(title)}\n\n${documentMarkdown(editor.getJSON())}`,
+        content: `${titleMarkdown(title)}\n\n${documentMarkdown(editor.getJSON())}`,
         mediaType: "text/markdown",
         extension: "md",
       };
     default:
       return {
-        content: exportHtmlPage(title, editor.getHTML(), documentLanguage),
+        content: exportHtmlPage(title, documentHtml(editor), documentLanguage),
         mediaType: "text/html",
         extension: "html",
       };

@@ -1,6 +1,7 @@
-// The standalone web page of the download: the editor's own rendering of the document (its
-// extensions check every address and style on the way out) under the escaped title, with a fixed
-// style sheet. Nothing else of the document reaches the page's markup.
+// The standalone web page of the download: the editor's own rendering of the document under the
+// escaped title, with a fixed style sheet. Nothing else of the document reaches the page's markup.
+import { getHTMLFromFragment, type Editor } from "@tiptap/core";
+import { sanitizeContentJson } from "../contentJson";
 
 /** Each of & < > " ' as a decimal character reference. */
 export function escapeHtml(text: string): string {
@@ -25,6 +26,16 @@ const STYLE_RULES: [selector: string, declarations: string][] = [
 ];
 
 export const EXPORT_STYLE = `\n${STYLE_RULES.map(([selector, declarations]) => `${selector} { ${declarations}; }`).join("\n")}\n`;
+
+/**
+ * The editor's rendering of its document as checked content: a link by an address outside the
+ * allowed forms is left out with its text kept, and such an image is left out, as in the other
+ * formats (rendered as they are, they would be a dead link and a broken image).
+ */
+export function documentHtml(editor: Editor): string {
+  const checked = editor.schema.nodeFromJSON(sanitizeContentJson(editor.getJSON()));
+  return getHTMLFromFragment(checked.content, editor.schema);
+}
 
 /** The whole web page, as one line of text. */
 export function exportHtmlPage(title: string, bodyHtml: string, documentLanguage: string): string {

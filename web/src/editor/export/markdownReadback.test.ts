@@ -1,0 +1,243 @@
+// The downloaded Markdown file read back by a real CommonMark reader: for every hard document it
+// holds the title and the same text, marks and block structure as the editor's document.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { JSONContent } from "@tiptap/core";
+import { sanitizeContentJson } from "../contentJson";
+import {
+  bold,
+  br,
+  cell,
+  code,
+  codeMark,
+  h,
+  hr,
+  image,
+  italic,
+  li,
+  link,
+  ol,
+  p,
+  quote,
+  row,
+  strike,
+  table,
+  task,
+  tasks,
+  txt,
+  ul,
+} from "../testing/contentNodes";
+import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
+import { contentStructure, markdownStructure } from "../testing/markdownStructure";
+import { exportedFile } from "./downloadDocument";
+
+// [what the document holds, its blocks]
+const HARD_DOCUMENTS: [string, JSONContent[]][] = [
+  [
+    "paragraphs that begin like other blocks",
+    [
+      "# not a heading",
+      "###### six",
+      "####### seven",
+      "#hashtag",
+      "1. not a list",
+      "7) nor this",
+      "123456789. nor this",
+      "- not a bullet",
+      "+ nor a plus",
+      "* nor a star",
+      "-",
+      "> not a quote",
+      ">nor this",
+      "---",
+      "- - -",
+      "***",
+      "___",
+      "```fence",
+      "~~~ tilde fence",
+      "    four blanks",
+      " one blank",
+      "\ttab",
+      "| a | b |",
+      "[ref]: https://example.com",
+    ].map((text) => p(text)),
+  ],
+  [
+    "text that looks like entities, strike-through or HTML",
+    [
+      p("&copy; &amp; &#169; &#xA9; &nbsp; and a&b; but & alone"),
+      p("~~no strike~~ ~nor this~ a~b"),
+      p("<div>html</div> <!-- comment --> <br/> a<b"),
+      p("<script>alert(1)</script>"),
+      p("<https://example.com> and <mail@example.com>"),
+      p("[a link](https://example.com) ![an image](https://example.com/a.png)"),
+      p("2*3_x [a] \\ `b` **c** __d__ \\*e"),
+    ],
+  ],
+  [
+    "lines after line breaks that begin like other blocks",
+    [
+      p(
+        "first",
+        br,
+        "===",
+        br,
+        "---",
+        br,
+        "- bullet",
+        br,
+        "+ plus",
+        br,
+        "# heading",
+        br,
+        "> quote",
+      ),
+      p("a | b", br, "--- | ---", br, "| --- |", br, ":-: | --:"),
+      p("one", br, "2. two", br, "    code", br, "```", br, "~~~"),
+      p("two breaks", br, br, "in a row"),
+      p(br, "a break first"),
+      p("blanks", br, "   after a break"),
+    ],
+  ],
+  [
+    "marks, as the editor writes them",
+    [
+      p(
+        txt("bold", bold),
+        " ",
+        txt("italic", italic),
+        " ",
+        txt("both", bold, italic),
+        " ",
+        txt("struck", strike),
+        " ",
+        txt("2*3_x", codeMark),
+        " ",
+        txt("go", bold, link("https://example.com")),
+      ),
+      p(txt("a`b", codeMark), " ", txt("``x", codeMark), " ", txt(" y ", codeMark)),
+      p(txt("~x~ &amp; <i>", strike), " ", txt("[*]", bold)),
+    ],
+  ],
+  [
+    "headings that end like a closing sequence or hold a line break",
+    [h(2, txt("C# and F#")), h(3, txt("a #")), h(1, txt("#")), h(4, txt("a"), br, txt("b"))],
+  ],
+  [
+    "numbered lists three deep, a numbered list under a number",
+    [
+      ol(
+        4,
+        li(
+          p("four"),
+          ol(1, li(p("nested under four"), ol(1, li(p("three deep")), li(p("still three"))))),
+        ),
+        li(p("five")),
+      ),
+    ],
+  ],
+  [
+    "a bullet list under a numbered item, and numbers of two widths",
+    [
+      ol(
+        9,
+        li(p("nine"), ul(li(p("under nine")))),
+        li(p("ten"), ul(li(p("under ten"), ul(li(p("deeper")))))),
+        li(p("eleven")),
+      ),
+    ],
+  ],
+  [
+    "numbered lists not from 1 under bullets and tasks",
+    [
+      ul(li(p("a"), ol(3, li(p("three"), ul(li(p("x"), tasks(task(true, p("done"))))))))),
+      p("between"),
+      tasks(task(false, p("open"), ol(5, li(p("five")))), task(true, p("[x] typed"))),
+      ol(0, li(p("from one"))),
+    ],
+  ],
+  [
+    "code inside list items",
+    [
+      ul(li(p("a"), code("x\n\n  y\n```")), li(p("b"))),
+      ol(10, li(p("ten"), code("z")), li(p("eleven"), code(""))),
+      tasks(task(true, p("t"), code("~~~\n# not a heading"))),
+    ],
+  ],
+  [
+    "other blocks inside list items",
+    [
+      ul(
+        li(p("quote"), quote(p("quoted"), p("twice"))),
+        li(p("heading"), h(2, txt("inside"))),
+        li(p("rule"), hr),
+        li(p("image"), image("https://example.com/a (1).png", "pic")),
+        li(p("two"), p("paragraphs")),
+        li(p("table"), table(row("h1", "h2"), row("c1", "c2"))),
+        li(p("after"), ul(li(p("list"))), p("text")),
+      ),
+    ],
+  ],
+  [
+    "blocks inside quotes",
+    [
+      quote(p("code"), code("line\n\n    indented\n")),
+      quote(table(row("a", "b"), row("c", "d"))),
+      quote(ul(li(p("a"), quote(p("deep"), ol(2, li(p("two"))))))),
+      quote(quote(p("nested")), p("outer")),
+    ],
+  ],
+  [
+    "lists holding what a list item begins with",
+    [
+      ul(li(p("1. one")), li(p("# two")), li(p("    three")), li(p("- four"))),
+      p("and an empty item"),
+      ul(li(p()), li(p(), ul(li(p("under an empty item"))))),
+    ],
+  ],
+  [
+    "tables with markup in their cells",
+    [
+      table(
+        row("a|b", "c"),
+        row(cell(p("d"), p("e")), cell(p(txt("x|y", codeMark))), "f"),
+        row(
+          cell(p("g", br, "h")),
+          cell(ul(li(p("in a list")), li(p("two")))),
+          cell(h(3, txt("i"))),
+        ),
+        row(cell(code("j|k")), cell(p("pic"), image("https://example.com/a.png", "a|b"))),
+      ),
+    ],
+  ],
+  [
+    "addresses and alt texts",
+    [
+      p(txt("blank", link("https://example.com/a b"))),
+      p(txt("brackets", link("https://example.com/a_(b)"))),
+      p(txt("angles", link("https://example.com/<b>"))),
+      p(txt("backslash", link("https://example.com/a\\)"))),
+      p(txt("entity", link("https://example.com/?a=1&amp;b=2"))),
+      image("https://example.com/a (1).png", "a [b] c &copy;"),
+      p(txt("script", link("javascript:alert(1)"))),
+      image("javascript:alert(1)", "dropped"),
+    ],
+  ],
+];
+
+const TITLE = "Plan #2: &copy; ~draft~ <b> #";
+
+describe("the downloaded Markdown read back by a CommonMark reader", () => {
+  let open: HeadlessEditor;
+  beforeAll(() => {
+    open = headlessEditor();
+  });
+  afterAll(() => open.destroy());
+
+  it.each(HARD_DOCUMENTS)("%s", (_, content) => {
+    open.editor.commands.setContent({ type: "doc", content });
+    const { content: markdown } = exportedFile(open.editor, TITLE, "md", "en");
+    const title = { type: "heading", level: 1, inline: [{ text: TITLE, marks: [] }] };
+    const expected = [title, ...contentStructure(sanitizeContentJson(open.editor.getJSON()))];
+    expect(markdownStructure(markdown), markdown).toEqual(expected);
+  });
+});
