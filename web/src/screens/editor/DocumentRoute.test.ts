@@ -77,6 +77,23 @@ async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
 
+/** The text of the document as its edit log in the local store holds it, block after block. */
+function storedText(id: string): string {
+  const doc = new Y.Doc();
+  const state = local.store.fullState(id);
+  if (state.length > 0) Y.applyUpdate(doc, state);
+  return doc
+    .getXmlFragment("default")
+    .toArray()
+    .map((block) => (block instanceof Y.XmlElement ? block.toArray() : [block]))
+    .map((parts) => parts.map((part) => part.toString()).join(""))
+    .join("\n");
+}
+
+function plainTextOf(body: unknown): string {
+  return (body as { plainText: string }).plainText;
+}
+
 beforeEach(() => {
   vi.useFakeTimers({
     toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"],
@@ -484,21 +501,25 @@ describe("refused edits", () => {
 });
 
 describe("changes the store cannot take", () => {
-  it("says so once, keeps the change pending and never shows it as saved", async () => {
+  it("takes a paste too large for the store back out, says so once and stores what follows", async () => {
     const page = await open(LOCAL);
-    await wait(0);
-    local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    await settle(() => page.editor()!.commands.insertContent("too much"));
+    await settle(() => page.editor()!.commands.insertContent("Kept"));
+    await wait(200);
+    await settle(() => page.editor()!.commands.insertContent("x".repeat(1_100_000)));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
-    expect(page.container.textContent).toContain(message);
-    expect(page.container.textContent).toContain("Couldn't save · retrying");
-    await wait(1_000 + 2_000);
-    expect(page.container.textContent).toContain("Couldn't save · retrying");
     expect(page.container.textContent!.split(message)).toHaveLength(2);
+    expect(page.editor()!.getText()).toBe("Kept");
+    await settle(() => page.editor()!.commands.insertContent(" later"));
+    await wait(SNAPSHOT_DELAY_MS);
+    expect(storedText(LOCAL)).toBe("Kept later");
+    expect(page.container.textContent).not.toContain("Saving");
+    expect(page.container.textContent).not.toContain("Couldn't save");
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["Kept later"]);
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
-    expect(leaving.defaultPrevented).toBe(true);
+    expect(leaving.defaultPrevented).toBe(false);
   });
 });
 
