@@ -541,7 +541,7 @@ describe("a change too large for the store", () => {
   interface Edits {
     h: Harness;
     undo(): void;
-    wait(ms: number): Promise<void>;
+    wait(ms: number): Promise<unknown>;
   }
 
   // What the user does after a document holding "Kept" was stored, and what must come of it.

@@ -243,6 +243,8 @@ describe("snapshots", () => {
     expect(page.container.textContent).toContain("Changes are saved automatically.");
     await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    // Once the flushed sync has stored the typing.
+    await wait(0);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
 
@@ -254,6 +256,23 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
+  });
+
+  it("never stores text that the edit log does not hold", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await settle(() => page.editor()!.commands.insertContent("typed"));
+    await wait(SNAPSHOT_DELAY_MS);
+    await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    await wait(0);
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
+    local.heal("POST", `documents/${LOCAL}/sync`);
+    await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    await wait(0);
+    expect(storedText(LOCAL)).toBe("typed");
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["typed"]);
   });
 });
 
@@ -318,7 +337,7 @@ describe("the page's actions", () => {
     await settle(() => page.editor()!.commands.insertContent("unsaved"));
     await settle(() => buttonNamed(page.container, "File").click());
     await settle(() => buttonNamed(page.container, "Make a copy").click());
-    await settle();
+    await wait(0);
     const order = local.calls
       .filter((call) => call.method === "POST" && !call.path.endsWith("/sync"))
       .map((call) => call.path.split("/").pop());

@@ -111,7 +111,7 @@ export const EditorPage = memo(function EditorPage({
   );
 
   const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
-  const snapshots = useSnapshots(editor, documentId, api, setLastSnapshotAt);
+  const snapshots = useSnapshots(editor, documentId, api, provider, setLastSnapshotAt);
   const commands = usePageCommands({
     editor,
     documentId,
