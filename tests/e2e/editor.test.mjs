@@ -233,7 +233,7 @@ describe('an open document beside the store', () => {
   // full or broken disk would make it.
   const refuseAppends = () => sql(database(), 'CREATE TRIGGER refuse_appends BEFORE INSERT ON ' +
       "doc_updates BEGIN SELECT RAISE(ABORT, 'appends refused by the test'); END", env);
-  const takeAppends = () => sql(database(), 'DROP TRIGGER refuse_appends', env);
+  const takeAppends = () => sql(database(), 'DROP TRIGGER IF EXISTS refuse_appends', env);
 
   const question = (session) =>
     session.execute('return document.querySelector("[role=dialog]")?.innerText ?? null');
@@ -320,6 +320,7 @@ describe('an open document beside the store', () => {
           `SELECT plain_text FROM documents WHERE id = '${id}'`, env) ===
           'Stored first then typed while refused');
     } finally {
+      await takeAppends();
       await session.end();
     }
   });
@@ -345,6 +346,7 @@ describe('an open document beside the store', () => {
           await takeAppends();
           await (await askToClose(env)).ended();
         } finally {
+          await takeAppends();
           await session.end();
         }
         assert.equal(await sql(database(), `SELECT plain_text FROM documents WHERE id = '${id}'`,
