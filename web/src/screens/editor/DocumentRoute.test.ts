@@ -526,6 +526,9 @@ describe("leaving with edits the store has not taken", () => {
     await wait(0);
     expect(window.location.hash).toBe("#/");
     expect(page.container.textContent).toContain("Your latest edits could not be saved.");
+    // Nor does the stored text hold what the edit log does not.
+    await wait(SNAPSHOT_DELAY_MS);
+    expect(local.callsTo("POST", "/snapshot")).toEqual([]);
   });
 
   it("closing the window waits the same way, and closes it itself when it may", async () => {
