@@ -26,6 +26,16 @@ namespace {
 // How long a closing page may take to unload, and the calls the handler counts to finish.
 constexpr guint kUnloadLimitMs = 3000;
 constexpr auto kCallsLimit = std::chrono::seconds(10);
+// How long the page may take to say whether the window may close: a page whose script does not
+// answer at all (hung) does not keep the window open.
+constexpr guint kCloseAnswerLimitMs = 10000;
+
+// Asks the page whether the window may close now. A listener that cancels the event keeps the
+// window open and closes it later itself ("window.close"), once its edits are stored or the
+// user chose to leave them.
+constexpr const char kCloseRequestScript[] =
+    "return window.dispatchEvent("
+    "new CustomEvent('docs-desktop:close-request', {cancelable: true}));";
 
 }  // namespace
 
@@ -44,6 +54,8 @@ struct App::Impl {
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<Downloads> downloads;
   WindowState geometry;  // the last size and position outside maximised and fullscreen
+  bool asking = false;   // the page was asked whether the window may close, and has not said
+  guint answer_timer = 0;
   bool closing = false;
   bool closed = false;
 
@@ -52,6 +64,8 @@ struct App::Impl {
   void restore_state();
   void save_state();
   void route(std::shared_ptr<CommandCall> call);
+  void request_close();
+  void close_answered(bool may_close);
   void begin_close();
   void finish_close();
   std::string state_file() const;
@@ -60,6 +74,7 @@ struct App::Impl {
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static void on_close_answer(GObject* view, GAsyncResult* result, gpointer self);
 };
 
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -184,8 +199,8 @@ void App::Impl::create_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web.view));
 
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Impl* self) {
-                     self->begin_close();
-                     return TRUE;  // the window goes when the page has unloaded
+                     self->request_close();
+                     return TRUE;  // the window goes once the page lets it and has unloaded
                    }),
                    this);
   g_signal_connect(
@@ -250,10 +265,51 @@ void App::Impl::save_state() {
 
 void App::Impl::route(std::shared_ptr<CommandCall> call) {
   if (is_shell_command(call->name())) {
-    run_shell_command(*call, ShellTargets{GTK_WINDOW(window), context.window.label, opener});
+    run_shell_command(*call, ShellTargets{GTK_WINDOW(window), context.window.label, opener,
+                                          [this] { begin_close(); }});
     return;
   }
   commands(std::move(call));
+}
+
+void App::Impl::request_close() {
+  if (closing || asking) return;
+  const char* uri = webkit_web_view_get_uri(web.view);
+  if (!uri || !is_app_page(uri)) {
+    begin_close();
+    return;
+  }
+  asking = true;
+  answer_timer = g_timeout_add(
+      kCloseAnswerLimitMs,
+      [](gpointer p) {
+        Impl* self = static_cast<Impl*>(p);
+        self->answer_timer = 0;
+        self->close_answered(true);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  webkit_web_view_call_async_javascript_function(web.view, kCloseRequestScript, -1, nullptr,
+                                                 nullptr, nullptr, nullptr, &Impl::on_close_answer,
+                                                 this);
+}
+
+void App::Impl::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) {
+  GError* raw = nullptr;
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw));
+  GErrorPtr error(raw);
+  // Only a page that said no keeps the window open; a failed script does not.
+  bool held = value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get());
+  static_cast<Impl*>(p)->close_answered(!held);
+}
+
+void App::Impl::close_answered(bool may_close) {
+  if (!asking) return;
+  asking = false;
+  if (answer_timer != 0) g_source_remove(answer_timer);
+  answer_timer = 0;
+  if (may_close) begin_close();
 }
 
 void App::Impl::begin_close() {

@@ -5,9 +5,10 @@
 //   first turn: the window of the configuration is created (with its saved state restored),
 //   then the setup hook runs, then the start page loads; command calls from the page follow on
 //   the same loop, so none is handled before the hook has returned.
-//   close: the page is unloaded (its page-hide handlers run their final saves), the running
-//   calls the handler counts (the local API's) are waited for, the window state is written,
-//   and the process ends.
+//   close: the page is asked first (the window event "docs-desktop:close-request"); a page that
+//   cancels it keeps the window open and closes it later with "window.close". Then the page is
+//   unloaded (its page-hide handlers run their final saves), the running calls the handler
+//   counts (the local API's) are waited for, the window state is written, and the process ends.
 //
 // Thread rules: everything here runs on the main thread; only the calls' answers come from
 // other threads, through the bridge's delivery queue.

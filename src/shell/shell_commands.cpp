@@ -22,6 +22,13 @@ Status set_title(const CommandArgs& args, const ShellTargets& targets) {
   return ok_status();
 }
 
+Status close_window(const CommandArgs& args, const ShellTargets& targets) {
+  QV_TRY_ASSIGN(std::string label, args.text("label"));
+  if (label != targets.window_label) return Error{"window " + label + " not found"};
+  if (targets.close) targets.close();
+  return ok_status();
+}
+
 Status open_address_command(const CommandArgs& args, const ShellTargets&) {
   QV_TRY_ASSIGN(std::string address, args.text("address"));
   return open_address(address);
@@ -29,6 +36,7 @@ Status open_address_command(const CommandArgs& args, const ShellTargets&) {
 
 constexpr ShellCommand kShellCommands[] = {
     {"window.set_title", nullptr, set_title},
+    {"window.close", nullptr, close_window},
     {"opener.open_address", &ShellTargets::opener, open_address_command},
 };
 

@@ -12,13 +12,13 @@ struct Answer {
   std::string json;
 };
 
-Answer run(const std::string& name, Json args, bool opener) {
+Answer run(const std::string& name, Json args, bool opener, std::function<void()> close = {}) {
   Answer answer;
   MemoryCall call(name, std::move(args), [&](bool resolved, const std::string& json) {
     answer = Answer{resolved, json};
   });
-  // No window: every case below is refused before one would be touched.
-  run_shell_command(call, ShellTargets{nullptr, "main", opener});
+  // No window: every case below is refused before one would be touched, or only closes it.
+  run_shell_command(call, ShellTargets{nullptr, "main", opener, std::move(close)});
   return answer;
 }
 
@@ -45,12 +45,22 @@ TEST(ShellCommands, TheTableGrantsOnlyItsCommandsAndTheirFacilities) {
        R"("window other not found")"},
       {"a title that is not text", "window.set_title", Json{{"label", "main"}, {"title", 3}}, true,
        R"("invalid argument `title` for command `window.set_title`: expected text")"},
+      {"closing another window", "window.close", Json{{"label", "other"}}, true,
+       R"("window other not found")"},
   };
   for (const Case& c : cases) {
     Answer answer = run(c.cmd, c.args, c.opener);
     EXPECT_FALSE(answer.resolved) << c.name;
     EXPECT_EQ(answer.json, c.rejection) << c.name;
   }
+}
+
+TEST(ShellCommands, WindowCloseClosesTheWindowItNames) {
+  int closed = 0;
+  Answer answer = run("window.close", Json{{"label", "main"}}, false, [&] { ++closed; });
+  EXPECT_TRUE(answer.resolved);
+  EXPECT_EQ(answer.json, "null");
+  EXPECT_EQ(closed, 1);
 }
 
 TEST(ShellCommands, ANameWithADotIsTheShells) {

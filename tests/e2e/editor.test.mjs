@@ -2,18 +2,22 @@
 // and, a little later, the stored text, and comes back the same after the window is closed and the
 // program starts again; a long log is compacted under the open editor; the trash makes it
 // read-only until restored; a template fills a new document; a deleted document shows the page for
-// documents that cannot be opened.
+// documents that cannot be opened. A paste too large for the store never holds back the words
+// typed after it; leaving a document, or closing the window, while the store refuses its edits
+// asks first, and nothing typed is lost once the store takes them again.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
 import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
-import {closeLikeTheUser, sql} from './lib/closing.mjs';
+import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('editor');
@@ -49,6 +53,10 @@ function shown(session) {
 }
 
 const ENTER = '\uE007';
+const CONTROL = '\uE009';
+const END = '\uE010';
+
+const pageText = (session) => session.execute('return document.body.innerText');
 
 describe('an open document', () => {
   test('typed rich content is synced, saved as text and shown the same after a restart', async () => {
@@ -205,6 +213,154 @@ describe('an open document beside the store', () => {
       await session.end();
     }
   });
+
+  // A paragraph of `text` written into the document's log by another writer, so that the open
+  // editor's own undo history holds nothing before what the case does.
+  async function writeAsPeer(session, id, text) {
+    const peer = new Y.Doc();
+    const paragraph = new Y.XmlElement('paragraph');
+    paragraph.insert(0, [new Y.XmlText(text)]);
+    peer.getXmlFragment('default').insert(0, [paragraph]);
+    const answer = await localApi(session, 'POST', `documents/${id}/sync`, {after: 0,
+      clientId: 'peer', updates: [Buffer.from(Y.encodeStateAsUpdate(peer)).toString('base64')]});
+    assert.equal(answer.status, 200);
+  }
+
+  const storedNow = async (session, id) =>
+    storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state);
+
+  // The store takes no more edits until the trigger goes: every append fails inside SQLite, as a
+  // full or broken disk would make it.
+  const refuseAppends = () => sql(database(), 'CREATE TRIGGER refuse_appends BEFORE INSERT ON ' +
+      "doc_updates BEGIN SELECT RAISE(ABORT, 'appends refused by the test'); END", env);
+  const takeAppends = () => sql(database(), 'DROP TRIGGER IF EXISTS refuse_appends', env);
+
+  const question = (session) =>
+    session.execute('return document.querySelector("[role=dialog]")?.innerText ?? null');
+
+  test('a paste too large for the store holds back nothing typed after it', async () => {
+    const lines = Array.from({length: 1500}, (_, i) => `Line ${i} ` + 'pasted words '.repeat(77));
+    const pasted = lines.join('\n');
+    assert.ok(pasted.length > 1_500_000);
+    const file = path.join(home, 'paste.txt');
+    writeFileSync(file, pasted);
+    // xclip stays behind to serve the clipboard until the screen goes, with the run.
+    await run('xclip', ['-selection', 'clipboard', '-i', file], env);
+
+    let session = await startPage();
+    let id;
+    try {
+      id = (await localApi(session, 'POST', 'documents', {title: 'Too much'})).data.id;
+      await writeAsPeer(session, id, 'Kept');
+      await openDocument(session, id);
+      await until('the stored text', async () => (await editorText(session)) === 'Kept');
+      await typeInEditor(session, CONTROL + END);
+      await typeInEditor(session, CONTROL + 'v', {click: false});
+      await until('the pasted text', async () => (await editorText(session)).length > 1_000_000,
+          60000);
+      await typeInEditor(session, CONTROL + 'z', {click: false});
+      // Undone, or taken back out once the store refused it: either way the store's text shows.
+      await until('the text without the paste', async () => (await editorText(session)) === 'Kept',
+          60000);
+      await until('nothing left to save', async () => {
+        const text = await pageText(session);
+        return !text.includes('Saving') && !text.includes("Couldn't save");
+      }, 60000);
+      await typeInEditor(session, CONTROL + END);
+      await typeInEditor(session, ' LATER WORK', {click: false});
+      await until('the words typed after it in the log',
+          async () => (await storedNow(session, id)) === 'Kept LATER WORK', 20000);
+      assert.ok(!(await pageText(session)).includes('retrying'));
+      await closeLikeTheUser(env);
+    } finally {
+      await session.end();
+    }
+    assert.equal(await sql(database(), `SELECT plain_text FROM documents WHERE id = '${id}'`, env),
+        'Kept LATER WORK');
+
+    session = await startPage();
+    try {
+      await openDocument(session, id);
+      await until('the words after a restart', async () =>
+        (await editorText(session)) === 'Kept LATER WORK');
+      assert.ok(!(await pageText(session)).includes('retrying'));
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('going home while the store refuses the edits asks, and goes once it takes them', async () => {
+    const session = await startPage();
+    const page = driving(() => session);
+    try {
+      const id = await newDocument(session, 'Refused', 'Stored first');
+      await refuseAppends();
+      await typeInEditor(session, ' then typed while refused', {click: false});
+      await until('the failed save', async () => (await pageText(session)).includes("Couldn't save"));
+      await page.clickOn('//a[@aria-label="Docs home"]');
+      await until('the question', async () => (await question(session))?.includes(
+          'then typed while refused'));
+      assert.match(await question(session), /Your latest edits aren't saved yet/);
+      assert.match(await session.execute('return location.hash'), /^#\/d\//);
+      await screenshot(session, env, path.join(artifacts, 'editor-unsaved-question.png'),
+          {dark: true});
+      await session.setRect({width: 960, height: 620});
+      await screenshot(session, env, path.join(artifacts, 'editor-unsaved-question-small.png'),
+          {dark: true});
+      await session.setRect({width: 1320, height: 860});
+
+      await page.clickOn(button('Keep editing'));
+      await until('the question gone', async () => (await question(session)) === null);
+      await takeAppends();
+      await page.clickOn('//a[@aria-label="Docs home"]');
+      await until('the home page', async () => (await session.execute('return location.hash')) === '#/');
+      assert.equal(await question(session), null);
+      assert.equal(await storedNow(session, id), 'Stored first then typed while refused');
+      await until('the stored text beside the log', async () => await sql(database(),
+          `SELECT plain_text FROM documents WHERE id = '${id}'`, env) ===
+          'Stored first then typed while refused');
+    } finally {
+      await takeAppends();
+      await session.end();
+    }
+  });
+
+  test('closing the window while the store refuses the edits asks, and closes once they are stored',
+      async () => {
+        const typed = ' and then a longer passage typed while the store refused every append,' +
+            ' which must all be there when the program starts again';
+        let session = await startPage();
+        const page = driving(() => session);
+        let id;
+        try {
+          id = await newDocument(session, 'Closing', 'Before the close');
+          await refuseAppends();
+          await typeInEditor(session, typed, {click: false});
+          await until('the failed save', async () =>
+            (await pageText(session)).includes("Couldn't save"));
+          const program = await askToClose(env);
+          await until('the question', async () => (await question(session))?.includes(
+              'which must all be there'));
+          assert.ok(program.running(), 'the window stays open while it asks');
+          await page.clickOn(button('Keep editing'));
+          await takeAppends();
+          await (await askToClose(env)).ended();
+        } finally {
+          await takeAppends();
+          await session.end();
+        }
+        assert.equal(await sql(database(), `SELECT plain_text FROM documents WHERE id = '${id}'`,
+            env), `Before the close${typed}`);
+
+        session = await startPage();
+        try {
+          await openDocument(session, id);
+          await until('every word after a restart', async () =>
+            (await editorText(session)) === `Before the close${typed}`);
+        } finally {
+          await session.end();
+        }
+      });
 
   test('a trashed document turns read-only under the open editor until it is restored', async () => {
     const session = await startPage();

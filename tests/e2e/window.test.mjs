@@ -110,7 +110,7 @@ describe('first start', () => {
     assert.equal((await invoke(session, 'local_info')).payload.documentCount, 0);
   });
 
-  test('honours only the two shell commands the page uses', async () => {
+  test('honours only the three shell commands the page uses', async () => {
     assert.deepEqual(
       await invoke(session, 'window.set_title', {label: 'main', title: 'Notes - Quorvane Docs'}),
       {kind: 'resolve', payload: null},
@@ -119,6 +119,7 @@ describe('first start', () => {
         async () => (await windowTitles(env)).includes('Notes - Quorvane Docs'));
     const refused = [
       ['window.set_size', {label: 'main', width: 10, height: 10}],
+      ['window.close', {label: 'other'}],
       ['opener.open_address', {address: 'http://example.com/'}],
       ['opener.open_address', {address: 'tel:+100'}],
       ['opener.open_path', {path: '/etc/passwd'}],

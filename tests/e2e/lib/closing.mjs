@@ -6,23 +6,32 @@ import {run} from './processes.mjs';
 // Closes the program's window with the window manager's close request (QV_CLOSE_WINDOW), then
 // waits until the program has ended: after the page has unloaded and its calls are done.
 export async function closeLikeTheUser(env) {
+  await (await askToClose(env)).ended();
+}
+
+// Sends the window manager's close request to the program's window; answers whether the program
+// still runs, and a wait for its end (which fails after 20 s).
+export async function askToClose(env) {
   const tree = await run('xwininfo', ['-root', '-tree'], env);
   const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("ai\.quorvane\.docs"/m)?.[1];
   if (!id) throw new Error('the program window is not on the screen');
   const pid = Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
   await run(process.env.QV_CLOSE_WINDOW, [id], env);
-  const deadline = Date.now() + 20000;
-  const alive = () => {
+  const running = () => {
     try {
       return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
     } catch {
       return false;
     }
   };
-  while (alive()) {
-    if (Date.now() > deadline) throw new Error('the program did not end after its window closed');
-    await new Promise((r) => setTimeout(r, 20));
+  async function ended() {
+    const deadline = Date.now() + 20000;
+    while (running()) {
+      if (Date.now() > deadline) throw new Error('the program did not end after its window closed');
+      await new Promise((r) => setTimeout(r, 20));
+    }
   }
+  return {running, ended};
 }
 
 // One statement on the database file beside the (running or ended) program; its answer as text.

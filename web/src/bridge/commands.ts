@@ -1,4 +1,4 @@
-// One typed wrapper per native command the page calls, plus the two shell commands. Answers come
+// One typed wrapper per native command the page calls, plus the three shell commands. Answers come
 // back as the native side gave them; a rejection is the native error value, unchanged.
 import { Channel, invoke } from "./native";
 import type {
@@ -101,4 +101,9 @@ export function openAddress(address: string): Promise<void> {
 
 export function setWindowTitle(title: string): Promise<void> {
   return invoke("window.set_title", { label: MAIN_WINDOW_LABEL, title });
+}
+
+/** Closes the window: the page is unloaded (its final saves run) and the program ends. */
+export function closeWindow(): Promise<void> {
+  return invoke("window.close", { label: MAIN_WINDOW_LABEL });
 }

@@ -4,8 +4,10 @@ import { cleanup, renderHook, settle } from "../test/render";
 import {
   HashLocationProvider,
   useHashLocation,
+  useNavigationHold,
   useNavigator,
   useQueryParams,
+  type NavigationHold,
 } from "./HashLocationProvider";
 
 const wrap = (children: ReactNode) => createElement(HashLocationProvider, null, children);
@@ -37,4 +39,27 @@ it("query parameters follow the search text", async () => {
   const params = await renderHook(useQueryParams, wrap);
   expect(params.current().get("template")).toBe("meeting");
   expect(params.current().get("comment")).toBe("c 1");
+});
+
+it("a hold keeps the screens and the address where they are until it lets them go", async () => {
+  window.history.replaceState(null, "", "#/d/loc_1");
+  const asked: string[] = [];
+  let letGo = false;
+  const hold: NavigationHold = (next) => {
+    asked.push(next.pathname);
+    return letGo;
+  };
+  const hook = await renderHook(() => {
+    useNavigationHold(hold);
+    return { location: useHashLocation(), navigator: useNavigator() };
+  }, wrap);
+  await settle(() => hook.current().navigator.replace("/"));
+  expect(asked).toContain("/");
+  expect(hook.current().location.pathname).toBe("/d/loc_1");
+  expect(window.location.hash).toBe("#/d/loc_1");
+  letGo = true;
+  await settle(() => hook.current().navigator.replace("/"));
+  expect(hook.current().location.pathname).toBe("/");
+  expect(window.location.hash).toBe("#/");
+  await hook.rendered.unmount();
 });

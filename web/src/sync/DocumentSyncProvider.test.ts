@@ -6,7 +6,7 @@ import type { CallOptions as ApiOptions } from "../lib/api/documentRouting";
 import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { DocumentSyncProvider, type RefusalReason, type SyncStatus } from "./DocumentSyncProvider";
-import { FakeSyncStore, decodeStrict } from "./testing/fakeSyncStore";
+import { FakeSyncStore, decodeStrict, type Fault } from "./testing/fakeSyncStore";
 
 const DOC = "loc_0123456789abcdef0123456789abcdef";
 
@@ -508,21 +508,6 @@ describe("failures", () => {
     h.provider.destroy();
   });
 
-  it("an update too large for the store is kept, retried, never saved, and told once", async () => {
-    const { store, h } = await openLoaded();
-    type(h.ydoc, "x".repeat(1_100_000));
-    await vi.advanceTimersByTimeAsync(150);
-    type(h.ydoc, "later edit");
-    await vi.advanceTimersByTimeAsync(1_000 + 2_000 + 4_000);
-    const tries = store.syncCalls.filter((call) => call.body.updates);
-    expect(tries.length).toBe(4);
-    expect(store.head(DOC)).toBe(0);
-    expect(h.refusals).toEqual(["too-large"]);
-    expect(h.statuses.slice(h.statuses.indexOf("error"))).not.toContain("saved");
-    expect(h.provider.hasPendingChanges).toBe(true);
-    h.provider.destroy();
-  });
-
   it.each([404, 410])("a %i stops the provider for good and reports gone once", async (status) => {
     const { api, calls } = scripted(() => {
       throw new ApiError(`Request failed (${status})`, status);
@@ -540,6 +525,160 @@ describe("failures", () => {
     await vi.advanceTimersByTimeAsync(1_000);
     expect(h.gone).toBe(1);
     expect(calls).toHaveLength(1);
+  });
+});
+
+describe("a change too large for the store", () => {
+  const PASTE = "x".repeat(1_100_000);
+  const textOf = (doc: Y.Doc) => doc.getText("t").toString();
+  function storedText(store: FakeSyncStore): string {
+    const doc = new Y.Doc();
+    const state = store.fullState(DOC);
+    if (state.length > 0) Y.applyUpdate(doc, state);
+    return textOf(doc);
+  }
+
+  interface Edits {
+    h: Harness;
+    undo(): void;
+    wait(ms: number): Promise<unknown>;
+  }
+
+  // What the user does after a document holding "Kept" was stored, and what must come of it.
+  it.each<[string, (edits: Edits) => Promise<void>, string, RefusalReason[]]>([
+    [
+      "undone before the store answered: what is left of it goes, and nobody is told",
+      async ({ h, undo }) => {
+        type(h.ydoc, PASTE);
+        undo();
+        type(h.ydoc, " later");
+      },
+      "Kept later",
+      [],
+    ],
+    [
+      "kept, with typing after it: it is taken out and the typing stored",
+      async ({ h }) => {
+        type(h.ydoc, PASTE);
+        type(h.ydoc, " later");
+      },
+      "Kept later",
+      ["too-large"],
+    ],
+    [
+      "refused first, then undone and typed after",
+      async ({ h, undo, wait }) => {
+        type(h.ydoc, PASTE);
+        await wait(200);
+        undo();
+        type(h.ydoc, " later");
+      },
+      "Kept later",
+      ["too-large"],
+    ],
+  ])("%s", async (_, act, expected, refusals) => {
+    const { store, h } = await openLoaded();
+    type(h.ydoc, "Kept");
+    await vi.advanceTimersByTimeAsync(200);
+    const undoManager = new Y.UndoManager(h.ydoc.getText("t"), { captureTimeout: 0 });
+    await act({ h, undo: () => undoManager.undo(), wait: (ms) => vi.advanceTimersByTimeAsync(ms) });
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(textOf(h.ydoc)).toBe(expected);
+    expect(storedText(store)).toBe(expected);
+    expect(h.provider.hasPendingChanges).toBe(false);
+    expect(h.provider.isStored).toBe(true);
+    expect(h.refusals).toEqual(refusals);
+    expect(h.statuses.at(-1)).toBe("saved");
+    expect(h.statuses).not.toContain("error");
+    // Nothing more is tried: the later polls carry no updates.
+    const tries = store.syncCalls.filter((call) => call.body.updates).length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.syncCalls.filter((call) => call.body.updates)).toHaveLength(tries);
+    h.provider.destroy();
+  });
+
+  it("that replaced stored text drops the changes for the page to load the document afresh", async () => {
+    const { store, h } = await openLoaded();
+    type(h.ydoc, "Kept");
+    await vi.advanceTimersByTimeAsync(200);
+    h.ydoc.transact(() => {
+      const text = h.ydoc.getText("t");
+      text.delete(0, 4);
+      text.insert(0, PASTE);
+    });
+    type(h.ydoc, " later");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(h.refusals).toEqual(["too-large"]);
+    expect(h.stale).toBe(1);
+    expect(storedText(store)).toBe("Kept");
+    expect(h.provider.hasPendingChanges).toBe(false);
+    expect(h.provider.isStored).toBe(false);
+    // Typing into the old copy builds on what was dropped: it is not collected.
+    type(h.ydoc, " more");
+    expect(h.provider.hasPendingChanges).toBe(false);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(storedText(store)).toBe("Kept");
+    h.provider.destroy();
+  });
+
+  it("names what the pending changes would add", async () => {
+    const { store, h } = await openLoaded();
+    type(h.ydoc, "stored ");
+    await vi.advanceTimersByTimeAsync(200);
+    store.injectFaults("drop", "drop");
+    type(h.ydoc, "typed");
+    h.ydoc.getText("t").delete(0, 2);
+    type(h.ydoc, " after");
+    expect(h.provider.unsentText()).toBe("typed after");
+    await vi.advanceTimersByTimeAsync(1_000 + 2_000 + 4_000);
+    expect(h.provider.unsentText()).toBe("");
+    h.provider.destroy();
+  });
+});
+
+describe("settling", () => {
+  it.each<[string, Fault[], boolean]>([
+    ["a store that takes the changes", [], true],
+    ["a store that cannot be reached", ["drop"], false],
+    ["a store that stores them but loses the answer", ["lose-answer"], false],
+  ])("with %s", async (_, faults, stored) => {
+    const { store, h } = await openLoaded();
+    await expect(h.provider.settle()).resolves.toBe(true);
+    type(h.ydoc, "pending");
+    store.injectFaults(...faults);
+    // Sent at once, without waiting for the typing pause.
+    const settled = h.provider.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    await expect(settled).resolves.toBe(stored);
+    expect(h.provider.hasPendingChanges).toBe(!stored);
+    h.provider.destroy();
+  });
+
+  it("whenStored waits through failures until a sync stores everything", async () => {
+    const { store, h } = await openLoaded();
+    type(h.ydoc, "pending");
+    store.injectFaults("drop", "drop");
+    let done = false;
+    void h.provider.whenStored().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(150 + 1_000);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(done).toBe(true);
+    h.provider.destroy();
+  });
+
+  it.each<[string, Fault[], boolean]>([
+    ["stores them", [], true],
+    ["is refused", ["drop"], false],
+  ])("after destroy answers whether the final sync %s", async (_, faults, stored) => {
+    const { store, h } = await openLoaded();
+    store.injectFaults("drop");
+    type(h.ydoc, "left behind");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(h.provider.hasPendingChanges).toBe(true);
+    store.injectFaults(...faults);
+    h.provider.destroy();
+    await expect(h.provider.settle()).resolves.toBe(stored);
   });
 });
 

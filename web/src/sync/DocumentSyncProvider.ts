@@ -18,6 +18,13 @@ import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { parseLoadAnswer, parseSyncAnswer, type DocumentJson, type SyncAnswer } from "./wireForms";
 import { newSessionId } from "./sessionId";
+import {
+  compactChanges,
+  deletesOnlyOwnInsertions,
+  insertedClocks,
+  insertedText,
+  withoutInsertions,
+} from "./unsentChanges";
 
 export const SYNC_DEBOUNCE_MS = 150;
 /**
@@ -41,8 +48,8 @@ export interface DocumentMeta {
 
 /**
  * Why the other side refused this page's changes: "forbidden" (403; the unsent changes were
- * dropped and the provider stopped writing) or "too-large" (413; the changes are kept and retried,
- * but cannot be stored as they are).
+ * dropped and the provider stopped writing) or "too-large" (413; the refused change was taken out
+ * of the document, or the document must be loaded afresh, and the changes after it go on).
  */
 export type RefusalReason = "forbidden" | "too-large";
 
@@ -71,6 +78,8 @@ interface Batch {
   count: number;
 }
 
+type Settler = { resolve(stored: boolean): void; untilStored: boolean };
+
 export class DocumentSyncProvider {
   readonly ydoc: Y.Doc;
   readonly options: SyncProviderOptions;
@@ -92,12 +101,17 @@ export class DocumentSyncProvider {
 
   // Beyond the protocol's own fields: whether destroy() has run, whether the document is gone,
   // whether local updates were ever dropped (the Yjs document then differs from the store for
-  // good), and which refusals the page was already told about.
+  // good), whether the page was told to load it afresh, and whether it was told of a change too
+  // large for the store since the last stored batch.
   private finished = false;
   private gone = false;
   private discarded = false;
   private staleReported = false;
-  private tooLargeReported = false;
+  private tooLargeTold = false;
+  /** Waiting for the pending changes to be stored (settle, whenStored). */
+  private settlers: Settler[] = [];
+  /** Whether the final sync stored what was left; set by destroy(). */
+  private finalSync: Promise<boolean> | null = null;
 
   constructor(ydoc: Y.Doc, options: SyncProviderOptions) {
     this.ydoc = ydoc;
@@ -113,6 +127,46 @@ export class DocumentSyncProvider {
 
   get hasPendingChanges(): boolean {
     return this.pending.length > 0;
+  }
+
+  /**
+   * True while the Yjs document holds nothing that the store has not taken: nothing is pending,
+   * and no local change was ever dropped.
+   */
+  get isStored(): boolean {
+    return this.pending.length === 0 && !this.discarded;
+  }
+
+  /**
+   * Sends the pending changes at once. Resolves true as soon as the store holds them all (at once
+   * when nothing is pending), false when a sync call fails or changes were dropped instead. After
+   * destroy() it answers for the final sync.
+   */
+  settle(): Promise<boolean> {
+    if (this.finalSync) return this.finalSync;
+    if (this.pending.length === 0 || this.destroyed) return Promise.resolve(this.isStored);
+    const settled = new Promise<boolean>((resolve) =>
+      this.settlers.push({ resolve, untilStored: false }),
+    );
+    this.schedule(0);
+    return settled;
+  }
+
+  /** Resolves once a sync has stored every pending change, however many tries it takes. */
+  whenStored(): Promise<void> {
+    if (this.finalSync) {
+      return this.finalSync.then((stored) => (stored ? undefined : new Promise<void>(() => {})));
+    }
+    if (this.isStored) return Promise.resolve();
+    return new Promise<boolean>((resolve) =>
+      this.settlers.push({ resolve, untilStored: true }),
+    ).then(() => undefined);
+  }
+
+  /** The text that the pending changes add to the document, as typed. */
+  unsentText(): string {
+    const from = this.unsentFrom();
+    return from === null ? "" : insertedText(this.ydoc, this.ydoc.clientID, from);
   }
 
   /** Loads the full state; throws the call's error (the caller then destroys the provider). */
@@ -149,18 +203,27 @@ export class DocumentSyncProvider {
     window.removeEventListener("pagehide", this.handlePageHide);
     this.ydoc.off("update", this.handleUpdate);
     this.awareness.off("update", this.handleAwareness);
-    if (this.synced && !this.gone) this.sendFinalSync();
+    this.finalSync =
+      this.synced && !this.gone ? this.sendFinalSync() : Promise.resolve(this.isStored);
+    void this.finalSync.then((stored) => this.settleAll(stored));
     this.awareness.destroy();
   }
 
-  private sendFinalSync(): void {
+  /** Nobody waits for it; its outcome only tells settle() whether the last changes were kept. */
+  private sendFinalSync(): Promise<boolean> {
     removeAwarenessStates(this.awareness, [this.awareness.clientID], "local");
     const batch =
       this.pending.length > 0 && this.canWrite
         ? { update: mergeAll(this.pending), count: this.pending.length }
         : null;
     const body = this.buildRequest(batch, true);
-    this.options.api(this.path("sync"), { method: "POST", body }).catch(() => {});
+    const kept = !this.discarded;
+    const sent = this.options.api(this.path("sync"), { method: "POST", body }).then(
+      () => true,
+      () => false,
+    );
+    // Only the changes it carries can be lost by it; without any, what was stored stays so.
+    return batch ? sent.then((ok) => ok && kept) : Promise.resolve(this.isStored);
   }
 
   private readonly handleUpdate = (update: Uint8Array, origin: unknown): void => {
@@ -203,10 +266,7 @@ export class DocumentSyncProvider {
     if (value && this.discarded) {
       // Updates after a dropped one would build on content the other side never received.
       this.canWrite = false;
-      if (!this.staleReported) {
-        this.staleReported = true;
-        this.options.onStale?.();
-      }
+      this.reportStale();
       return;
     }
     this.canWrite = value;
@@ -276,42 +336,110 @@ export class DocumentSyncProvider {
       this.failures = 0;
       if (batch) {
         this.pending.splice(0, batch.count);
-        this.tooLargeReported = false;
+        this.tooLargeTold = false;
       }
       this.apply(parseSyncAnswer(answer));
       this.options.onStatus(this.pending.length > 0 ? "saving" : "saved");
+      if (this.pending.length === 0) this.settleAll(this.isStored);
     } catch (error) {
-      if (!this.destroyed) this.fail(error, batch !== null, withAwareness);
+      if (!this.destroyed) this.fail(error, batch, withAwareness);
     } finally {
       this.inFlight = false;
       if (!this.destroyed) this.schedule(this.nextDelay());
     }
   }
 
-  private fail(error: unknown, carriedUpdates: boolean, carriedAwareness: boolean): void {
+  private fail(error: unknown, batch: Batch | null, carriedAwareness: boolean): void {
     if (carriedAwareness) this.awarenessDirty = true;
     const status = error instanceof ApiError ? error.status : undefined;
     if (status === 404 || status === 410) {
       this.destroyed = true;
       this.gone = true;
       this.options.onGone();
+      this.settleAll(false);
       return;
     }
-    if (error instanceof ApiError && carriedUpdates) this.noteRefusal(error);
-    this.failures += 1;
-    const offline = error instanceof ApiError && error.code === "NETWORK_ERROR";
-    this.options.onStatus(offline ? "offline" : "error");
-  }
-
-  private noteRefusal(error: ApiError): void {
-    if (error.status === 403) {
+    if (error instanceof ApiError && batch && status === 413) {
+      // The store answered: nothing is wrong with it, only with this change.
+      this.failures = 0;
+      this.takeBackTooLarge(batch, error);
+      this.options.onStatus(this.pending.length > 0 ? "saving" : "saved");
+      if (this.pending.length === 0) this.settleAll(this.isStored);
+      return;
+    }
+    if (error instanceof ApiError && batch && status === 403) {
       this.canWrite = false;
       this.pending = [];
       this.discarded = true;
       this.options.onRefused?.("forbidden", error);
-    } else if (error.status === 413 && !this.tooLargeReported) {
-      this.tooLargeReported = true;
-      this.options.onRefused?.("too-large", error);
+    }
+    this.failures += 1;
+    const offline = error instanceof ApiError && error.code === "NETWORK_ERROR";
+    this.options.onStatus(offline ? "offline" : "error");
+    this.settleAll(false);
+  }
+
+  /**
+   * The store refused `batch` as too large, and would refuse it on every try, holding back every
+   * change after it. The document may by now hold less than the batch carried (a paste that was
+   * undone leaves only its length), and then that is sent instead. Otherwise the batch's
+   * insertions are taken out of the document, which keeps the edits after them; when the batch
+   * also removed content, taking it out cannot bring that back, and the changes are dropped for
+   * the page to load the document afresh from the store. Either way the page is told, once for
+   * the change however many tries taking it back takes.
+   */
+  private takeBackTooLarge(batch: Batch, error: ApiError): void {
+    const own = this.ydoc.clientID;
+    const from = this.unsentFrom() ?? Y.getState(this.ydoc.store, own);
+    const fits = (update: Uint8Array) =>
+      update.length < batch.update.length && update.length <= MAX_BATCH_BYTES;
+    const now = compactChanges(this.ydoc, own, from);
+    if (fits(now)) {
+      this.pending = [now];
+      return;
+    }
+    if (!this.tooLargeTold) this.options.onRefused?.("too-large", error);
+    this.tooLargeTold = true;
+    const inserted = insertedClocks(batch.update, own);
+    const taken =
+      inserted && deletesOnlyOwnInsertions(batch.update, own, inserted)
+        ? withoutInsertions(this.ydoc, own, inserted, from)
+        : null;
+    if (taken && fits(taken.changes)) {
+      Y.applyUpdate(this.ydoc, taken.removal, this);
+      this.pending = [taken.changes];
+      return;
+    }
+    // Later changes of this client would build on the dropped ones: none is taken any more.
+    this.canWrite = false;
+    this.pending = [];
+    this.discarded = true;
+    this.reportStale();
+  }
+
+  /** The first clock of this client's changes that the store has not taken, if any. */
+  private unsentFrom(): number | null {
+    const own = this.ydoc.clientID;
+    let from: number | null = null;
+    for (const update of this.pending) {
+      const clocks = insertedClocks(update, own);
+      if (clocks && (from === null || clocks.from < from)) from = clocks.from;
+    }
+    return from;
+  }
+
+  private reportStale(): void {
+    if (this.staleReported) return;
+    this.staleReported = true;
+    this.options.onStale?.();
+  }
+
+  /** Answers the waiting settle() calls; whenStored() waits on unless everything is stored. */
+  private settleAll(stored: boolean): void {
+    const waiting = this.settlers;
+    this.settlers = stored ? [] : waiting.filter((settler) => settler.untilStored);
+    for (const settler of waiting) {
+      if (stored || !settler.untilStored) settler.resolve(stored);
     }
   }
 

@@ -5,15 +5,17 @@ import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
-import { HashLocationProvider } from "../../providers/HashLocationProvider";
+import { HashLocationProvider, useHashLocation } from "../../providers/HashLocationProvider";
 import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
+import { navigateTo } from "../../lib/navigation/hashLocation";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
+import { CLOSE_REQUEST_EVENT, LEAVE_WAIT_MS } from "./leaveGuard";
 import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
 import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
@@ -26,10 +28,15 @@ const ACCOUNT = "doc-42";
 let local: FakeDocumentApi;
 let account: FakeDocumentApi;
 
+// The document's route while the address is on a document, else a stand-in for the home page.
 function Screen({ id }: { id: string }) {
   const { status } = useAuth();
-  return status === "loading" ? null : h(DocumentRoute, { documentId: id });
+  const { pathname } = useHashLocation();
+  if (status === "loading") return null;
+  return pathname.startsWith("/d/") ? h(DocumentRoute, { documentId: id }) : h("main", null, HOME);
 }
+
+const HOME = "The home page";
 
 async function open(id: string, session: "anonymous" | "authenticated" = "anonymous", hash = "") {
   window.history.replaceState(null, "", `#/d/${id}${hash}`);
@@ -77,6 +84,23 @@ async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
 
+/** The text of the document as its edit log in the local store holds it, block after block. */
+function storedText(id: string): string {
+  const doc = new Y.Doc();
+  const state = local.store.fullState(id);
+  if (state.length > 0) Y.applyUpdate(doc, state);
+  return doc
+    .getXmlFragment("default")
+    .toArray()
+    .map((block) => (block instanceof Y.XmlElement ? block.toArray() : [block]))
+    .map((parts) => parts.map((part) => part.toString()).join(""))
+    .join("\n");
+}
+
+function plainTextOf(body: unknown): string {
+  return (body as { plainText: string }).plainText;
+}
+
 beforeEach(() => {
   vi.useFakeTimers({
     toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"],
@@ -92,6 +116,7 @@ beforeEach(() => {
     account.handle({ ...args, path: String(args.path).replace("/api/docs-hub/", "") }),
   );
   answer("window.set_title", () => null);
+  answer("window.close", () => null);
 });
 
 afterEach(async () => {
@@ -226,6 +251,8 @@ describe("snapshots", () => {
     expect(page.container.textContent).toContain("Changes are saved automatically.");
     await settle(() => page.editor()!.commands.insertContent("typed"));
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    // Once the flushed sync has stored the typing.
+    await wait(0);
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
   });
 
@@ -237,6 +264,23 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
+  });
+
+  it("never stores text that the edit log does not hold", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await settle(() => page.editor()!.commands.insertContent("typed"));
+    await wait(SNAPSHOT_DELAY_MS);
+    await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    await wait(0);
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
+    local.heal("POST", `documents/${LOCAL}/sync`);
+    await settle(() => keyDown(window, "s", { ctrlKey: true }));
+    await wait(0);
+    expect(storedText(LOCAL)).toBe("typed");
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["typed"]);
   });
 });
 
@@ -301,7 +345,7 @@ describe("the page's actions", () => {
     await settle(() => page.editor()!.commands.insertContent("unsaved"));
     await settle(() => buttonNamed(page.container, "File").click());
     await settle(() => buttonNamed(page.container, "Make a copy").click());
-    await settle();
+    await wait(0);
     const order = local.calls
       .filter((call) => call.method === "POST" && !call.path.endsWith("/sync"))
       .map((call) => call.path.split("/").pop());
@@ -384,6 +428,130 @@ describe("the page's actions", () => {
     const later = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(later);
     expect(later.defaultPrevented).toBe(false);
+  });
+});
+
+describe("leaving with edits the store has not taken", () => {
+  const SYNC = `documents/${LOCAL}/sync`;
+  const refuse = () => local.fail("POST", SYNC, new ApiError("x", 500, "INTERNAL_ERROR"));
+  // By replacing the entry, which the router hears at once: the test window tells of a changed
+  // location.hash only on a timer of its own, outside the faked time the cases run on.
+  const leaveForHome = () => navigateTo("/", { replace: true });
+  const question = (page: { container: HTMLElement }) =>
+    page.container.querySelector("[role=dialog]")?.textContent ?? null;
+  // Sync calls wait for their answers until released; every later call is answered at once.
+  function holdSyncAnswers() {
+    const waiting: (() => void)[] = [];
+    let held = true;
+    answer("local_api", (args) =>
+      held && String(args.path).endsWith("/sync")
+        ? new Promise((resolve) => waiting.push(() => resolve(local.handle(args))))
+        : local.handle(args),
+    );
+    return {
+      release() {
+        held = false;
+        for (const answerNow of waiting.splice(0)) answerNow();
+      },
+    };
+  }
+  const requestClose = () => {
+    const request = new CustomEvent(CLOSE_REQUEST_EVENT, { cancelable: true });
+    window.dispatchEvent(request);
+    return request.defaultPrevented;
+  };
+
+  it("goes home once the store has taken them, without a question", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    const held = holdSyncAnswers();
+    await settle(() => page.editor()!.commands.insertContent("typed just now"));
+    await settle(leaveForHome);
+    await wait(10);
+    // Held on the document while the sync it sent at once is not answered.
+    expect(window.location.hash).toBe(`#/d/${LOCAL}`);
+    expect(page.editor()).not.toBeNull();
+    await settle(() => held.release());
+    await wait(10);
+    expect(window.location.hash).toBe("#/");
+    expect(page.container.textContent).toContain(HOME);
+    expect(storedText(LOCAL)).toBe("typed just now");
+    expect(question(page)).toBeNull();
+  });
+
+  it("asks with the text that would be lost, stays when told, and goes once it is stored", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    refuse();
+    await settle(() => page.editor()!.commands.insertContent("words not stored"));
+    await settle(leaveForHome);
+    await wait(10);
+    expect(question(page)).toContain("Your latest edits aren't saved yet");
+    expect(question(page)).toContain("words not stored");
+    await settle(() => buttonNamed(page.container, "Keep editing").click());
+    expect(question(page)).toBeNull();
+    expect(window.location.hash).toBe(`#/d/${LOCAL}`);
+    await settle(leaveForHome);
+    await wait(10);
+    expect(question(page)).toContain("words not stored");
+    local.heal("POST", SYNC);
+    await wait(30_000);
+    expect(window.location.hash).toBe("#/");
+    expect(storedText(LOCAL)).toBe("words not stored");
+  });
+
+  it("asks when the store has not answered within the wait", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    const held = holdSyncAnswers();
+    await settle(() => page.editor()!.commands.insertContent("slow"));
+    await settle(leaveForHome);
+    await wait(LEAVE_WAIT_MS - 1);
+    expect(question(page)).toBeNull();
+    await wait(10);
+    expect(question(page)).toContain("slow");
+    await settle(() => held.release());
+    await wait(10);
+    expect(window.location.hash).toBe("#/");
+  });
+
+  it("leaves anyway when told, and says so when the last try fails too", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    refuse();
+    await settle(() => page.editor()!.commands.insertContent("lost for good"));
+    await settle(leaveForHome);
+    await wait(10);
+    await settle(() => buttonNamed(page.container, "Leave anyway").click());
+    await wait(0);
+    expect(window.location.hash).toBe("#/");
+    expect(page.container.textContent).toContain("Your latest edits could not be saved.");
+    // Nor does the stored text hold what the edit log does not.
+    await wait(SNAPSHOT_DELAY_MS);
+    expect(local.callsTo("POST", "/snapshot")).toEqual([]);
+  });
+
+  it("closing the window waits the same way, and closes it itself when it may", async () => {
+    const page = await open(LOCAL);
+    await wait(0);
+    expect(requestClose()).toBe(false);
+    await settle(() => page.editor()!.commands.insertContent("stored first"));
+    let held = false;
+    await settle(() => (held = requestClose()));
+    expect(held).toBe(true);
+    expect(callsOf("window.close")).toHaveLength(0);
+    await wait(0);
+    expect(callsOf("window.close")).toEqual([{ label: "main" }]);
+    expect(storedText(LOCAL)).toBe("stored first");
+
+    refuse();
+    await settle(() => page.editor()!.commands.insertContent(" and then"));
+    await settle(() => requestClose());
+    await wait(0);
+    expect(question(page)).toContain("and then");
+    expect(callsOf("window.close")).toHaveLength(1);
+    await settle(() => buttonNamed(page.container, "Leave anyway").click());
+    expect(callsOf("window.close")).toHaveLength(2);
   });
 });
 
@@ -484,21 +652,25 @@ describe("refused edits", () => {
 });
 
 describe("changes the store cannot take", () => {
-  it("says so once, keeps the change pending and never shows it as saved", async () => {
+  it("takes a paste too large for the store back out, says so once and stores what follows", async () => {
     const page = await open(LOCAL);
-    await wait(0);
-    local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
-    await settle(() => page.editor()!.commands.insertContent("too much"));
+    await settle(() => page.editor()!.commands.insertContent("Kept"));
+    await wait(200);
+    await settle(() => page.editor()!.commands.insertContent("x".repeat(1_100_000)));
     await wait(200);
     const message = "That change is too large to send at once. Insert images by URL.";
-    expect(page.container.textContent).toContain(message);
-    expect(page.container.textContent).toContain("Couldn't save · retrying");
-    await wait(1_000 + 2_000);
-    expect(page.container.textContent).toContain("Couldn't save · retrying");
     expect(page.container.textContent!.split(message)).toHaveLength(2);
+    expect(page.editor()!.getText()).toBe("Kept");
+    await settle(() => page.editor()!.commands.insertContent(" later"));
+    await wait(SNAPSHOT_DELAY_MS);
+    expect(storedText(LOCAL)).toBe("Kept later");
+    expect(page.container.textContent).not.toContain("Saving");
+    expect(page.container.textContent).not.toContain("Couldn't save");
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["Kept later"]);
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
-    expect(leaving.defaultPrevented).toBe(true);
+    expect(leaving.defaultPrevented).toBe(false);
   });
 });
 

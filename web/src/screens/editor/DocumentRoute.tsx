@@ -116,8 +116,15 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
     );
     return () => {
       current = false;
+      const unsent = provider.hasPendingChanges;
       provider.destroy();
       ydoc.destroy();
+      // The final sync tries the edits not yet stored once more; losing them is never silent.
+      if (unsent) {
+        void provider.settle().then((stored) => {
+          if (!stored) tell.current.toast(tell.current.t("desktop.leave.notSaved"), "error");
+        });
+      }
     };
   }, [documentId, status, api, loadCount, reload]);
 

@@ -32,6 +32,7 @@ import { EditorDialogs } from "./chrome/EditorDialogs";
 import { FormattingToolbar } from "./chrome/FormattingToolbar";
 import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
 import { StatusBar } from "./chrome/StatusBar";
+import { UnsavedEditsDialog } from "./chrome/UnsavedEditsDialog";
 import { useCollaborators } from "./chrome/useCollaborators";
 import {
   OpenDocumentContext,
@@ -39,6 +40,7 @@ import {
   type OpenDocument,
   type PageControls,
 } from "./openDocument";
+import { useLeaveGuard } from "./leaveGuard";
 import { useDocumentTitle, useUnsentChangesGuard } from "./pageGuards";
 import { readPageless } from "./pageless";
 import { initialPanels, panelsReducer } from "./pagePanels";
@@ -111,7 +113,7 @@ export const EditorPage = memo(function EditorPage({
   );
 
   const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
-  const snapshots = useSnapshots(editor, documentId, api, setLastSnapshotAt);
+  const snapshots = useSnapshots(editor, documentId, api, provider, setLastSnapshotAt);
   const commands = usePageCommands({
     editor,
     documentId,
@@ -160,6 +162,7 @@ export const EditorPage = memo(function EditorPage({
 
   useDocumentTitle(`${meta.title || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
+  const leaveGuard = useLeaveGuard(documentId, provider);
 
   // A template named in the query fills a new, empty document once; the query goes either way.
   const templateId = query.get("template");
@@ -391,6 +394,13 @@ export const EditorPage = memo(function EditorPage({
               <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
             ) : null}
             <LinkImagePrompt />
+            {leaveGuard.question ? (
+              <UnsavedEditsDialog
+                unsent={leaveGuard.question.unsent}
+                onStay={leaveGuard.stay}
+                onLeave={leaveGuard.leaveAnyway}
+              />
+            ) : null}
           </div>
         </EditorContext.Provider>
       </PageControlsContext.Provider>

@@ -1,6 +1,8 @@
 // Snapshot saves: the stored JSON and plain text of a document follow the editor a little after
-// each local edit, and whenever the page is hidden or goes away. A failed save leaves the edit
-// marked unsaved, so the next trigger tries again.
+// each local edit, and whenever the page is hidden or goes away. The stored text never runs ahead
+// of the edit log (the list's excerpt and the search would show text the document does not
+// hold): a save waits until the store holds every change the content carries. A failed save, or
+// one whose changes the store did not take, leaves the edit marked unsaved for the next trigger.
 import { useCallback, useEffect, useRef } from "react";
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
@@ -8,6 +10,7 @@ import { ySyncPluginKey } from "@tiptap/y-tiptap";
 import { editorContentJson, editorText } from "../../editor/contentJson";
 import { documentApiPath } from "../../lib/api/documentPaths";
 import type { ApiCall } from "../../sync/apiCall";
+import type { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 
 export const SNAPSHOT_DELAY_MS = 2_500;
 
@@ -32,19 +35,31 @@ export function useSnapshots(
   editor: Editor | null,
   documentId: string,
   api: ApiCall,
+  provider: DocumentSyncProvider,
   onSaved: (savedAt: string) => void,
 ): Snapshots {
   const unsaved = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const latest = useRef({ editor, documentId, api, onSaved });
-  latest.current = { editor, documentId, api, onSaved };
+  const latest = useRef({ editor, documentId, api, provider, onSaved });
+  latest.current = { editor, documentId, api, provider, onSaved };
 
   const saveSnapshot = useCallback(async () => {
-    const { editor: current, documentId: id, api: call, onSaved: saved } = latest.current;
+    const {
+      editor: current,
+      documentId: id,
+      api: call,
+      provider: sync,
+      onSaved: saved,
+    } = latest.current;
     if (!current || current.isDestroyed || !unsaved.current) return;
     unsaved.current = false;
     clearTimeout(timer.current);
+    // Taken now: once the store holds what is pending now, it holds all of this content.
     const body = { contentJson: editorContentJson(current), plainText: editorText(current, "\n") };
+    if (!(sync.isStored || (await sync.settle()))) {
+      unsaved.current = true;
+      return;
+    }
     try {
       const answer = (await call(documentApiPath(id, "snapshot"), {
         method: "POST",

@@ -36,6 +36,11 @@ export class FakeDocumentApi {
     this.failures.set(`${method} ${path}`, error);
   }
 
+  /** The calls of this method and path are answered again. */
+  heal(method: string, path: string): void {
+    this.failures.delete(`${method} ${path}`);
+  }
+
   callsTo(method: string, suffix: string): DocumentCall[] {
     return this.calls.filter((call) => call.method === method && call.path.endsWith(suffix));
   }

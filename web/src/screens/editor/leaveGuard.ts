@@ -1,0 +1,123 @@
+// Leaving an open document while the store has not taken all of its edits. The page's own
+// navigation and the closing of the window first wait a little for the store (sending the edits
+// at once); when it does not take them in that time, the user is asked, with the text that would
+// be lost, and the page leaves only when told to, or by itself as soon as the edits are stored.
+// Any other unload (a reload) gets the web view's own question (useUnsentChangesGuard).
+import { useCallback, useEffect, useRef, useState } from "react";
+import { closeWindow } from "../../bridge/commands";
+import { documentRoute } from "../../lib/api/documentPaths";
+import { navigateTo, type HashLocation } from "../../lib/navigation/hashLocation";
+import { useNavigationHold } from "../../providers/HashLocationProvider";
+import type { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
+
+/** How long leaving waits for the store to take the pending edits before it asks. */
+export const LEAVE_WAIT_MS = 3_000;
+
+/**
+ * The window event by which the shell asks, before it closes the window, whether it may: a
+ * listener that cancels it keeps the window open and closes it later itself.
+ */
+export const CLOSE_REQUEST_EVENT = "docs-desktop:close-request";
+
+/** Where the user is going: another screen of the page, or out by closing the window. */
+export type Departure = { to: string } | "window";
+
+export interface LeaveQuestion {
+  /** The text the unstored edits add, as typed; empty when they add none. */
+  unsent: string;
+}
+
+export interface LeaveGuard {
+  question: LeaveQuestion | null;
+  stay(): void;
+  leaveAnyway(): void;
+}
+
+export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider): LeaveGuard {
+  const [question, setQuestion] = useState<LeaveQuestion | null>(null);
+  // The departure waited for or asked about (the latest wish wins), whether the question is
+  // shown, and whether the page was let go to another screen.
+  const state = useRef({ departure: null as Departure | null, asking: false, released: false });
+
+  const go = useCallback(() => {
+    const { departure } = state.current;
+    state.current.departure = null;
+    state.current.asking = false;
+    setQuestion(null);
+    if (departure === null) return;
+    if (departure === "window") {
+      void closeWindow().catch(() => {});
+      return;
+    }
+    state.current.released = true;
+    navigateTo(departure.to, { replace: true });
+  }, []);
+
+  const leave = useCallback(
+    async (departure: Departure) => {
+      const busy = state.current.departure !== null;
+      state.current.departure = departure;
+      if (busy) return;
+      const stored = await withinLeaveWait(provider.settle());
+      if (stored || !provider.hasPendingChanges) {
+        go();
+        return;
+      }
+      state.current.asking = true;
+      setQuestion({ unsent: provider.unsentText() });
+    },
+    [provider, go],
+  );
+
+  const hold = useCallback(
+    (next: HashLocation) => {
+      if (state.current.released || next.pathname === documentRoute(documentId)) return true;
+      if (!provider.hasPendingChanges) return true;
+      void leave({ to: next.pathname + next.search });
+      return false;
+    },
+    [documentId, provider, leave],
+  );
+  useNavigationHold(hold);
+
+  useEffect(() => {
+    const onCloseRequest = (event: Event) => {
+      if (!provider.hasPendingChanges) return;
+      event.preventDefault();
+      void leave("window");
+    };
+    window.addEventListener(CLOSE_REQUEST_EVENT, onCloseRequest);
+    return () => window.removeEventListener(CLOSE_REQUEST_EVENT, onCloseRequest);
+  }, [provider, leave]);
+
+  // While the question is shown the provider keeps trying; once it stores the edits there is
+  // nothing left to lose, and the page goes where the user wanted to.
+  const asking = question !== null;
+  useEffect(() => {
+    if (!asking) return;
+    let live = true;
+    void provider.whenStored().then(() => {
+      if (live && state.current.asking) go();
+    });
+    return () => {
+      live = false;
+    };
+  }, [asking, provider, go]);
+
+  const stay = useCallback(() => {
+    state.current.departure = null;
+    state.current.asking = false;
+    setQuestion(null);
+  }, []);
+
+  return { question, stay, leaveAnyway: go };
+}
+
+/** The settle's answer, or false when it takes longer than LEAVE_WAIT_MS. */
+function withinLeaveWait(settled: Promise<boolean>): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<boolean>((resolve) => {
+    timer = setTimeout(() => resolve(false), LEAVE_WAIT_MS);
+  });
+  return Promise.race([settled, late]).finally(() => clearTimeout(timer));
+}
