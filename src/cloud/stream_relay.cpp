@@ -141,9 +141,9 @@ void pump_stream(HttpExchange& response, Channel& channel, AbortSignal& signal) 
   }
 }
 
-StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
-                          std::string_view path, const Json& body,
-                          std::shared_ptr<Channel> channel) {
+Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
+                                  std::string_view path, const Json& body,
+                                  std::shared_ptr<Channel> channel) {
   if (!is_allowed_path(path)) return stream_error_answer(400, "VALIDATION_ERROR");
   std::optional<std::string> token = current_access_token(*state);
   if (!token) {
@@ -175,10 +175,12 @@ StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::s
   }
 
   std::shared_ptr<HttpExchange> relay = std::move(*response);
-  TaskHandle handle = spawn([relay, channel = std::move(channel)](AbortSignal& signal) mutable {
-    pump_stream(*relay, *channel, signal);
-    relay.reset();  // closes the connection now, not when the worker gets round to it
-  });
+  // When the relay cannot start, the exchange goes as this returns: the connection closes.
+  QV_TRY_ASSIGN(TaskHandle handle,
+                spawn([relay, channel = std::move(channel)](AbortSignal& signal) mutable {
+                  pump_stream(*relay, *channel, signal);
+                  relay.reset();  // closes the connection now, not when the worker gets to it
+                }));
   register_relay(*state, id, std::move(handle));
   return answer;
 }

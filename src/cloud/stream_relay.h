@@ -38,10 +38,11 @@ StreamAnswer stream_error_answer(uint16_t status, std::string_view code);
 // POSTs `body` (sent as JSON, null included) to `path` with the access token and "Accept:
 // text/event-stream", with no time limit; refreshes once on 401. A 2xx event-stream answer is
 // relayed on `channel` by a new task registered under `id` (replacing, not stopping, an earlier
-// relay of that id); any other answer comes back whole in `body`.
-StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
-                          std::string_view path, const Json& body,
-                          std::shared_ptr<Channel> channel);
+// relay of that id); any other answer comes back whole in `body`. The error is the runtime's,
+// when the relay cannot get a worker; the connection is closed.
+Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
+                                  std::string_view path, const Json& body,
+                                  std::shared_ptr<Channel> channel);
 
 // Sends the body of `response` on `channel` until it ends or fails, or `signal` is raised (then
 // nothing more is sent).

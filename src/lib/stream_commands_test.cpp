@@ -60,6 +60,10 @@ class StreamTest : public CommandTest {
     EXPECT_TRUE(task.is_finished()) << "the relay is still running";
     return channel.events();
   }
+  bool registered(const std::string& id) {
+    std::lock_guard lock(cloud().streams_mu);
+    return cloud().streams.count(id) > 0;
+  }
   fake::User user;
 };
 
@@ -286,6 +290,20 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
   fake.release_streams();  // the first one's body now ends normally
   ASSERT_TRUE(first->wait_for(kEnd, milliseconds(5000)));
   EXPECT_EQ(after_end(second_task, *second), std::vector<std::string>{chunk("data: open\n\n")});
+}
+
+TEST_F(StreamTest, ARelayThatCannotGetAThreadRejectsTheCallAndClosesTheConnection) {
+  Script s = event_stream({{"data: first\n\n"}});
+  s.stay_open = true;
+  fake.script("POST", kTurn, s);
+  auto channel = std::make_shared<RecordingChannel>();
+  ThreadStartsFail no_threads;
+  CommandResult result = commands::cloud_stream(app, "t", kTurn, nullptr, channel);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "cannot start the task: Resource temporarily unavailable");
+  EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value());
+  EXPECT_FALSE(registered("t"));
+  EXPECT_TRUE(channel->events().empty());
 }
 
 TEST_F(StreamTest, FinishedRelaysArePurgedByTheNextStream) {
