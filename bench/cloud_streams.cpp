@@ -58,9 +58,13 @@ void measure_local_api(qv::Store& store, int calls, const char* label) {
   for (int i = 0; i < calls; ++i) {
     auto start = Clock::now();
     std::promise<int> done;
-    qv::spawn([&](qv::AbortSignal&) {
+    auto task = qv::spawn([&](qv::AbortSignal&) {
       done.set_value(qv::run_local_api(store, "GET", "documents?limit=30", nullptr).status);
     });
+    if (!task.ok()) {
+      std::printf("the task did not start: %s\n", task.error().message.c_str());
+      return;
+    }
     done.get_future().get();
     as_task.push_back(micros(Clock::now() - start));
   }

@@ -85,7 +85,9 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
   if (curl_multi_add_handle(ex->multi_.get(), h) != CURLM_OK)
     return Error{"cannot start an HTTP request"};
 
-  if (!ex->drive(signal, [&] { return ex->headers_done_; })) return Error{"aborted"};
+  if (ex->drive(signal, std::nullopt, [&] { return ex->headers_done_; }) != Driven::ready) {
+    return Error{"aborted"};
+  }
   if (!ex->headers_done_) return Error{ex->error_text()};
   return ex;
 }
@@ -142,16 +144,26 @@ size_t HttpExchange::on_body(char* data, size_t size, size_t count, void* self) 
 }
 
 template <class Ready>
-bool HttpExchange::drive(AbortSignal* signal, Ready ready) {
+HttpExchange::Driven HttpExchange::drive(AbortSignal* signal, Deadline deadline, Ready ready) {
   int wake_id = 0;
   if (signal) wake_id = signal->add_wake([waker = waker_] { waker->wake(); });
-  bool aborted = false;
+  Driven outcome = Driven::ready;
   while (true) {
     if (signal && signal->aborted()) {
-      aborted = true;
+      outcome = Driven::aborted;
       break;
     }
     if (ready() || finished_) break;
+    int wait_ms = kPollMilliseconds;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        outcome = Driven::timed_out;
+        break;
+      }
+      if (left.count() < wait_ms) wait_ms = static_cast<int>(left.count());
+    }
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi_.get(), &running);
     int left = 0;
@@ -162,7 +174,7 @@ bool HttpExchange::drive(AbortSignal* signal, Ready ready) {
       }
     }
     if (mc == CURLM_OK && !ready() && !finished_) {
-      mc = curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+      mc = curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr);
     }
     if (mc != CURLM_OK && !finished_) {
       finished_ = true;
@@ -171,7 +183,7 @@ bool HttpExchange::drive(AbortSignal* signal, Ready ready) {
     }
   }
   if (signal) signal->remove_wake(wake_id);
-  return !aborted;
+  return outcome;
 }
 
 std::string HttpExchange::error_text() const {
@@ -180,8 +192,15 @@ std::string HttpExchange::error_text() const {
   return "no response";
 }
 
-BodyPiece HttpExchange::next_piece(AbortSignal* signal) {
-  if (!drive(signal, [&] { return !pieces_.empty(); })) return {BodyPiece::Kind::aborted, {}};
+BodyPiece HttpExchange::next_piece(AbortSignal* signal, Deadline deadline) {
+  switch (drive(signal, deadline, [&] { return !pieces_.empty(); })) {
+    case Driven::aborted:
+      return {BodyPiece::Kind::aborted, {}};
+    case Driven::timed_out:
+      return {BodyPiece::Kind::timed_out, {}};
+    case Driven::ready:
+      break;
+  }
   if (!pieces_.empty()) {
     BodyPiece piece{BodyPiece::Kind::data, std::move(pieces_.front())};
     pieces_.pop_front();
@@ -191,20 +210,30 @@ BodyPiece HttpExchange::next_piece(AbortSignal* signal) {
   return {BodyPiece::Kind::failed, error_text()};
 }
 
-Result<std::string> HttpExchange::read_body(AbortSignal* signal) {
+WholeBody HttpExchange::read_body(AbortSignal* signal, Deadline deadline) {
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      announced > static_cast<curl_off_t>(kMaxAnswerBytes)) {
+    return {WholeBody::Kind::too_large, {}};
+  }
   std::string body;
   while (true) {
-    BodyPiece piece = next_piece(signal);
+    BodyPiece piece = next_piece(signal, deadline);
     switch (piece.kind) {
       case BodyPiece::Kind::data:
+        if (piece.bytes.size() > kMaxAnswerBytes - body.size()) {
+          return {WholeBody::Kind::too_large, {}};
+        }
         body += piece.bytes;
         break;
       case BodyPiece::Kind::end:
-        return body;
+        return {WholeBody::Kind::complete, std::move(body)};
       case BodyPiece::Kind::failed:
-        return Error{std::move(piece.bytes)};
+        return {WholeBody::Kind::failed, std::move(piece.bytes)};
       case BodyPiece::Kind::aborted:
-        return Error{"aborted"};
+        return {WholeBody::Kind::aborted, {}};
+      case BodyPiece::Kind::timed_out:
+        return {WholeBody::Kind::timed_out, {}};
     }
   }
 }

@@ -3,8 +3,9 @@
 // the exchange within a poll round trip, whether the peer is sending or idle.
 //
 // The response is read in two steps, as the callers need: first the status and headers, then the
-// body, either whole or piece by piece as it arrives (the stream relay). Dropping the exchange
-// before its body has ended closes the connection.
+// body, either whole or piece by piece as it arrives (the stream relay). A whole body is read up
+// to kMaxAnswerBytes and, when asked, up to a deadline. Dropping the exchange before its body has
+// ended closes the connection.
 //
 // Thread rules: one thread at a time may use an exchange (it may move between threads between
 // calls). An AbortSignal may be raised from any thread.
@@ -31,12 +32,27 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{0};  // for the whole exchange, body included; 0: none
 };
 
+// The largest body read whole: 32 MiB. The service's largest answers (a long document's
+// state in base64 with its content) stay below a few MiB; parsing the JSON of a body this size
+// takes about four times as much memory, which a desktop still has to spare.
+inline constexpr std::size_t kMaxAnswerBytes = 32 * 1024 * 1024;
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;  // none: no time limit
+
 // What a body read gives: the next piece of data, the end, a failure (with the client's error
-// text), or an abort.
+// text), an abort, or the deadline passed.
 struct BodyPiece {
-  enum class Kind { data, end, failed, aborted };
+  enum class Kind { data, end, failed, aborted, timed_out };
   Kind kind;
   std::string bytes;  // the data, or the error text
+};
+
+// What reading a whole body gives: the body, or why there is none: a failure (with the client's
+// error text), a body longer than kMaxAnswerBytes, an abort, or the deadline passed.
+struct WholeBody {
+  enum class Kind { complete, failed, too_large, aborted, timed_out };
+  Kind kind;
+  std::string bytes;  // the body, or the error text
 };
 
 class HttpExchange {
@@ -55,20 +71,22 @@ class HttpExchange {
   const std::optional<std::string>& content_type() const { return content_type_; }
 
   // The next piece of the body, waiting for it; pieces come in the order received.
-  BodyPiece next_piece(AbortSignal* signal = nullptr);
+  BodyPiece next_piece(AbortSignal* signal = nullptr, Deadline deadline = std::nullopt);
 
-  // The rest of the body, or the failure's text.
-  Result<std::string> read_body(AbortSignal* signal = nullptr);
+  // The rest of the body. One that is longer than kMaxAnswerBytes (by its Content-Length, or by
+  // the bytes received) is refused as soon as that is known, without reading on.
+  WholeBody read_body(AbortSignal* signal = nullptr, Deadline deadline = std::nullopt);
 
  private:
   struct Waker;
   HttpExchange() = default;
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_body(char* data, size_t size, size_t count, void* self);
-  // Runs the transfer until `ready` holds, the transfer has finished, or `signal` is raised
-  // (false then).
+  enum class Driven { ready, aborted, timed_out };
+  // Runs the transfer until `ready` holds or the transfer has finished (ready), `signal` is
+  // raised (aborted) or `deadline` passes (timed_out).
   template <class Ready>
-  bool drive(AbortSignal* signal, Ready ready);
+  Driven drive(AbortSignal* signal, Deadline deadline, Ready ready);
   std::string error_text() const;
   // Appends one "Name: value" line to the request's headers.
   void add_header(const char* line);

@@ -15,6 +15,10 @@ bool needs_query_escape(unsigned char c) {
 
 ApiResponse network_error() { return error_response(0, "NETWORK_ERROR", "Network error"); }
 
+ApiResponse unreadable(uint16_t status) {
+  return error_response(status, "BAD_RESPONSE", "Unreadable response");
+}
+
 }  // namespace
 
 std::string service_url(std::string_view base_url, std::string_view path) {
@@ -64,12 +68,11 @@ Result<std::unique_ptr<HttpExchange>> send_request(CloudState& state, std::strin
 ApiResponse read_response(HttpExchange& response) {
   ApiResponse answer{response.status(), nullptr};
   if (answer.status == 204) return answer;
-  auto body = response.read_body();
-  if (!body.ok() || body->empty()) return answer;
-  auto parsed = parse_json(to_valid_utf8(*body));
-  if (!parsed) {
-    return error_response(answer.status, "BAD_RESPONSE", "Unreadable response");
-  }
+  WholeBody body = response.read_body();
+  if (body.kind == WholeBody::Kind::too_large) return unreadable(answer.status);
+  if (body.kind != WholeBody::Kind::complete || body.bytes.empty()) return answer;
+  auto parsed = parse_json(to_valid_utf8(body.bytes));
+  if (!parsed) return unreadable(answer.status);
   answer.data = std::move(*parsed);
   return answer;
 }

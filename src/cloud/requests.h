@@ -39,7 +39,8 @@ Result<std::unique_ptr<HttpExchange>> send_request(CloudState& state, std::strin
 
 // The response as an ApiResponse: 204 gives data null without reading the body; otherwise the
 // body is read whole (invalid UTF-8 replaced); a failed read or an empty body gives data null,
-// text that is not JSON gives the "BAD_RESPONSE" envelope under the response's own status.
+// text that is not JSON, or a body longer than kMaxAnswerBytes (not read on), gives the
+// "BAD_RESPONSE" envelope under the response's own status.
 ApiResponse read_response(HttpExchange& response);
 
 // A request on behalf of the signed-in user: checks the path and the method, attaches the

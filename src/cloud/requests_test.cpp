@@ -62,6 +62,42 @@ TEST_F(RequestsTest, BodyThatFailsToArriveGivesNullData) {
   EXPECT_TRUE(answer.data.is_null());
 }
 
+TEST_F(RequestsTest, AnAnswerLongerThanTheCapIsRefusedWithoutReadingOn) {
+  hold_access_token();
+  const std::string at_cap = "\"" + std::string(kMaxAnswerBytes - 2, 'a') + "\"";
+  Script endless = Script::reply(200);
+  endless.pieces = {{std::string(kMaxAnswerBytes + 1, ' ')}};
+  endless.stay_open = true;  // only a client that stops reading ends this answer
+  struct Case {
+    const char* name;
+    Script script;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the cap", Script::reply(200, at_cap), false},
+      {"announced longer than the cap", Script::reply(200, at_cap + " "), true},
+      {"sent longer than the cap, without end", endless, true},
+  };
+  for (const auto& c : cases) {
+    Script script = c.script;
+    script.times = 1;
+    fake.script("GET", "/api/docs-hub/documents", script);
+    ApiResponse answer = get("/api/docs-hub/documents");
+    EXPECT_EQ(answer.status, 200) << c.name;
+    // (never the data itself in a message: it is megabytes long)
+    if (c.refused) {
+      ASSERT_TRUE(answer.data.is_object()) << c.name << ": " << answer.data.type_name();
+      EXPECT_EQ(dump_json(answer.data),
+                R"({"error":{"code":"BAD_RESPONSE","message":"Unreadable response"}})")
+          << c.name;
+    } else {
+      ASSERT_TRUE(answer.data.is_string()) << c.name << ": " << answer.data.type_name();
+      EXPECT_EQ(answer.data.get<std::string>().size(), kMaxAnswerBytes - 2) << c.name;
+    }
+  }
+  EXPECT_TRUE(fake.wait_closed_by_client(1, std::chrono::seconds(30)).has_value());
+}
+
 TEST_F(RequestsTest, PathIsCheckedBeforeMethodAndNothingIsSent) {
   hold_access_token();
   struct Case {

@@ -52,8 +52,8 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
 
   const uint16_t status = (*exchange)->status();
   Json data = nullptr;
-  if (auto text = (*exchange)->read_body(); text.ok()) {
-    data = parse_json(to_valid_utf8(*text)).value_or(nullptr);
+  if (WholeBody text = (*exchange)->read_body(); text.kind == WholeBody::Kind::complete) {
+    data = parse_json(to_valid_utf8(text.bytes)).value_or(nullptr);
   }
 
   // The result is written under `session`, and only when no sign-out came in during the

@@ -47,19 +47,71 @@ bool is_event_stream(uint16_t status, const std::string& content_type) {
 
 Result<std::unique_ptr<HttpExchange>> open_stream(CloudState& state, std::string_view path,
                                                   const std::string& body_text,
-                                                  const std::string& token) {
+                                                  const std::string& token, AbortSignal& signal) {
   HttpRequest request =
       service_request(state, "POST", path, body_text, token,
                       std::chrono::milliseconds(0));  // open for as long as it lasts
   request.headers.push_back("Accept: text/event-stream");
-  return HttpExchange::open(state.client, request);
+  return HttpExchange::open(state.client, request, &signal);
 }
 
-void register_relay(CloudState& state, const std::string& id, TaskHandle handle) {
-  std::lock_guard lock(state.streams_mu);
-  std::erase_if(state.streams, [](const auto& entry) { return entry.second.is_finished(); });
-  // A relay already registered under this id runs on, out of reach of abort_stream.
-  state.streams[id] = std::move(handle);
+// One stream under its id in the registry, from the start of its call: the entry's handle aborts
+// the request and the reading of a whole answer, and becomes the relay's handle once the relay
+// starts. A call that ends without a relay takes its entry out again, unless a later call of the
+// same id has replaced it.
+class StreamEntry {
+ public:
+  StreamEntry(CloudState& state, const std::string& id)
+      : state_(state), id_(id), handle_(TaskHandle::pending()) {
+    std::lock_guard lock(state_.streams_mu);
+    std::erase_if(state_.streams, [](const auto& entry) { return entry.second.is_finished(); });
+    // A stream already registered under this id runs on, out of reach of abort_stream.
+    state_.streams[id_] = handle_;
+  }
+  ~StreamEntry() {
+    if (relayed_) return;
+    std::lock_guard lock(state_.streams_mu);
+    auto it = state_.streams.find(id_);
+    if (it != state_.streams.end() && it->second == handle_) state_.streams.erase(it);
+  }
+  StreamEntry(const StreamEntry&) = delete;
+  StreamEntry& operator=(const StreamEntry&) = delete;
+
+  AbortSignal& signal() { return *handle_.signal(); }
+
+  // Starts the relay as the task of the entry's handle.
+  Status relay(std::function<void(AbortSignal&)> pump) {
+    Status started = spawn_as(handle_, std::move(pump));
+    relayed_ = started.ok();
+    return started;
+  }
+
+ private:
+  CloudState& state_;
+  const std::string id_;
+  const TaskHandle handle_;
+  bool relayed_ = false;
+};
+
+// The answer for a body that is not relayed, read whole within the request time limit.
+StreamAnswer whole_answer(CloudState& state, HttpExchange& exchange, StreamAnswer answer,
+                          AbortSignal& signal) {
+  WholeBody text =
+      exchange.read_body(&signal, std::chrono::steady_clock::now() + state.timeouts.request);
+  switch (text.kind) {
+    case WholeBody::Kind::complete:
+      answer.body = to_valid_utf8(text.bytes);
+      return answer;
+    case WholeBody::Kind::failed:
+      answer.body = "";
+      return answer;
+    case WholeBody::Kind::too_large:
+      return stream_error_answer(answer.status, "BAD_RESPONSE");
+    case WholeBody::Kind::aborted:
+    case WholeBody::Kind::timed_out:
+      break;
+  }
+  return stream_error_answer(0, "NETWORK_ERROR");
 }
 
 }  // namespace
@@ -136,15 +188,17 @@ void pump_stream(HttpExchange& response, Channel& channel, AbortSignal& signal) 
         if (!signal.aborted()) channel.send(error_event(piece.bytes));
         return;
       case BodyPiece::Kind::aborted:
+      case BodyPiece::Kind::timed_out:  // (the relay reads without a deadline)
         return;
     }
   }
 }
 
-StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
-                          std::string_view path, const Json& body,
-                          std::shared_ptr<Channel> channel) {
+Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
+                                  std::string_view path, const Json& body,
+                                  std::shared_ptr<Channel> channel) {
   if (!is_allowed_path(path)) return stream_error_answer(400, "VALIDATION_ERROR");
+  StreamEntry entry(*state, id);
   std::optional<std::string> token = current_access_token(*state);
   if (!token) {
     RefreshOutcome refreshed = refresh_session(*state, std::nullopt);
@@ -153,7 +207,7 @@ StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::s
   if (!token) return stream_error_answer(401, "UNAUTHORIZED");
 
   const std::string body_text = dump_json(body);
-  auto response = open_stream(*state, path, body_text, *token);
+  auto response = open_stream(*state, path, body_text, *token, entry.signal());
   if (!response.ok()) return stream_error_answer(0, "NETWORK_ERROR");
   if ((*response)->status() == 401) {
     response->reset();
@@ -161,7 +215,7 @@ StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::s
     if (refreshed.kind != RefreshOutcome::Kind::token) {
       return stream_error_answer(401, "UNAUTHORIZED");
     }
-    response = open_stream(*state, path, body_text, refreshed.text);
+    response = open_stream(*state, path, body_text, refreshed.text, entry.signal());
     if (!response.ok()) return stream_error_answer(0, "NETWORK_ERROR");
   }
 
@@ -169,17 +223,15 @@ StreamAnswer start_stream(const std::shared_ptr<CloudState>& state, const std::s
   StreamAnswer answer{exchange.status(), visible_content_type(exchange.content_type()),
                       std::nullopt};
   if (!is_event_stream(answer.status, answer.content_type)) {
-    auto text = exchange.read_body();
-    answer.body = text.ok() ? to_valid_utf8(*text) : "";
-    return answer;
+    return whole_answer(*state, exchange, std::move(answer), entry.signal());
   }
 
   std::shared_ptr<HttpExchange> relay = std::move(*response);
-  TaskHandle handle = spawn([relay, channel = std::move(channel)](AbortSignal& signal) mutable {
+  // When the relay cannot start, the exchange goes as this returns: the connection closes.
+  QV_TRY_STATUS(entry.relay([relay, channel = std::move(channel)](AbortSignal& signal) mutable {
     pump_stream(*relay, *channel, signal);
     relay.reset();  // closes the connection now, not when the worker gets round to it
-  });
-  register_relay(*state, id, std::move(handle));
+  }));
   return answer;
 }
 

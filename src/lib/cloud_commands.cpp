@@ -53,7 +53,8 @@ CommandResult auth_restore(AppState& app) {
 
 CommandResult cloud_stream(AppState& app, const std::string& id, const std::string& path,
                            const Json& body, std::shared_ptr<Channel> on_event) {
-  return stream_answer_json(start_stream(app.cloud, id, path, body, std::move(on_event)));
+  QV_TRY_ASSIGN(StreamAnswer answer, start_stream(app.cloud, id, path, body, std::move(on_event)));
+  return stream_answer_json(answer);
 }
 
 CommandResult cloud_stream_abort(AppState& app, const std::string& id) {

@@ -1,8 +1,8 @@
 // The page's account commands: thin adapters from the AppState to the account client (cloud/),
 // which never sees the AppState. The dispatcher reads and checks the arguments, runs the task
 // commands on a runtime worker thread and `cloud_stream_abort` on the main thread, and answers
-// the call with the returned JSON text. None of these reject: every failure is carried in the
-// answer.
+// the call with the returned JSON text. None of these reject, but `cloud_stream` when its relay
+// cannot get a worker of the runtime: every other failure is carried in the answer.
 #pragma once
 
 #include <memory>

@@ -168,12 +168,17 @@ bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call)
   }
   InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
   if (counted) counted->enter();
-  spawn(
+  auto task = spawn(
       [command, &host, call, counted](AbortSignal& signal) {
         run_and_answer(*command, host, *call, &signal);
         if (counted) counted->leave();
       },
       command->runs == Runs::kStoreTask ? TaskKind::kStore : TaskKind::kWaiting);
+  // A task that could not start never runs: the call is answered here instead.
+  if (!task.ok()) {
+    if (counted) counted->leave();
+    call->reject(Json(task.error().message));
+  }
   return true;
 }
 

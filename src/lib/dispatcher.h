@@ -31,6 +31,7 @@ class CommandHost {
 
 // Takes the call when its name is one of the program's commands (byte for byte); returns false
 // and leaves the call unanswered otherwise, for the host to reject with not_found_rejection().
+// A task command that cannot get a worker of the runtime is rejected at once with its error.
 bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call);
 
 // The rejection text for a call that no one took.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/test_support.h"
+#include "runtime/runtime.h"
 
 namespace qv {
 namespace {
@@ -223,6 +224,29 @@ TEST_F(DispatcherTest, LocalWipeRejectsWithTheStoreErrorText) {
   EXPECT_FALSE(answer->resolved);
   EXPECT_EQ(answer->json, R"("injected fault")");
   EXPECT_EQ(document_count(), 1);
+}
+
+TEST_F(DispatcherTest, ATaskCommandThatCannotGetAThreadIsRejectedAndTheNextOneRuns) {
+  const Json list = {{"method", "GET"}, {"path", "documents"}};
+  {
+    ThreadStartsFail no_threads;
+    const std::pair<const char*, Json> calls[] = {
+        {"local_api", list},
+        {"cloud_api", {{"method", "GET"}, {"path", "/api/docs-hub/me"}}},
+    };
+    for (const auto& [name, args] : calls) {
+      auto answer = host_->call(name, args);
+      ASSERT_TRUE(answer) << name;
+      EXPECT_FALSE(answer->resolved) << name;
+      EXPECT_EQ(answer->json, R"("cannot start the task: Resource temporarily unavailable")")
+          << name;
+    }
+    // The refused local API call is not counted as running (closing the window waits for those).
+    EXPECT_TRUE(host_->local_api_calls().wait_idle(std::chrono::milliseconds(0)));
+  }
+  auto answer = host_->call("local_api", list);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->resolved) << answer->json;
 }
 
 TEST_F(DispatcherTest, UnregisteredStateRejects) {

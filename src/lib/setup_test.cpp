@@ -1,11 +1,14 @@
 #include "lib/setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "lib/test_support.h"
 
@@ -47,6 +50,57 @@ TEST(Setup, FirstStartCreatesTheDirectoryAndAWalDatabase) {
   ASSERT_TRUE(stmt->step().ok());
   EXPECT_EQ(stmt->column_bytes(0), "wal");
   EXPECT_TRUE(std::filesystem::exists(dir + "/docs.sqlite3"));
+}
+
+// The process's umask for one test, as the user's session sets it.
+class UmaskFor {
+ public:
+  explicit UmaskFor(mode_t mask) : before_(::umask(mask)) {}
+  ~UmaskFor() { ::umask(before_); }
+
+ private:
+  mode_t before_;
+};
+
+// The permission bits of `path`; -1 when it is not there.
+int mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The data directory and the database with its write-ahead log and shared-memory index, and the
+// mode each must have.
+std::vector<std::pair<std::string, int>> private_paths(const std::string& dir) {
+  const std::string db = dir + "/docs.sqlite3";
+  return {{dir, 0700}, {db, 0600}, {db + "-wal", 0600}, {db + "-shm", 0600}};
+}
+
+TEST(Setup, TheDataDirectoryAndTheDatabaseAreTheUsersAlone) {
+  UmaskFor usual(022);
+  TempDir root;
+  const std::string dir = root.path() + "/share/ai.quorvane.docs";
+  auto state = setup_app_state(dir);
+  ASSERT_TRUE(state.ok()) << state.error().message;
+  for (const auto& [path, mode] : private_paths(dir)) {
+    EXPECT_EQ(mode_of(path), mode) << path << " has mode " << std::oct << mode_of(path);
+  }
+  EXPECT_EQ(mode_of(root.path() + "/share"), 0755);  // the parents as the platform makes them
+}
+
+TEST(Setup, PrivateFilesFoundWiderAreTightened) {
+  UmaskFor usual(022);
+  TempDir root;
+  const std::string dir = root.path() + "/ai.quorvane.docs";
+  auto first = setup_app_state(dir);  // stays open, so its log and index stay there
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  for (const auto& [path, mode] : private_paths(dir)) {
+    ASSERT_EQ(::chmod(path.c_str(), mode | 0055), 0) << path;
+  }
+  auto second = setup_app_state(dir);
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  for (const auto& [path, mode] : private_paths(dir)) {
+    EXPECT_EQ(mode_of(path), mode) << path << " has mode " << std::oct << mode_of(path);
+  }
 }
 
 // The harness starts exactly as the program does, so its exit shows how a start fails.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "cloud/stream_relay.h"
@@ -60,8 +61,55 @@ class StreamTest : public CommandTest {
     EXPECT_TRUE(task.is_finished()) << "the relay is still running";
     return channel.events();
   }
+  // Runs a stream call on a thread of its own, to be stopped or waited for.
+  std::future<CommandResult> stream_later(const std::string& id, const Script& answer) {
+    fake.script("POST", kTurn, answer);
+    return std::async(std::launch::async, [this, id] {
+      return commands::cloud_stream(app, id, kTurn, Json{{"message", "hi"}},
+                                    std::make_shared<RecordingChannel>());
+    });
+  }
+  // The call's answer once it has ended. A call that does not end is a failure; the fake then
+  // stops, which ends it.
+  std::string answer_of(std::future<CommandResult>& call) {
+    if (call.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
+      fake.stop();
+      call.wait();
+      ADD_FAILURE() << "the call did not end";
+      return "";
+    }
+    CommandResult result = call.get();
+    EXPECT_TRUE(result.ok());
+    return result.ok() ? *result : result.error().message;
+  }
+  bool registered(const std::string& id) {
+    std::lock_guard lock(cloud().streams_mu);
+    return cloud().streams.count(id) > 0;
+  }
   fake::User user;
 };
+
+// A 200 answer that is not an event stream, whose body starts and then never ends.
+Script endless_json(std::string first_piece) {
+  Script s = Script::reply(200, "", "application/json");
+  s.pieces = {{std::move(first_piece)}};
+  s.stay_open = true;
+  return s;
+}
+
+// Waits until `reached` holds; false when it does not within a generous time.
+template <class Reached>
+bool wait_until(Reached reached) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return true;
+}
+
+const std::string kNetworkError =
+    R"({"status":0,"contentType":"application/json","body":"{\"error\":{\"code\":\"NETWORK_ERROR\",\"message\":\"NETWORK_ERROR\"}}"})";
 
 TEST(Utf8Tail, OnlyACharacterStartedAtTheEndIsHeldBack) {
   const std::pair<std::string, std::size_t> cases[] = {
@@ -286,6 +334,70 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
   fake.release_streams();  // the first one's body now ends normally
   ASSERT_TRUE(first->wait_for(kEnd, milliseconds(5000)));
   EXPECT_EQ(after_end(second_task, *second), std::vector<std::string>{chunk("data: open\n\n")});
+}
+
+TEST_F(StreamTest, AbortReachesTheCallBeforeAnyRelayExists) {
+  struct Case {
+    const char* name;
+    Script answer;
+    bool body_open;  // the service has begun a body that it never ends
+  };
+  const Case cases[] = {
+      {"waiting for the answer", Script::slow(std::chrono::minutes(10)), false},
+      {"reading an answer that is not an event stream", endless_json("{\"partial\":"), true},
+  };
+  for (const auto& c : cases) {
+    fake.clear_scripts();
+    fake.clear_requests();
+    auto call = stream_later("stop", c.answer);
+    ASSERT_TRUE(wait_until([&] {
+      return c.body_open ? fake.open_streams() == 1 : fake.count("POST", kTurn) == 1;
+    })) << c.name;
+    EXPECT_EQ(*commands::cloud_stream_abort(app, "stop"), "null");
+    EXPECT_EQ(answer_of(call), kNetworkError) << c.name;
+    EXPECT_FALSE(registered("stop")) << c.name;
+    if (c.body_open) {
+      EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value()) << c.name;
+    }
+  }
+}
+
+TEST_F(StreamTest, AWholeAnswerIsReadOnlyUpToItsSizeAndTimeLimits) {
+  struct Case {
+    const char* name;
+    Script answer;
+    milliseconds time_limit;  // the request time limit, which bounds the read
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"longer than the cap", endless_json(std::string(kMaxAnswerBytes + 1, ' ')),
+       milliseconds(60'000),
+       R"({"status":200,"contentType":"application/json","body":"{\"error\":{\"code\":\"BAD_RESPONSE\",\"message\":\"BAD_RESPONSE\"}}"})"},
+      {"slower than the time limit", endless_json("{"), milliseconds(300), kNetworkError},
+  };
+  int closed = 0;
+  for (const auto& c : cases) {
+    fake.clear_scripts();
+    cloud().timeouts.request = c.time_limit;
+    auto call = stream_later("whole", c.answer);
+    EXPECT_EQ(answer_of(call), c.expected) << c.name;
+    EXPECT_TRUE(fake.wait_closed_by_client(++closed, milliseconds(30000)).has_value()) << c.name;
+    EXPECT_FALSE(registered("whole")) << c.name;
+  }
+}
+
+TEST_F(StreamTest, ARelayThatCannotGetAThreadRejectsTheCallAndClosesTheConnection) {
+  Script s = event_stream({{"data: first\n\n"}});
+  s.stay_open = true;
+  fake.script("POST", kTurn, s);
+  auto channel = std::make_shared<RecordingChannel>();
+  ThreadStartsFail no_threads;
+  CommandResult result = commands::cloud_stream(app, "t", kTurn, nullptr, channel);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "cannot start the task: Resource temporarily unavailable");
+  EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value());
+  EXPECT_FALSE(registered("t"));
+  EXPECT_TRUE(channel->events().empty());
 }
 
 TEST_F(StreamTest, FinishedRelaysArePurgedByTheNextStream) {

@@ -1,7 +1,10 @@
 #include "runtime/runtime.h"
 
+#include <cstdint>
 #include <deque>
-#include <limits>
+#include <exception>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace qv {
@@ -40,11 +43,19 @@ void AbortSignal::abort() {
   for (auto& w : wakes) w.second();
 }
 
+TaskHandle TaskHandle::pending() {
+  TaskHandle handle;
+  handle.state_ = std::make_shared<State>();
+  return handle;
+}
+
 void TaskHandle::abort() const {
   if (state_) state_->signal.abort();
 }
 
 bool TaskHandle::is_finished() const { return !state_ || state_->finished.load(); }
+
+AbortSignal* TaskHandle::signal() const { return state_ ? &state_->signal : nullptr; }
 
 namespace {
 
@@ -52,21 +63,48 @@ namespace {
 // not leave threads behind.
 constexpr auto kIdleTimeout = std::chrono::seconds(10);
 
-// Workers started on demand, at most `max_threads`; beyond that jobs wait in order.
+std::atomic<bool> g_thread_starts_fail{false};  // the test seam
+
+// Starts a detached thread; throws as std::thread does when the system refuses one.
+void start_detached(std::function<void()> body) {
+  if (g_thread_starts_fail.load()) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  std::thread(std::move(body)).detach();
+}
+
+// What a pool does with a job when every worker is busy and no new one can be started.
+enum class WhenFull {
+  kQueue,   // keep it for the next free worker: the pool's jobs all end soon
+  kRefuse,  // refuse it: a job may hold its worker for as long as a stream stays open
+};
+
+// Workers started on demand, at most `max_threads`.
 class Pool {
  public:
-  explicit Pool(std::size_t max_threads) : max_threads_(max_threads) {}
+  Pool(std::size_t max_threads, WhenFull when_full)
+      : max_threads_(max_threads), when_full_(when_full) {}
 
-  void submit(std::function<void()> job) {
+  // Hands `job` to an idle worker or to a new one. A job that gets neither is queued or refused
+  // as the pool says; a queuing pool without any worker refuses it too. A refused job is
+  // dropped unrun.
+  Status submit(std::function<void()> job) {
     std::unique_lock lock(mu_);
-    jobs_.push_back(std::move(job));
-    if (idle_ >= jobs_.size() || threads_ >= max_threads_) {
-      cv_.notify_one();
-      return;
+    if (idle_ > jobs_.size()) return queue(std::move(job));
+    if (threads_ >= max_threads_) {
+      if (when_full_ == WhenFull::kQueue) return queue(std::move(job));
+      return Error{"cannot start the task: " + std::to_string(max_threads_) +
+                   " tasks are running already"};
+    }
+    try {
+      // The new worker waits for this lock, so it finds the job queued below.
+      start_detached([this] { work(); });
+    } catch (const std::exception& e) {
+      if (when_full_ == WhenFull::kQueue && threads_ > 0) return queue(std::move(job));
+      return Error{std::string("cannot start the task: ") + e.what()};
     }
     ++threads_;
-    lock.unlock();
-    std::thread([this] { work(); }).detach();
+    return queue(std::move(job));
   }
 
   std::size_t threads() {
@@ -74,15 +112,33 @@ class Pool {
     return threads_;
   }
 
+  // Ends every idle worker now, as the idle timeout would, and waits until they have gone.
+  void end_idle_workers() {
+    std::unique_lock lock(mu_);
+    ++ending_;
+    cv_.notify_all();
+    ended_cv_.wait(lock, [&] { return idle_ == 0; });
+  }
+
  private:
+  // Called with mu_ held.
+  Status queue(std::function<void()> job) {
+    jobs_.push_back(std::move(job));
+    cv_.notify_one();
+    return ok_status();
+  }
+
   void work() {
     std::unique_lock lock(mu_);
     while (true) {
       ++idle_;
-      bool got = cv_.wait_for(lock, kIdleTimeout, [&] { return !jobs_.empty(); });
+      const std::uint64_t ending = ending_;
+      bool got =
+          cv_.wait_for(lock, kIdleTimeout, [&] { return !jobs_.empty() || ending_ != ending; });
       --idle_;
-      if (!got) {
+      if (!got || jobs_.empty()) {
         --threads_;
+        ended_cv_.notify_all();
         return;
       }
       auto job = std::move(jobs_.front());
@@ -94,31 +150,32 @@ class Pool {
   }
 
   const std::size_t max_threads_;
-  std::mutex mu_;  // guards jobs_, idle_, threads_
+  const WhenFull when_full_;
+  std::mutex mu_;  // guards jobs_, idle_, threads_, ending_
   std::condition_variable cv_;
+  std::condition_variable ended_cv_;  // an idle worker has ended
   std::deque<std::function<void()>> jobs_;
   std::size_t idle_ = 0;
   std::size_t threads_ = 0;
+  std::uint64_t ending_ = 0;  // raised by end_idle_workers()
 };
 
 // Never destroyed: detached workers may still be finishing when the process exits.
 Pool& waiting_pool() {
-  static Pool* p = new Pool(std::numeric_limits<std::size_t>::max());
+  static Pool* p = new Pool(kMaxWaitingTasks, WhenFull::kRefuse);
   return *p;
 }
 
 Pool& store_pool() {
-  static Pool* p = new Pool(kStoreWorkers);
+  static Pool* p = new Pool(kStoreWorkers, WhenFull::kQueue);
   return *p;
 }
 
 }  // namespace
 
-TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
-  TaskHandle handle;
-  handle.state_ = std::make_shared<TaskHandle::State>();
+Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn, TaskKind kind) {
   Pool& pool = kind == TaskKind::kStore ? store_pool() : waiting_pool();
-  pool.submit([state = handle.state_, fn = std::move(fn)] {
+  Status started = pool.submit([state = handle.state_, fn = std::move(fn)] {
     try {
       fn(state->signal);
     } catch (...) {
@@ -126,9 +183,24 @@ TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
     }
     state->finished.store(true);
   });
+  if (!started.ok()) handle.state_->finished.store(true);
+  return started;
+}
+
+Result<TaskHandle> spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
+  TaskHandle handle = TaskHandle::pending();
+  QV_TRY_STATUS(spawn_as(handle, std::move(fn), kind));
   return handle;
 }
 
 std::size_t runtime_thread_count() { return waiting_pool().threads() + store_pool().threads(); }
+
+ThreadStartsFail::ThreadStartsFail() {
+  g_thread_starts_fail.store(true);
+  waiting_pool().end_idle_workers();
+  store_pool().end_idle_workers();
+}
+
+ThreadStartsFail::~ThreadStartsFail() { g_thread_starts_fail.store(false); }
 
 }  // namespace qv

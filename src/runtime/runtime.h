@@ -6,8 +6,14 @@
 //    on a small fixed pool; a burst of them queues instead of starting a thread each.
 //  - Waiting tasks (network transfers, streams, back-off sleeps) each occupy a worker of an
 //    elastic pool for their whole life and may block in it: when no worker is idle a new one is
-//    started, and a worker that has been idle for a while ends. So any number of open streams
-//    never delays another task, and never a store task, which has threads of its own.
+//    started, and a worker that has been idle for a while ends. So open streams never delay
+//    another task, and never a store task, which has threads of its own. At most
+//    kMaxWaitingTasks run at once; a task beyond them is refused, not queued, since the tasks
+//    ahead of it may wait for as long as a stream stays open.
+//
+// Starting a task can fail: beyond that cap, or when the system refuses a thread (a task or
+// memory limit of the user's session). spawn() then gives the error and runs nothing; the caller
+// answers with it, and the runtime's count of threads stays true.
 //
 // Abort is cooperative: a task receives its AbortSignal and checks it, sleeps through it
 // (aborted sleeps return at once), or registers a wake-up that interrupts a blocking wait.
@@ -20,6 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "util/result.h"
 
 namespace qv {
 
@@ -51,15 +59,27 @@ enum class TaskKind {
   kStore,    // works on the store and returns: the fixed pool
 };
 
-// The handle of a spawned task: abort it, ask whether it has finished.
+// The handle of a task: abort it, ask whether it has finished. Copies share the task.
 class TaskHandle {
  public:
-  TaskHandle() = default;
+  TaskHandle() = default;  // no task: finished, and abort does nothing
+
+  // A handle whose task is given later by spawn_as(): abortable at once, so that work done before
+  // the task starts (a request whose answer the task will read) can be stopped through it; its
+  // task, once started, sees an abort raised meanwhile. Not finished until that task has ended,
+  // or spawn_as() has failed.
+  static TaskHandle pending();
+
   void abort() const;
   bool is_finished() const;
+  // The task's signal; null for the empty handle.
+  AbortSignal* signal() const;
+
+  friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
 
  private:
-  friend TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind);
+  friend Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn,
+                         TaskKind kind);
   struct State {
     AbortSignal signal;
     std::atomic<bool> finished{false};
@@ -67,8 +87,19 @@ class TaskHandle {
   std::shared_ptr<State> state_;
 };
 
-// Runs `fn` on a worker thread of the runtime (started with the first task).
-TaskHandle spawn(std::function<void(AbortSignal&)> fn, TaskKind kind = TaskKind::kWaiting);
+// Runs `fn` on a worker thread of the runtime (started with the first task). Fails, without
+// running `fn`, when no worker can be had (see above).
+Result<TaskHandle> spawn(std::function<void(AbortSignal&)> fn, TaskKind kind = TaskKind::kWaiting);
+
+// The same, as the task of `handle`, a pending() handle that has no task yet.
+Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn,
+                TaskKind kind = TaskKind::kWaiting);
+
+// Waiting tasks that may run at once. A user's window has a few calls waiting at a time (a list
+// or two, the open document's sync, a comment poll, one assistant stream, one upload), a few
+// dozen when a slow service lets them pile up; this is several times that, and keeps the
+// threads' reserved stacks (8 MiB each) within about 1 GiB.
+inline constexpr std::size_t kMaxWaitingTasks = 128;
 
 // The store serves one call at a time (one connection behind one lock); a second worker reads
 // its call's arguments and writes its answer while the first holds the store.
@@ -76,5 +107,16 @@ inline constexpr std::size_t kStoreWorkers = 2;
 
 // Threads currently owned by the runtime (busy or idle); for leak checks.
 std::size_t runtime_thread_count();
+
+// Fault seam for tests: while one is alive, the runtime's idle workers have ended and every
+// thread it starts fails as the system fails it under a task limit, so each spawn() needs a new
+// thread and cannot have one. Only one at a time, with no task running.
+class ThreadStartsFail {
+ public:
+  ThreadStartsFail();
+  ~ThreadStartsFail();
+  ThreadStartsFail(const ThreadStartsFail&) = delete;
+  ThreadStartsFail& operator=(const ThreadStartsFail&) = delete;
+};
 
 }  // namespace qv

@@ -32,7 +32,7 @@ struct Overlap {
 TEST(Runtime, AStoreBurstQueuesOnItsFewWorkersInsteadOfAThreadEach) {
   std::size_t threads_before = runtime_thread_count();
   Overlap overlap;
-  for (int i = 0; i < 500; ++i) spawn(overlap.task(), TaskKind::kStore);
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(spawn(overlap.task(), TaskKind::kStore).ok());
   ASSERT_TRUE(overlap.left.wait_idle(std::chrono::seconds(30)));
   EXPECT_LE(overlap.most.load(), int(kStoreWorkers));
   EXPECT_LE(runtime_thread_count(), threads_before + kStoreWorkers);
@@ -45,17 +45,81 @@ TEST(Runtime, WaitingTasksNeverDelayAStoreTask) {
   InFlight waiting;
   for (int i = 0; i < 64; ++i) {
     waiting.enter();
-    spawn([released, &waiting](AbortSignal&) {
-      released.wait();
-      waiting.leave();
-    });
+    ASSERT_TRUE(spawn([released, &waiting](AbortSignal&) {
+                  released.wait();
+                  waiting.leave();
+                }).ok());
   }
   // More store tasks than store workers, each done only when it ran.
   Overlap store;
-  for (int i = 0; i < 20; ++i) spawn(store.task(), TaskKind::kStore);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(spawn(store.task(), TaskKind::kStore).ok());
   EXPECT_TRUE(store.left.wait_idle(std::chrono::seconds(30)));
   release.set_value();
   EXPECT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
+}
+
+TEST(Runtime, ATaskThatGetsNoThreadIsRefusedUnrunAndNotCounted) {
+  for (TaskKind kind : {TaskKind::kWaiting, TaskKind::kStore}) {
+    std::atomic<bool> ran{false};
+    {
+      ThreadStartsFail no_threads;
+      const std::size_t threads_before = runtime_thread_count();
+      auto task = spawn([&](AbortSignal&) { ran = true; }, kind);
+      ASSERT_FALSE(task.ok());
+      EXPECT_EQ(task.error().message, "cannot start the task: Resource temporarily unavailable");
+      EXPECT_EQ(runtime_thread_count(), threads_before);
+
+      TaskHandle pending = TaskHandle::pending();
+      EXPECT_FALSE(spawn_as(
+                       pending, [&](AbortSignal&) { ran = true; }, kind)
+                       .ok());
+      EXPECT_TRUE(pending.is_finished());
+    }
+    // Once threads can be had again, the runtime works as before.
+    std::promise<void> done;
+    ASSERT_TRUE(spawn([&](AbortSignal&) { done.set_value(); }, kind).ok());
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(ran.load());
+  }
+}
+
+TEST(Runtime, WaitingTasksBeyondTheCapAreRefusedUntilOneEnds) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  InFlight waiting;
+  for (std::size_t i = 0; i < kMaxWaitingTasks; ++i) {
+    waiting.enter();
+    ASSERT_TRUE(spawn([released, &waiting](AbortSignal&) {
+                  released.wait();
+                  waiting.leave();
+                }).ok())
+        << i;
+  }
+  auto refused = spawn([](AbortSignal&) {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "cannot start the task: 128 tasks are running already");
+  // Store tasks have workers of their own.
+  std::promise<void> stored;
+  ASSERT_TRUE(spawn([&](AbortSignal&) { stored.set_value(); }, TaskKind::kStore).ok());
+  EXPECT_EQ(stored.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+  release.set_value();
+  ASSERT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
+  std::promise<void> later;
+  ASSERT_TRUE(spawn([&](AbortSignal&) { later.set_value(); }).ok());
+  EXPECT_EQ(later.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+TEST(Runtime, APendingHandleAbortsItsTaskBeforeItStarts) {
+  TaskHandle handle = TaskHandle::pending();
+  EXPECT_FALSE(handle.is_finished());
+  handle.abort();
+  std::promise<bool> seen;
+  ASSERT_TRUE(
+      spawn_as(handle, [&](AbortSignal& signal) { seen.set_value(signal.aborted()); }).ok());
+  auto aborted = seen.get_future();
+  ASSERT_EQ(aborted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(aborted.get());
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ void add_link_script(WebKitUserContentManager* content) {
 }
 
 Status open_address(const std::string& address) {
-  if (!opener_allows(address)) return Error{"address not allowed by the opener scope"};
+  std::optional<std::string> launched = opener_address(address);
+  if (!launched) return Error{"address not allowed by the opener scope"};
   GError* raw = nullptr;
-  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &raw)) {
+  if (!g_app_info_launch_default_for_uri(launched->c_str(), nullptr, &raw)) {
     GErrorPtr error(raw);
     return Error{std::string("cannot open the address: ") + (error ? error->message : "unknown")};
   }

@@ -19,7 +19,8 @@ namespace qv {
 // and tel, is cancelled and its address sent to "opener.open_address".
 void add_link_script(WebKitUserContentManager* content);
 
-// Opens `address` with the desktop's handler for it, when the scope allows it; the handler is
+// Opens `address` with the desktop's handler for it, when the scope allows it: the handler gets
+// the address as opener_address() writes it (page_rules.h), the text that was checked, and is
 // started directly, never through a shell.
 Status open_address(const std::string& address);
 
