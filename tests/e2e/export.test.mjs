@@ -47,16 +47,21 @@ function pageDownload(session, text, fileName) {
     setTimeout(() => URL.revokeObjectURL(address), 1000);`, text, fileName);
 }
 
-// The toasts on the screen: their text and whether they are errors.
+// The toasts on the screen: their text, whether they are errors, and whether the text stays
+// inside the toast's box and the box inside the window.
 function toasts(session) {
   return session.execute(`
-    return [...document.querySelectorAll('[aria-live=polite] > div')].map((toast) =>
-        ({text: toast.textContent, error: toast.className.includes('bg-red-600')}));`);
+    return [...document.querySelectorAll('[aria-live=polite] > div')].map((toast) => {
+      const box = toast.getBoundingClientRect();
+      return {text: toast.textContent, error: toast.className.includes('bg-red-600'),
+        fits: toast.scrollWidth <= toast.clientWidth && box.left >= 0 && box.right <= innerWidth};
+    });`);
 }
 
-function showsToast(session, text, error = false) {
-  return until(`the toast "${text}"`, async () =>
-    (await toasts(session)).some((toast) => toast.text === text && toast.error === error));
+async function showsToast(session, text, error = false) {
+  const toast = await until(`the toast "${text}"`, async () =>
+    (await toasts(session)).find((toast) => toast.text === text && toast.error === error));
+  assert.ok(toast.fits, `the toast "${text}" spills out of its box`);
 }
 
 async function fileIn(folder, name) {
@@ -256,6 +261,8 @@ describe('downloads', () => {
     const session = await startOn(driver, program);
     const beside = readdirSync(home);
     try {
+      // The smallest window, where a long name has the least room.
+      await session.setRect({width: 960, height: 620});
       // [the title, the file written]; the store keeps the first 200 characters of a title and
       // names a blank one "Untitled document".
       const cases = [
@@ -279,7 +286,7 @@ describe('downloads', () => {
       }
       assert.deepEqual(readdirSync(folder).sort(), cases.map(([, name]) => name).sort());
       assert.deepEqual(readdirSync(home).sort(), [...beside, 'named downloads'].sort());
-      await screenshot(session, env, path.join(artifacts, 'export-untitled-toast.png'));
+      await screenshot(session, env, path.join(artifacts, 'export-untitled-toast.png'), {dark: true});
     } finally {
       await session.end();
     }

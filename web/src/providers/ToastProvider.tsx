@@ -48,9 +48,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
         className="no-print pointer-events-none fixed inset-x-0 bottom-6 z-60 flex flex-col items-center gap-2 px-4"
       >
         {toasts.map((toast) => (
+          // A word longer than the box, such as a long file name, breaks where it meets the edge.
           <div
             key={toast.id}
-            className={`max-w-md rounded-xl px-4 py-2.5 text-[13px] font-medium shadow-lg ${
+            className={`max-w-md rounded-xl wrap-anywhere px-4 py-2.5 text-[13px] font-medium shadow-lg ${
               toast.tone === "error" ? "bg-red-600 text-white" : "bg-ink text-on-ink"
             }`}
           >

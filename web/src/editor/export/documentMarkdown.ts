@@ -2,13 +2,17 @@
 // content JSON. Whatever the document holds, a CommonMark viewer (with the usual table and
 // strike-through extensions) reads the result as the same text and structure: nothing in it is
 // taken for raw HTML, an entity, a heading, a list, a quote, a rule or code; a code span or block
-// never ends early; an address always stays one address; and a block inside a list item or quote
-// carries the item's indent or the quote's marker on every line.
+// never ends early; an address always stays one address; lists next to each other stay apart;
+// and a block inside a list item or quote carries the item's indent or the quote's marker on
+// every line.
 import type { JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../contentJson";
 
-/** The Markdown of a block, without the indent or quote marker of what holds it. */
-type BlockRule = (node: JSONContent) => string;
+/**
+ * The Markdown of a block, without the indent or quote marker of what holds it; a list written
+ * with `otherMarker` uses its kind's second marker.
+ */
+type BlockRule = (node: JSONContent, otherMarker: boolean) => string;
 
 /** The Markdown of a document JSON, ending in one line feed. */
 export function documentMarkdown(doc: JSONContent): string {
@@ -41,28 +45,57 @@ const BLOCK_RULES: Record<string, BlockRule> = {
   },
   horizontalRule: () => "---",
   image: imageMarkdown,
-  bulletList: (node) => listMarkdown(node, () => "-"),
-  orderedList: (node) => {
+  bulletList: (node, otherMarker) => listMarkdown(node, () => bullet(otherMarker)),
+  orderedList: (node, otherMarker) => {
     const start = Number(node.attrs?.start) || 1;
-    return listMarkdown(node, (_, index) => `${start + index}.`);
+    return listMarkdown(node, (_, index) => `${start + index}${otherMarker ? ")" : "."}`);
   },
-  taskList: (node) =>
+  taskList: (node, otherMarker) =>
     listMarkdown(
       node,
-      () => "-",
+      () => bullet(otherMarker),
       (item) => (item.attrs?.checked ? "[x]" : "[ ]"),
     ),
   table: tableMarkdown,
 };
 
+function bullet(otherMarker: boolean): string {
+  return otherMarker ? "*" : "-";
+}
+
 /** The Markdown of a block; what holds it puts its indent or quote marker before each line. */
-function blockMarkdown(node: JSONContent): string {
+function blockMarkdown(node: JSONContent, otherMarker = false): string {
   const rule = BLOCK_RULES[node.type ?? ""];
-  return rule ? rule(node) : blocksMarkdown(node.content);
+  return rule ? rule(node, otherMarker) : blocksMarkdown(node.content);
 }
 
 function blocksMarkdown(nodes: JSONContent[] | undefined): string {
-  return (nodes ?? []).map(blockMarkdown).join("\n\n");
+  return sequenceMarkdown(nodes).join("\n\n");
+}
+
+// The kinds of list that a viewer tells apart only by their markers: bullets and tasks both
+// write "-" (or "*"), numbers "." (or ")").
+const LIST_KINDS: Record<string, string> = {
+  bulletList: "bullet",
+  taskList: "bullet",
+  orderedList: "number",
+};
+
+/**
+ * The Markdown of blocks that follow one another. A viewer takes a list that follows a list of
+ * the same kind, however many blank lines are between, for more items of the one before, so such
+ * a list takes the other marker of its kind than the list before it. A block that writes nothing
+ * (an empty paragraph) leaves no trace in between.
+ */
+function sequenceMarkdown(nodes: JSONContent[] | undefined): string[] {
+  let previous: { kind?: string; otherMarker: boolean } = { otherMarker: false };
+  return (nodes ?? []).map((node) => {
+    const kind = LIST_KINDS[node.type ?? ""];
+    const otherMarker = kind !== undefined && kind === previous.kind && !previous.otherMarker;
+    const markdown = blockMarkdown(node, otherMarker);
+    if (markdown !== "") previous = { kind, otherMarker };
+    return markdown;
+  });
 }
 
 /**
@@ -129,13 +162,12 @@ function listMarkdown(
 ): string {
   return (list.content ?? [])
     .map((item, index) => {
-      const [first, ...rest] = item.content ?? [];
-      const head = first ? blockMarkdown(first).trimStart() : "";
+      const [first = "", ...rest] = sequenceMarkdown(item.content);
+      const head = first.trimStart();
       const box = checkbox?.(item);
       const opening = `${marker(item, index)} `;
       let body = box === undefined ? head : `${box} ${head}`;
-      for (const child of rest) {
-        const markdown = blockMarkdown(child);
+      for (const markdown of rest) {
         body += (interruptsParagraph(markdown) ? "\n" : "\n\n") + markdown;
       }
       // Every further line of the item is indented by the width of its marker, so that it stays

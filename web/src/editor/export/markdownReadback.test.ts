@@ -187,6 +187,29 @@ const HARD_DOCUMENTS: [string, JSONContent[]][] = [
     ],
   ],
   [
+    "a bullet list followed by a task list and another bullet list",
+    [ul(li(p("bullet"))), tasks(task(true, p("task"))), ul(li(p("bullet again")))],
+  ],
+  [
+    "lists of one kind with an empty paragraph between them",
+    [ul(li(p("a"))), p(), ul(li(p("b"))), p(), tasks(task(false, p("c")))],
+  ],
+  [
+    "numbered lists next to each other",
+    [ol(1, li(p("one"))), ol(3, li(p("three"))), p(), ol(1, li(p("one again")))],
+  ],
+  [
+    "lists next to each other inside a list item and a quote",
+    [
+      ol(
+        1,
+        li(p("item"), ul(li(p("a"))), ul(li(p("b")))),
+        li(p("numbers"), ol(1, li(p("c"))), ol(2, li(p("d")))),
+      ),
+      quote(tasks(task(false, p("e"))), ul(li(p("f")))),
+    ],
+  ],
+  [
     "lists holding what a list item begins with",
     [
       ul(li(p("1. one")), li(p("# two")), li(p("    three")), li(p("- four"))),
