@@ -8,6 +8,7 @@ import path from 'node:path';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
+import {openDocument} from './lib/editor.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
@@ -112,6 +113,8 @@ async function openSignIn() {
 
 const plainDelay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const focusedId = () => session.execute('return document.activeElement?.id ?? null');
+
 describe('signing in and uploading this computer\'s documents', () => {
   const ids = {};
 
@@ -156,6 +159,9 @@ describe('signing in and uploading this computer\'s documents', () => {
     await clickOn('//button[@type="submit"]');
     await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
         === 'This email is already registered. Please sign in.'`);
+    // The pressed button was disabled while the form went out; the focus is back in the form,
+    // on the field to fix.
+    assert.equal(await focusedId(), 'email');
     await screenshot('signup-taken.png');
 
     await clickOn('//main//a[normalize-space()="Sign in"]');
@@ -169,6 +175,15 @@ describe('signing in and uploading this computer\'s documents', () => {
         === 'Incorrect email or password.'`);
     assert.equal(await session.execute(
         `return document.querySelector('button[type=submit]').disabled`), false);
+    assert.equal(await focusedId(), 'password');
+
+    // A failure that no field can mend leaves the focus on the button, to try again.
+    await fake.script('POST', '/auth/login', {status: 503, times: 1, body: '{}'});
+    await clickOn('//button[@type="submit"]');
+    await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
+        .startsWith('The service is temporarily unavailable.')`);
+    assert.equal(await session.execute(
+        `return document.activeElement === document.querySelector('button[type=submit]')`), true);
   });
 
   test('a wrong password is told with the fields kept; the right one brings the offer once',
@@ -292,4 +307,30 @@ describe('signing in and uploading this computer\'s documents', () => {
     assert.ok(asked.includes('POST /auth/login'));
     assert.ok(asked.every((r) => allowed.includes(r)), `only sign-in and plan checks: ${asked}`);
   });
+
+  test('signed in from a document\'s share notice, the upload ends on the account\'s list',
+      async () => {
+        await signOut();
+        const trip = await seed('Trip notes', 'Ferry at nine, then the coast path.');
+        await seed('Garden plan', 'Tulips along the fence in October.');
+        await openDocument(session, trip);
+        await clickOn(button('Share'));
+        await dialogShows('Share this document');
+        await clickOn(inDialog('//a[normalize-space()="Sign in"]'));
+        await shows('the sign-in page',
+            `return document.querySelector('h1')?.textContent === 'Welcome back'`);
+        await signIn(ann.password);
+        // Back on the document, the offer after the sign-in comes over the editor.
+        await dialogShows('Upload documents from this computer?');
+        assert.equal(await session.execute('return location.hash'), `#/d/${trip}`);
+        await clickOn(inDialog(button('Upload 2 documents')));
+        await until('the end of the upload', async () =>
+          (await dialogTitle()) === 'Upload finished', 60000);
+        await clickOn(inDialog(button('Show account documents')));
+        await shows('the account\'s list', `return location.hash === '#/' &&
+            document.querySelector('#home-list')?.textContent === 'Recent · Quorvane account'`);
+        await shows('the uploaded documents', `const titles = [...document.querySelectorAll(
+            'section[aria-labelledby=home-list] li')].map((li) => li.textContent);
+            return ['Trip notes', 'Garden plan'].every((t) => titles.some((s) => s.includes(t)))`);
+      });
 });
