@@ -109,6 +109,8 @@ describe("the list", () => {
   ])("Load more after three rows were %s shows every other row once", async (...row) => {
     const [, source, view, fields, entry] = row;
     localStorage.setItem("docs_desktop_source", source);
+    // The list's rows draw faster than the grid's cards, and 45 of them are drawn here.
+    localStorage.setItem("docs_home_layout", "list");
     const store = fakeDocumentStore(docs(45, fields));
     const home = await mountHome({ user: ann, [source]: store });
     const viewName = { recent: "Recent", trash: "Trash", starred: "Starred" }[view as string];
