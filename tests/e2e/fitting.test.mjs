@@ -7,15 +7,13 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
+import {endWithFake, startWithFake} from './lib/account.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {sql} from './lib/closing.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
-import {startFake} from './lib/fake.mjs';
-import {screenshot, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
-import {Session} from './lib/webdriver.mjs';
-import {artifacts, endRun, program, testHome} from './lib/run.mjs';
+import {screenshot} from './lib/page.mjs';
+import {artifacts, testHome} from './lib/run.mjs';
 
 const home = testHome('fitting');
 const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
@@ -29,28 +27,22 @@ let fake;
 let session;
 
 before(async () => {
-  fake = await startFake({users: [ann]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  const driver = await startDriver(env);
-  session = await Session.start(driver.url, program);
-  await shows('the home page', 'return !!document.querySelector("input[type=search]")');
+  ({fake, env, session} = await startWithFake(home, [ann]));
   await resize(LEAST);
 });
 
-after(async () => {
-  // Signed out, the refresh token leaves the key store (which outlives this run).
-  if (session) {
-    await invoke(session, 'auth_logout').catch(() => {});
-    await session.end();
-  }
-  endRun(home);
-});
+after(() => endWithFake(session, home));
 
 const {shows, clickOn, typeInto} = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
 // A menu entry by its label (its key hint, when it has one, follows the label).
 const menuItem = (label) =>
   `//*[@role="menuitem"][starts-with(normalize-space(), ${JSON.stringify(label)})]`;
+
+async function pick(title, entry) {
+  await clickOn(button(`Document menu: ${title}`));
+  await clickOn(menuItem(entry));
+}
 
 async function resize({width, height}) {
   await session.setRect({x: 0, y: 0, width, height});
@@ -186,23 +178,19 @@ describe('the screens at 960 × 620', () => {
     await pictures('fit-settings');
     await closeDialog();
 
-    await clickOn(button('Document menu: Field report'));
-    await clickOn(menuItem('Rename'));
+    await pick('Field report', 'Rename');
     await assertFits('Rename');
     await clickOn(inDialog(button('Cancel')));
 
-    await clickOn(button('Document menu: Field report'));
-    await clickOn(menuItem('Move to trash'));
+    await pick('Field report', 'Move to trash');
     await clickOn(button('Trash'));
     await shows('the trash', `return document.querySelector('#home-list')?.textContent
         .startsWith('Trash') && !!document.querySelector(
             '[aria-label="Document menu: Field report"]')`);
-    await clickOn(button('Document menu: Field report'));
-    await clickOn(menuItem('Delete forever'));
+    await pick('Field report', 'Delete forever');
     await assertFits('Delete forever?');
     await clickOn(inDialog(button('Cancel')));
-    await clickOn(button('Document menu: Field report'));
-    await clickOn(menuItem('Restore'));
+    await pick('Field report', 'Restore');
 
     const id = (await localApi(session, 'GET', 'documents?view=recent')).data.documents[0].id;
     await openDocument(session, id);

@@ -5,15 +5,13 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import {invoke, localApi} from './lib/bridge.mjs';
+import {endWithFake, startWithFake} from './lib/account.mjs';
+import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
 import {openDocument} from './lib/editor.mjs';
-import {startFake} from './lib/fake.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
-import {Session} from './lib/webdriver.mjs';
-import {artifacts, endRun, program, testHome} from './lib/run.mjs';
+import {artifacts, testHome} from './lib/run.mjs';
 
 const home = testHome('signin');
 const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
@@ -25,21 +23,10 @@ let fake;
 let session;
 
 before(async () => {
-  fake = await startFake({users: [ann]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  const driver = await startDriver(env);
-  session = await Session.start(driver.url, program);
-  await shows('the home page', 'return !!document.querySelector("input[type=search]")');
+  ({fake, env, session} = await startWithFake(home, [ann]));
 });
 
-after(async () => {
-  // Signed out, the refresh token leaves the key store (which outlives this run).
-  if (session) {
-    await invoke(session, 'auth_logout').catch(() => {});
-    await session.end();
-  }
-  endRun(home);
-});
+after(() => endWithFake(session, home));
 
 const {shows, element, clickOn, typeInto} = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
