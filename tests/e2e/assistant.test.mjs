@@ -203,10 +203,11 @@ describe('the assistant on an account document', () => {
     });
     await ask('a plain answer');
     await waitUntilIdle();
-    // No events in it: the answer stays empty, with no error.
+    // No events in it: no empty answer, but the generic error.
     assert.equal(await session.execute(`
       const answers = document.querySelectorAll('#docs-assistant [data-message-role=assistant]');
-      return answers[answers.length - 1].querySelectorAll('p').length;`), 0);
+      return answers[answers.length - 1].querySelector('[role=alert]')?.textContent;`),
+    'Something went wrong. Please try again.');
     await ask('fail with TIMEOUT');
     await until('the error event text', async () =>
       (await answerText()).includes('The assistant took too long to answer.'));

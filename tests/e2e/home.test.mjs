@@ -2,12 +2,14 @@
 // sees of this computer's documents and does to them, and deleting them all.
 import {after, before, beforeEach, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
 import path from 'node:path';
 
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {screenshot as takeScreenshot} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {openDocument} from './lib/editor.mjs';
+import {screenshot as takeScreenshot, until} from './lib/page.mjs';
+import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
@@ -28,7 +30,7 @@ after(async () => {
   endRun(home);
 });
 
-const {shows, clickOn, typeInto} = driving(() => session);
+const {shows, element, clickOn, typeInto} = driving(() => session);
 
 async function pick(title, entry) {
   await clickOn(button(`Document menu: ${title}`));
@@ -47,6 +49,13 @@ async function titlesBecome(expected) {
     const shown = [...document.querySelectorAll('section[aria-labelledby=home-list] li')]
       .map((li) => li.querySelector('a, span.truncate').textContent);
     return JSON.stringify(shown) === arguments[0];`, JSON.stringify(expected));
+}
+
+// One chord pressed wherever the focus is: the keys go down in order and up in reverse.
+async function press(...held) {
+  const actions = [...held.map((value) => ({type: 'keyDown', value})),
+    ...held.reverse().map((value) => ({type: 'keyUp', value}))];
+  await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keyboard', actions}]});
 }
 
 function api(method, apiPath, body) {
@@ -190,6 +199,53 @@ describe('the home page', () => {
     assert.equal(await session.execute(`return document.body.textContent.includes('Load more')`),
         false);
   });
+
+  test('Load more after three rows went to the trash shows every other document once',
+      async () => {
+        for (let i = 1; i <= 45; i++) await api('POST', 'documents', {title: `Note ${i}`});
+        await announceLocalChange();
+        await shows('the first page', `return document.querySelectorAll(
+            'section[aria-labelledby=home-list] li').length === 40`);
+        for (const title of ['Note 44', 'Note 40', 'Note 31']) {
+          await pick(title, 'Move to trash');
+          await shows(`${title} gone`, `return !document.querySelector(
+              '[aria-label="Document menu: ' + arguments[0] + '"]')`, title);
+        }
+        await clickOn(button('Load more'));
+        const rest = Array.from({length: 45}, (_, i) => `Note ${45 - i}`)
+            .filter((title) => !['Note 44', 'Note 40', 'Note 31'].includes(title));
+        await titlesBecome(rest);
+      });
+
+  test('a title of emoji is counted by characters in the rename dialog and the title field',
+      async () => {
+        const smiles = (count) => '\u{1F600}'.repeat(count);
+        const id = (await api('POST', 'documents', {title: smiles(157)})).data.id;
+        await announceLocalChange();
+        await titlesBecome([smiles(157)]);
+
+        // One more character after the 157 emoji: 158 characters, well under the 200 the
+        // store keeps (a limit of UTF-16 units would take the field as too long).
+        await pick(smiles(157), 'Rename');
+        await session.command('POST', `/element/${await element('//*[@role="dialog"]//input')}/value`,
+            {text: '\uE010!'});
+        await clickOn(button('OK'));
+        await titlesBecome([`${smiles(157)}!`]);
+
+        // 150 emoji pasted over the title in the editor's title field, which takes them all.
+        await openDocument(session, id);
+        const pasted = path.join(home, 'pasted.txt');
+        writeFileSync(pasted, smiles(150));
+        // xclip holds the desktop's clipboard until the paste has taken it once.
+        await run('xclip', ['-selection', 'clipboard', '-loops', '1', '-i', pasted], env);
+        await clickOn('//input[@id="doc-title"]');
+        await session.execute(`document.getElementById('doc-title').select()`);
+        await press('\uE009', 'v');
+        await press('\uE007');
+        await until('the title saved', async () =>
+          (await api('GET', `documents/${id}`)).data.title === smiles(150));
+        await session.execute(`location.hash = '#/'`);
+      });
 
   test('the settings dialog shows the count and the data directory; a wipe empties the list',
       async () => {

@@ -7,9 +7,11 @@ import assert from 'node:assert/strict';
 import {chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
+import {localApi} from './lib/bridge.mjs';
+import {openDocument} from './lib/editor.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
-import {startPage as startOn, until, windowTitles} from './lib/page.mjs';
-import {endRun, program, testHome} from './lib/run.mjs';
+import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('page');
 const opened = path.join(home, 'opened.txt');
@@ -157,4 +159,67 @@ describe('theme and language', () => {
           await session.end();
         }
       });
+});
+
+// A line of each script the pictures show, typed into a document as the editor takes it.
+const SAMPLES = {
+  ko: '현장 보고서: 호수 퇴적물 코어를 분석했습니다.',
+  jp: '現地報告：湖の堆積物コアを分析しました。',
+  hi: 'क्षेत्र रिपोर्ट: झील के तलछट कोर का विश्लेषण किया गया।',
+  th: 'รายงานภาคสนาม: วิเคราะห์แกนตะกอนจากทะเลสาบแล้ว',
+};
+
+describe('the thirteen languages', () => {
+  test('every language\'s own name draws as letters, not as boxes', async () => {
+    const session = await startPage();
+    try {
+      await click(session, 'button[aria-haspopup=dialog]');
+      await until('the language list', () =>
+        session.execute('return document.querySelectorAll("button[lang]").length === 13'));
+      // A text drawn without a font for its script is a row of boxes, each as wide as the box
+      // of a character no font has (one of the private use area).
+      const drawnAsBoxes = await session.execute(`
+        const context = document.createElement('canvas').getContext('2d');
+        return [...document.querySelectorAll('button[lang]')].filter((button) => {
+          context.font = getComputedStyle(button).font;
+          const name = button.textContent.trim();
+          const boxes = String.fromCodePoint(...[...name].map((_, i) => 0xe000 + i));
+          return Math.abs(context.measureText(name).width - context.measureText(boxes).width) < 1;
+        }).map((button) => button.lang);`);
+      assert.deepEqual(drawnAsBoxes, []);
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('the home page and the editor in Korean, Japanese, Hindi and Thai', async () => {
+    const session = await startPage();
+    try {
+      await session.setRect({x: 0, y: 0, width: 1320, height: 860});
+      // Light pictures first, whatever an earlier case chose; the dark ones follow each.
+      await session.execute('localStorage.setItem("docs_theme", "light")');
+      for (const [code, text] of Object.entries(SAMPLES)) {
+        await session.execute('localStorage.setItem("docs_lang", arguments[0])', code);
+        await session.execute(`location.hash = '#/'`);
+        await session.command('POST', '/refresh', {});
+        const lang = code === 'jp' ? 'ja' : code;
+        await until(`the home page in ${code}`, () => session.execute(`return document.readyState
+            === 'complete' && document.documentElement.lang === arguments[0] &&
+            !!document.querySelector('input[type=search]')`, lang));
+        await screenshot(session, env, path.join(artifacts, `lang-${code}-home.png`), {dark: true});
+
+        const {data} = await localApi(session, 'POST', 'documents', {title: text.split(/[:：]/)[0]});
+        await openDocument(session, data.id);
+        await session.execute(`const editor = document.querySelector('.ProseMirror').editor;
+            editor.chain().focus().insertContent(arguments[0]).run();`, text);
+        await until('the text in the editor', () => session.execute(
+            `return document.querySelector('.ProseMirror').textContent === arguments[0]`, text));
+        await screenshot(session, env, path.join(artifacts, `lang-${code}-editor.png`),
+            {dark: true});
+      }
+    } finally {
+      await session.execute('localStorage.setItem("docs_lang", "en")').catch(() => {});
+      await session.end();
+    }
+  });
 });

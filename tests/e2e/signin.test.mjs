@@ -5,14 +5,13 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import {invoke, localApi} from './lib/bridge.mjs';
+import {endWithFake, startWithFake} from './lib/account.mjs';
+import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
-import {startFake} from './lib/fake.mjs';
+import {openDocument} from './lib/editor.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
-import {Session} from './lib/webdriver.mjs';
-import {artifacts, endRun, program, testHome} from './lib/run.mjs';
+import {artifacts, testHome} from './lib/run.mjs';
 
 const home = testHome('signin');
 const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
@@ -24,21 +23,10 @@ let fake;
 let session;
 
 before(async () => {
-  fake = await startFake({users: [ann]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  const driver = await startDriver(env);
-  session = await Session.start(driver.url, program);
-  await shows('the home page', 'return !!document.querySelector("input[type=search]")');
+  ({fake, env, session} = await startWithFake(home, [ann]));
 });
 
-after(async () => {
-  // Signed out, the refresh token leaves the key store (which outlives this run).
-  if (session) {
-    await invoke(session, 'auth_logout').catch(() => {});
-    await session.end();
-  }
-  endRun(home);
-});
+after(() => endWithFake(session, home));
 
 const {shows, element, clickOn, typeInto} = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
@@ -112,6 +100,8 @@ async function openSignIn() {
 
 const plainDelay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const focusedId = () => session.execute('return document.activeElement?.id ?? null');
+
 describe('signing in and uploading this computer\'s documents', () => {
   const ids = {};
 
@@ -156,6 +146,9 @@ describe('signing in and uploading this computer\'s documents', () => {
     await clickOn('//button[@type="submit"]');
     await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
         === 'This email is already registered. Please sign in.'`);
+    // The pressed button was disabled while the form went out; the focus is back in the form,
+    // on the field to fix.
+    assert.equal(await focusedId(), 'email');
     await screenshot('signup-taken.png');
 
     await clickOn('//main//a[normalize-space()="Sign in"]');
@@ -169,6 +162,15 @@ describe('signing in and uploading this computer\'s documents', () => {
         === 'Incorrect email or password.'`);
     assert.equal(await session.execute(
         `return document.querySelector('button[type=submit]').disabled`), false);
+    assert.equal(await focusedId(), 'password');
+
+    // A failure that no field can mend leaves the focus on the button, to try again.
+    await fake.script('POST', '/auth/login', {status: 503, times: 1, body: '{}'});
+    await clickOn('//button[@type="submit"]');
+    await shows('the alert', `return document.querySelector('[role=alert]')?.textContent
+        .startsWith('The service is temporarily unavailable.')`);
+    assert.equal(await session.execute(
+        `return document.activeElement === document.querySelector('button[type=submit]')`), true);
   });
 
   test('a wrong password is told with the fields kept; the right one brings the offer once',
@@ -292,4 +294,30 @@ describe('signing in and uploading this computer\'s documents', () => {
     assert.ok(asked.includes('POST /auth/login'));
     assert.ok(asked.every((r) => allowed.includes(r)), `only sign-in and plan checks: ${asked}`);
   });
+
+  test('signed in from a document\'s share notice, the upload ends on the account\'s list',
+      async () => {
+        await signOut();
+        const trip = await seed('Trip notes', 'Ferry at nine, then the coast path.');
+        await seed('Garden plan', 'Tulips along the fence in October.');
+        await openDocument(session, trip);
+        await clickOn(button('Share'));
+        await dialogShows('Share this document');
+        await clickOn(inDialog('//a[normalize-space()="Sign in"]'));
+        await shows('the sign-in page',
+            `return document.querySelector('h1')?.textContent === 'Welcome back'`);
+        await signIn(ann.password);
+        // Back on the document, the offer after the sign-in comes over the editor.
+        await dialogShows('Upload documents from this computer?');
+        assert.equal(await session.execute('return location.hash'), `#/d/${trip}`);
+        await clickOn(inDialog(button('Upload 2 documents')));
+        await until('the end of the upload', async () =>
+          (await dialogTitle()) === 'Upload finished', 60000);
+        await clickOn(inDialog(button('Show account documents')));
+        await shows('the account\'s list', `return location.hash === '#/' &&
+            document.querySelector('#home-list')?.textContent === 'Recent · Quorvane account'`);
+        await shows('the uploaded documents', `const titles = [...document.querySelectorAll(
+            'section[aria-labelledby=home-list] li')].map((li) => li.textContent);
+            return ['Trip notes', 'Garden plan'].every((t) => titles.some((s) => s.includes(t)))`);
+      });
 });

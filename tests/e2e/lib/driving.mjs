@@ -14,16 +14,25 @@ export function driving(session) {
     const found = await session().command('POST', '/element', {using: 'xpath', value: xpath});
     return found[ELEMENT];
   }
+  // The element, scrolled into view as a user would first: the driver scrolls only the page
+  // itself, not a dialog's body that scrolls inside it.
+  async function inView(xpath) {
+    const id = await element(xpath);
+    await session().execute(`arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'})`,
+        {[ELEMENT]: id});
+    return id;
+  }
   return {
     element,
     // Polls a page script until it answers something truthy; fails naming `what` after 10 s.
     shows: (what, script, ...args) => until(what, () => session().execute(script, ...args)),
     // A real pointer click on the element the XPath names.
     async clickOn(xpath) {
-      await session().command('POST', `/element/${await element(xpath)}/click`, {});
+      const id = await inView(xpath);
+      await session().command('POST', `/element/${id}/click`, {});
     },
     async typeInto(xpath, text) {
-      const id = await element(xpath);
+      const id = await inView(xpath);
       await session().command('POST', `/element/${id}/clear`, {});
       await session().command('POST', `/element/${id}/value`, {text});
     },

@@ -274,6 +274,32 @@ describe("uploading", () => {
     expect(dialog()).toBeNull();
   });
 
+  it("Show account documents over another screen opens the home page on the account's list", async () => {
+    answer("sync_plan", () => plan([budget, trip]));
+    const finish = deferred<unknown>();
+    answer("sync_upload", () => finish.promise);
+    const home = await mountHome({ user: ann });
+    expect(home.heading()).toBe("Recent · This computer");
+    await press("Upload 2 to account");
+    await press("Upload 2 documents");
+    // The upload runs on while the user opens a document (one that is gone: the screen is
+    // simpler, and it is not the home page either).
+    await act(async () => {
+      window.location.hash = "#/d/loc_gone";
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+    await tick();
+    expect(home.heading()).toBeUndefined();
+    await act(async () => finish.resolve({ uploaded: 2, failed: 0 }));
+    await tick();
+    await press("Show account documents");
+    await tick();
+    expect(window.location.hash).toBe("#/");
+    // The route follows the fragment on its "hashchange", which the page's window sends later.
+    await vi.waitFor(() => expect(home.heading()).toBe("Recent · Quorvane account"));
+    expect(callsOf("cloud_api").at(-1)?.path).toBe("/api/docs-hub/documents?view=recent&limit=40");
+  });
+
   it("opens the one uploaded copy", async () => {
     answer("sync_plan", () => plan([trip]));
     uploadAnswering(

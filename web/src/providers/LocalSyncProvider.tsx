@@ -28,7 +28,7 @@ import {
 import {
   announceLocalChange,
   LOCAL_CHANGED_EVENT,
-  SHOW_CLOUD_EVENT,
+  showAccountDocuments,
   useWindowEvent,
 } from "../screens/home/homeEvents";
 import { documentRoute } from "../lib/api/documentPaths";
@@ -212,8 +212,8 @@ export function LocalSyncProvider({ children }: { children: ReactNode }) {
           }}
           onShowAccount={() => {
             close();
+            showAccountDocuments();
             navigator.push("/");
-            window.dispatchEvent(new Event(SHOW_CLOUD_EVENT));
           }}
           onClose={close}
         />

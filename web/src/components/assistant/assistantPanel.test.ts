@@ -217,6 +217,52 @@ describe("a turn", () => {
     expect(assistantText()[0]).toContain("more");
   });
 
+  it("a tool still in progress when the answer ends shows as failed", async () => {
+    const stream = relay();
+    await openAssistant();
+    await send("hello");
+    await stream.push(
+      { type: "tool_call", id: "t1", name: "docs.search", label: "Searching documents" },
+      { type: "text", delta: "Found them." },
+      { type: "done" },
+    );
+    expect(assistantText()[0]).toContain("Searching documentsIn progress");
+    await stream.end();
+    expect(assistantText()[0]).toContain("Searching documentsFailed");
+    expect(panel()?.querySelector(".animate-spin")).toBeNull();
+  });
+
+  it.each<[string, () => Promise<void>]>([
+    [
+      "a 200 answer that is no event stream",
+      async () => {
+        answer("cloud_stream", () => ({
+          status: 200,
+          contentType: "application/json",
+          body: '{"ok":true}',
+        }));
+        await openAssistant();
+        await send("hello");
+      },
+    ],
+    [
+      "a stream that ends without any event",
+      async () => {
+        const stream = relay();
+        await openAssistant();
+        await send("hello");
+        await stream.push({ comment: "no type" });
+        await stream.end();
+      },
+    ],
+  ])("%s shows the generic error, not an empty answer", async (_case, turn) => {
+    await turn();
+    expect(panel()?.querySelector("[role=alert]")?.textContent).toBe(
+      "Something went wrong. Please try again.",
+    );
+    buttonNamed("Send", panel()!);
+  });
+
   it("a relay error shows the network text and keeps the partial answer", async () => {
     const stream = relay();
     await openAssistant();

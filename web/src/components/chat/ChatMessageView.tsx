@@ -3,23 +3,31 @@
 import type { ReactNode } from "react";
 import { CHAT_TEXTS, type ChatKey, type ChatTranslate } from "./chatDictionary";
 import type { ChatLinkProps } from "./ServiceChatPanel";
-import { usableCardUrl, type ChatCard, type ChatMessage, type ToolActivity } from "./chatModel";
+import {
+  endedAnswer,
+  usableCardUrl,
+  type ChatCard,
+  type ChatMessage,
+  type ToolActivity,
+} from "./chatModel";
 
 type RenderLink = (props: ChatLinkProps) => ReactNode;
 
 const isChatKey = (value: string): value is ChatKey => Object.hasOwn(CHAT_TEXTS.en, value);
 
 export function ChatMessageView({
-  message,
+  message: given,
   tr,
   thinking,
   renderLink,
 }: {
   message: ChatMessage;
   tr: ChatTranslate;
+  /** Whether this is the answer still being received. */
   thinking: boolean;
   renderLink: RenderLink;
 }) {
+  const message = thinking ? given : endedAnswer(given);
   if (message.role === "user") {
     return (
       <div className="flex justify-end">

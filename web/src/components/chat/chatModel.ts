@@ -63,14 +63,7 @@ export function loadHistory(service: string): ChatMessage[] {
     .filter(isStoredMessage)
     .slice(-CHAT_MESSAGE_LIMIT)
     .map((message) =>
-      message.tools
-        ? {
-            ...message,
-            tools: message.tools.map((tool) =>
-              tool.state === "running" ? { ...tool, state: "error" as const } : tool,
-            ),
-          }
-        : message,
+      message.tools ? { ...message, tools: withRunningToolsFailed(message.tools) } : message,
     );
 }
 
@@ -154,15 +147,32 @@ export function applyEvent(message: ChatMessage, event: AssistantEvent): ChatMes
   }
 }
 
+function withRunningToolsFailed(tools: ToolActivity[] | undefined): ToolActivity[] | undefined {
+  return tools?.map((tool) =>
+    tool.state === "running" ? { ...tool, state: "error" as const } : tool,
+  );
+}
+
 /** The message as stopped: its partial answer kept, running tools failed. */
 export function markStopped(message: ChatMessage): ChatMessage {
-  return {
-    ...message,
-    stopped: true,
-    tools: message.tools?.map((tool) =>
-      tool.state === "running" ? { ...tool, state: "error" as const } : tool,
-    ),
-  };
+  return { ...message, stopped: true, tools: withRunningToolsFailed(message.tools) };
+}
+
+/**
+ * An answer as it reads once its turn is over. A tool still running then got no result and
+ * failed; an answer that brought nothing at all (no text, no tool, no error, not stopped: a
+ * reply that was no event stream, or a stream without events) failed too, with the generic text.
+ */
+export function endedAnswer(message: ChatMessage): ChatMessage {
+  if (message.role !== "assistant") return message;
+  const empty =
+    message.content === "" &&
+    (message.tools ?? []).length === 0 &&
+    !message.error &&
+    !message.stopped;
+  if (empty) return { ...message, error: "error.generic" };
+  if (!message.tools?.some((tool) => tool.state === "running")) return message;
+  return { ...message, tools: withRunningToolsFailed(message.tools) };
 }
 
 function isCard(value: unknown): value is ChatCard {

@@ -1,6 +1,9 @@
 // The modal dialog every screen uses: a backdrop, a titled panel with a close button, and an
 // optional footer of buttons. Escape or a press on the backdrop closes it. Without `onClose` the
 // dialog cannot be closed (while work it shows is running) and has no close button.
+// The panel never grows past the window: a body taller than the room left scrolls inside it, so
+// the title, the close button and the footer's buttons stay in view. The room below it keeps a
+// toast (24 px from the bottom) off the footer.
 import { useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useFocusTrap } from "../../hooks/useFocusTrap";
@@ -36,7 +39,7 @@ export function DialogFrame({
   useFocusTrap(panel, { onEscape: onClose, initial: initialFocus });
   return (
     <div
-      className="no-print fixed inset-0 z-50 overflow-y-auto bg-black/30 px-4 pt-[10vh] pb-8 dark:bg-black/60"
+      className="no-print fixed inset-0 z-50 flex flex-col items-center bg-black/30 px-4 pt-[10vh] pb-[max(10vh,72px)] dark:bg-black/60"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose?.();
       }}
@@ -46,10 +49,10 @@ export function DialogFrame({
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
-        className="mx-auto w-full rounded-2xl bg-surface shadow-2xl dark:ring-1 dark:ring-line"
+        className="flex max-h-full w-full flex-col rounded-2xl bg-surface shadow-2xl dark:ring-1 dark:ring-line"
         style={{ maxWidth: width }}
       >
-        <div className="flex items-center justify-between gap-3 px-6 pt-5 pb-3">
+        <div className="flex shrink-0 items-center justify-between gap-3 px-6 pt-5 pb-3">
           <h2 id={titleId} className="text-lg font-semibold text-ink">
             {title}
           </h2>
@@ -63,9 +66,11 @@ export function DialogFrame({
             />
           ) : null}
         </div>
-        <div className="px-6 pb-6">{children}</div>
+        <div className="min-h-0 overflow-y-auto px-6 pb-6">{children}</div>
         {footer ? (
-          <div className="flex justify-end gap-2 border-t border-line px-6 py-4">{footer}</div>
+          <div className="flex shrink-0 justify-end gap-2 border-t border-line px-6 py-4">
+            {footer}
+          </div>
         ) : null}
       </div>
     </div>

@@ -1,5 +1,5 @@
 // The pieces of the two account forms: heading, notes, fields, the submit button and the terms.
-import { useId, useState, type ReactNode } from "react";
+import { useId, useState, type ReactNode, type Ref } from "react";
 import { ArrowRight, Eye, EyeOff, Lock, LoaderCircle, Mail, type LucideIcon } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { mainSiteUrl } from "../../lib/sites";
@@ -178,16 +178,19 @@ export function PasswordField(props: FieldProps) {
 }
 
 export function AuthSubmitButton({
+  ref,
   isLoading,
   disabled,
   children,
 }: {
+  ref?: Ref<HTMLButtonElement>;
   isLoading: boolean;
   disabled: boolean;
   children: ReactNode;
 }) {
   return (
     <button
+      ref={ref}
       type="submit"
       disabled={disabled}
       className="inline-flex h-12 w-full items-center justify-center gap-2 rounded-full bg-brand text-[15px] font-semibold text-on-brand transition-colors hover:bg-brand-hover disabled:cursor-not-allowed disabled:opacity-50"

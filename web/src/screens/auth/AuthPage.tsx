@@ -1,7 +1,7 @@
 // What the two account pages share around their fields: the frame with its brand column, the
 // heading, the note that signing in is optional, the error box, the form, the link to the other
 // page, "Back to Docs" and the terms.
-import type { FormEvent, ReactNode } from "react";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useI18n } from "../../providers/LocaleProvider";
 import {
   AuthErrorBox,
@@ -12,6 +12,7 @@ import {
   TermsLine,
 } from "./AuthFields";
 import { AuthLayout, authBrandPoints } from "./AuthLayout";
+import type { FailureFocus } from "./authForms";
 
 // The keys of each page's own texts.
 const PAGE_TEXTS = {
@@ -48,16 +49,35 @@ export function AuthPage({
   errorText: string;
   busy: boolean;
   canSubmit: boolean;
-  onSubmit(): Promise<void>;
+  /** Resolves with where the focus goes when the submit failed, nothing when the page is left. */
+  onSubmit(): Promise<FailureFocus | undefined>;
   otherPageHref: string;
   children: ReactNode;
 }) {
   const { t } = useI18n();
   const texts = PAGE_TEXTS[page];
+  const submitButton = useRef<HTMLButtonElement>(null);
+  // The button pressed is disabled while the form is sent, which drops the focus to the page's
+  // body; after a failure it goes back into the form, once the button is enabled again.
+  const [refocus, setRefocus] = useState<{ target: FailureFocus } | null>(null);
+  useEffect(() => {
+    if (refocus === null) return;
+    if (refocus.target === "submit") {
+      submitButton.current?.focus();
+      return;
+    }
+    const field = document.getElementById(refocus.target);
+    if (field instanceof HTMLInputElement) {
+      field.focus();
+      field.select();
+    }
+  }, [refocus]);
   const submit = (event: FormEvent) => {
     // The page sends the form itself; the browser's own checks would stop an e-mail of blanks.
     event.preventDefault();
-    void onSubmit();
+    void onSubmit().then((target) => {
+      if (target !== undefined) setRefocus({ target });
+    });
   };
   return (
     <AuthLayout
@@ -76,7 +96,7 @@ export function AuthPage({
       <form onSubmit={submit} noValidate>
         {children}
         <div className="h-2" />
-        <AuthSubmitButton isLoading={busy} disabled={!canSubmit}>
+        <AuthSubmitButton ref={submitButton} isLoading={busy} disabled={!canSubmit}>
           {busy ? t("auth.processing") : t(texts.submit)}
         </AuthSubmitButton>
       </form>

@@ -73,6 +73,16 @@ describe("SignInPage", () => {
     expect(window.history.length).toBe(before); // replaced, not pushed
   });
 
+  it("sends the focus back to the password after wrong credentials", async () => {
+    answer("auth_login", () => ({ status: 401, data: null }));
+    const page = await open("#/signin");
+    await page.fill({ email: "ann@example.com", password: "wrong" });
+    page.submit().focus();
+    await page.send();
+    expect(page.alert()).toBe("Incorrect email or password.");
+    expect(document.activeElement).toBe(page.input("password"));
+  });
+
   it("says Working… and stays disabled while the answer is slow", async () => {
     const slow = deferred<unknown>();
     answer("auth_login", () => slow.promise);
@@ -143,6 +153,7 @@ describe("SignUpPage", () => {
     await page.send();
     expect(page.alert()).toBe("This email is already registered. Please sign in.");
     expect(page.input("name").value).toBe(" Ann ");
+    expect(document.activeElement).toBe(page.input("email"));
 
     reply = { ...signedIn, status: 200 };
     await page.send();

@@ -5,7 +5,13 @@ import { useAuth } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { EmailField, PasswordField } from "./AuthFields";
 import { AuthPage } from "./AuthPage";
-import { canSubmitSignIn, crossLink, signInArguments, signInErrorText } from "./authForms";
+import {
+  canSubmitSignIn,
+  crossLink,
+  signInArguments,
+  signInErrorText,
+  signInFailureFocus,
+} from "./authForms";
 import { useLeaveWhenSignedIn, useReturnPath } from "./useReturnPath";
 
 export function SignInPage() {
@@ -24,9 +30,11 @@ export function SignInPage() {
     try {
       await login(...signInArguments({ email, password }));
       leave(); // busy stays on: the page is being left
+      return undefined;
     } catch (error) {
       setErrorText(signInErrorText(t, error));
       setBusy(false);
+      return signInFailureFocus(error);
     }
   }
 

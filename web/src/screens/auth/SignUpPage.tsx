@@ -11,7 +11,9 @@ import {
   crossLink,
   passwordHintKey,
   signUpArguments,
+  SIGN_UP_PROBLEM_FIELDS,
   signUpErrorText,
+  signUpFailureFocus,
   signUpProblem,
   type SignUpForm,
 } from "./authForms";
@@ -37,17 +39,19 @@ export function SignUpPage() {
     const problem = signUpProblem(form);
     if (problem !== null) {
       setErrorText(t(problem));
-      return;
+      return SIGN_UP_PROBLEM_FIELDS[problem];
     }
     setBusy(true);
     setSubmitting(true);
     try {
       await register(...signUpArguments(form));
       leave();
+      return undefined;
     } catch (error) {
       setSubmitting(false);
       setErrorText(signUpErrorText(t, error));
       setBusy(false);
+      return signUpFailureFocus(error);
     }
   }
 

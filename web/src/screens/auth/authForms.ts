@@ -66,17 +66,42 @@ export function confirmHintKey(form: SignUpForm): string | null {
   return form.confirm !== "" && form.confirm !== form.password ? "auth.passwordMismatch" : null;
 }
 
+/** Where the focus goes after a failed submit: the id of the field to fix, or the submit button. */
+export type FailureFocus = "name" | "email" | "password" | "confirmPassword" | "submit";
+
+/** The field each of the sign-up form's own problems is in. */
+export const SIGN_UP_PROBLEM_FIELDS: Readonly<Record<string, FailureFocus>> = {
+  "auth.invalidEmail": "email",
+  "auth.passwordTooShort": "password",
+  "auth.passwordMismatch": "confirmPassword",
+};
+
 // The service answers a wrong password with 401 and no code, or "AUTH_FAILED"; either reads as
 // wrong credentials, not as "please sign in".
-export function signInErrorText(t: Translate, error: unknown): string {
-  if (
+function wrongCredentials(error: unknown): boolean {
+  return (
     error instanceof ApiError &&
     error.status === 401 &&
     (error.code === undefined || error.code === "AUTH_FAILED")
-  ) {
-    return t("errors.code.INVALID_CREDENTIALS");
-  }
+  );
+}
+
+export function signInErrorText(t: Translate, error: unknown): string {
+  if (wrongCredentials(error)) return t("errors.code.INVALID_CREDENTIALS");
   return errorMessage(t, error, "auth.signInFailed");
+}
+
+/** Wrong credentials send the user back to the password; anything else to the button. */
+export function signInFailureFocus(error: unknown): FailureFocus {
+  return wrongCredentials(error) ? "password" : "submit";
+}
+
+function addressTaken(error: unknown): boolean {
+  return (
+    error instanceof ApiError &&
+    error.status === 409 &&
+    (error.code === undefined || error.code === "EMAIL_EXISTS")
+  );
 }
 
 export function signUpErrorText(t: Translate, error: unknown): string {
@@ -84,6 +109,11 @@ export function signUpErrorText(t: Translate, error: unknown): string {
     return t("auth.alreadyRegistered");
   }
   return errorMessage(t, error, "auth.signUpFailed");
+}
+
+/** A taken address sends the user back to the e-mail; anything else to the button. */
+export function signUpFailureFocus(error: unknown): FailureFocus {
+  return addressTaken(error) ? "email" : "submit";
 }
 
 /** The other account page's address, carrying the return path unless it is the home page. */

@@ -2,7 +2,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { answer, callsOf } from "../../test/fakeNative";
 import { click, keyDown } from "../../test/render";
-import type { DocumentSummary, View } from "./homeModel";
+import type { DocumentSummary, Source, View } from "./homeModel";
 import { fakeDocument, fakeDocumentStore } from "./testing/fakeDocumentStore";
 import {
   ann,
@@ -96,6 +96,45 @@ describe("the list", () => {
     expect(titles).toHaveLength(46);
     expect(new Set(titles).size).toBe(46);
     expect(home.listText()).not.toContain("Load more");
+  });
+
+  // Each removal moves the rows after it up by one; the next page still starts right after the
+  // last row shown, and no row is skipped. (Deleting forever on this computer reloads the whole
+  // list, so that case runs on the account.)
+  it.each<[string, Source, View, Partial<DocumentSummary>, string]>([
+    ["trashed", "local", "recent", {}, "Move to trash"],
+    ["restored", "local", "trash", { trashedAt: "2024-05-02" }, "Restore"],
+    ["unstarred in Starred", "local", "starred", { starred: true }, "Remove star"],
+    ["deleted forever", "cloud", "trash", { trashedAt: "2024-05-02" }, "Delete forever"],
+  ])("Load more after three rows were %s shows every other row once", async (...row) => {
+    const [, source, view, fields, entry] = row;
+    localStorage.setItem("docs_desktop_source", source);
+    // The list's rows draw faster than the grid's cards, and 45 of them are drawn here.
+    localStorage.setItem("docs_home_layout", "list");
+    const store = fakeDocumentStore(docs(45, fields));
+    const home = await mountHome({ user: ann, [source]: store });
+    const viewName = { recent: "Recent", trash: "Trash", starred: "Starred" }[view as string];
+    await act(async () => click(home.sidebarEntry(source, viewName ?? "")));
+    await tick();
+    expect(home.titles()).toHaveLength(40);
+    const removed = ["Document loc_2", "Document loc_5", "Document loc_9"];
+    for (const title of removed) {
+      await home.pick(title, entry);
+      const confirm = [...document.querySelectorAll("[role=dialog] button")].find(
+        (button) => button.textContent === entry,
+      );
+      if (confirm) {
+        await act(async () => click(confirm));
+        await tick();
+      }
+    }
+    expect(home.titles()).toHaveLength(37);
+    await act(async () => click(home.byText("button", "Load more")));
+    await tick();
+    const cmd = source === "local" ? "local_api" : "cloud_api";
+    expect(listPaths(cmd).at(-1)).toMatch(/&cursor=37$/);
+    const rest = docs(45).filter((doc) => !removed.includes(doc.title));
+    expect(home.titles()).toEqual(rest.map((doc) => doc.title));
   });
 
   it("shows a failed load with Try again, which loads afresh", async () => {

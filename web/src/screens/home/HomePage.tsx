@@ -52,9 +52,9 @@ export function HomePage() {
   const api = source === "local" ? localApi : cloudApi;
 
   const list = useDocumentList(api, view, searchText);
-  const { query, setLoading, setDocuments } = list;
+  const { query, setLoading } = list;
 
-  const actions = useDocumentActions(api, source, view, setDocuments);
+  const actions = useDocumentActions(api, source, view, list);
   const { creating, create } = useCreateDocument(api);
 
   useEffect(() => {

@@ -2,10 +2,9 @@
 import { useId, useState, type FormEvent } from "react";
 import { DialogFrame } from "../../components/frame/DialogFrame";
 import { buttonStyles, inputStyle } from "../../components/ui/controlStyles";
+import { takeLimitedInput, TITLE_MAX_CHARACTERS } from "../../lib/text/characterLimit";
 import { useI18n } from "../../providers/LocaleProvider";
 import type { DocumentSummary } from "./homeModel";
-
-export const TITLE_MAX_LENGTH = 200;
 
 export function RenameTitleDialog({
   doc,
@@ -49,9 +48,8 @@ export function RenameTitleDialog({
       <form id={formId} onSubmit={submit}>
         <input
           value={text}
-          maxLength={TITLE_MAX_LENGTH}
           aria-label={t("menu.title")}
-          onChange={(event) => setText(event.target.value)}
+          onChange={(event) => setText(takeLimitedInput(event.target, text, TITLE_MAX_CHARACTERS))}
           onFocus={(event) => event.target.select()}
           className={inputStyle}
         />

@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { SessionStatus } from "../../providers/AuthProvider";
 import { continueExcerpt } from "./continueExcerpt";
-import { effectiveSource, listQuery, visibleView, type Source, type View } from "./homeModel";
+import {
+  effectiveSource,
+  listQuery,
+  shiftedCursor,
+  visibleView,
+  type Source,
+  type View,
+} from "./homeModel";
 
 describe("the source and view shown", () => {
   it.each<[Source, SessionStatus, View, Source, View]>([
@@ -39,5 +46,16 @@ describe("continueExcerpt", () => {
     ["nothing", null, ""],
   ])("%s", (_name, excerpt, shown) => {
     expect(continueExcerpt(excerpt)).toBe(shown);
+  });
+});
+
+describe("shiftedCursor", () => {
+  it.each([
+    ["an offset moves back by the rows taken out", "40", 3, "37"],
+    ["nothing taken out", "40", 0, "40"],
+    ["never below the first row", "2", 5, "0"],
+    ["a cursor of the service's own goes as it came", "eyJpZCI6NDB9", 3, "eyJpZCI6NDB9"],
+  ])("%s", (_case, cursor, removed, expected) => {
+    expect(shiftedCursor(cursor, removed)).toBe(expected);
   });
 });

@@ -58,6 +58,17 @@ export function cursorText(cursor: ListAnswer["nextCursor"]): string | null {
   return cursor === null || cursor === undefined || cursor === "" ? null : String(cursor);
 }
 
+/**
+ * The cursor "Load more" sends once `removed` rows left the shown list after the cursor came. A
+ * cursor of digits is an offset into the list, and every row that left it (trashed, restored,
+ * deleted, unstarred in Starred) moved the rest up by one; without the shift the next page would
+ * start that many rows too late. Any other cursor is the service's own and goes as it came.
+ */
+export function shiftedCursor(cursor: string, removed: number): string {
+  if (!/^\d+$/.test(cursor) || removed <= 0) return cursor;
+  return String(Math.max(0, Number(cursor) - removed));
+}
+
 /** Whether the signed-in user may rename the document. */
 export function canEdit(doc: DocumentSummary): boolean {
   return doc.role === "owner" || doc.role === "editor";

@@ -1,14 +1,14 @@
 // What the document menu, the star toggle and the two dialogs do to one row. Every failure is an
 // error toast; the list is then left as it was (a star is put back).
-import { useCallback, useMemo, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useMemo } from "react";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
-import { withChanged, withFirst, without } from "./documentRows";
+import { withChanged, withFirst } from "./documentRows";
 import { announceLocalChange } from "./homeEvents";
 import { documentApiPath } from "../../lib/api/documentPaths";
 import type { DocumentSummary, Source, View } from "./homeModel";
-import type { DocumentApi } from "./useDocumentList";
+import type { DocumentApi, DocumentList } from "./useDocumentList";
 
 export interface DocumentActions {
   toggleStar(doc: DocumentSummary): Promise<void>;
@@ -27,7 +27,7 @@ export function useDocumentActions(
   api: DocumentApi,
   source: Source,
   view: View,
-  setDocuments: Dispatch<SetStateAction<DocumentSummary[]>>,
+  { setDocuments, removeDocument }: Pick<DocumentList, "setDocuments" | "removeDocument">,
 ): DocumentActions {
   const { t } = useI18n();
   const toast = useToast();
@@ -40,13 +40,13 @@ export function useDocumentActions(
       setDocuments((rows) => withChanged(rows, doc.id, { starred }));
       try {
         await api(documentApiPath(doc.id, "star"), { method: "POST", body: { starred } });
-        if (view === "starred" && !starred) setDocuments((rows) => without(rows, doc.id));
+        if (view === "starred" && !starred) removeDocument(doc.id);
       } catch (error) {
         setDocuments((rows) => withChanged(rows, doc.id, { starred: before }));
         fail(error);
       }
     },
-    [api, view, setDocuments, fail],
+    [api, view, setDocuments, removeDocument, fail],
   );
 
   const copy = useCallback(
@@ -69,13 +69,13 @@ export function useDocumentActions(
     async (doc: DocumentSummary, action: "trash" | "restore", doneKey: string) => {
       try {
         await api(documentApiPath(doc.id, action), { method: "POST", body: {} });
-        setDocuments((rows) => without(rows, doc.id));
+        removeDocument(doc.id);
         toast(t(doneKey));
       } catch (error) {
         fail(error);
       }
     },
-    [api, setDocuments, t, toast, fail],
+    [api, removeDocument, t, toast, fail],
   );
 
   const rename = useCallback(
@@ -96,14 +96,14 @@ export function useDocumentActions(
     async (doc: DocumentSummary) => {
       try {
         await api(documentApiPath(doc.id), { method: "DELETE" });
-        setDocuments((rows) => without(rows, doc.id));
+        removeDocument(doc.id);
         toast(t("home.deletedForever"));
         if (source === "local") announceLocalChange();
       } catch (error) {
         fail(error);
       }
     },
-    [api, source, setDocuments, t, toast, fail],
+    [api, source, removeDocument, t, toast, fail],
   );
 
   return useMemo(

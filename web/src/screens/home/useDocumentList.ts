@@ -11,11 +11,12 @@ import {
 import type { CallOptions } from "../../lib/api/documentRouting";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useI18n } from "../../providers/LocaleProvider";
-import { appendNew } from "./documentRows";
+import { appendNew, without } from "./documentRows";
 import { useAppliedQuery } from "./useAppliedQuery";
 import {
   cursorText,
   listQuery,
+  shiftedCursor,
   type DocumentSummary,
   type ListAnswer,
   type View,
@@ -28,6 +29,8 @@ export interface DocumentList {
   query: string;
   documents: DocumentSummary[];
   setDocuments: Dispatch<SetStateAction<DocumentSummary[]>>;
+  /** Takes a row out of the list once it left the view (so "Load more" still follows on). */
+  removeDocument(id: string): void;
   nextCursor: string | null;
   loading: boolean;
   setLoading: Dispatch<SetStateAction<boolean>>;
@@ -47,6 +50,10 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
   const [loadingMore, setLoadingMore] = useState(false);
   const [errorText, setErrorText] = useState("");
   const generation = useRef(0);
+  // Rows taken out of the list so far, and how many of them the last answer's cursor already
+  // knew of: those taken out since then moved the rest of the list up.
+  const removals = useRef(0);
+  const removalsKnown = useRef(0);
   const startLoading = useCallback(() => setLoading(true), []);
   const query = useAppliedQuery(searchText, startLoading);
 
@@ -54,6 +61,9 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
     async (cursor?: string) => {
       const mine = ++generation.current;
       const newest = () => mine === generation.current;
+      // A row taken out while the request runs may or may not be in its answer: counting it as
+      // taken out since the cursor at worst asks for a row again, which is left out as shown.
+      const removalsBefore = removals.current;
       try {
         const answer = await api<ListAnswer | null>(`documents?${listQuery(view, query, cursor)}`);
         if (!newest()) return;
@@ -61,6 +71,7 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
         setErrorText("");
         setDocuments((shown) => (cursor === undefined ? page : appendNew(shown, page)));
         setNextCursor(cursorText(answer?.nextCursor));
+        removalsKnown.current = removalsBefore;
       } catch (error) {
         if (newest()) setErrorText(errorMessage(t, error));
       } finally {
@@ -88,6 +99,11 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
     [],
   );
 
+  const removeDocument = useCallback((id: string) => {
+    removals.current++;
+    setDocuments((rows) => without(rows, id));
+  }, []);
+
   const reload = useCallback(() => void load(), [load]);
 
   const retry = useCallback(() => {
@@ -99,13 +115,14 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
   const loadMore = useCallback(() => {
     if (nextCursor === null) return;
     setLoadingMore(true);
-    void load(nextCursor);
+    void load(shiftedCursor(nextCursor, removals.current - removalsKnown.current));
   }, [load, nextCursor]);
 
   return {
     query,
     documents,
     setDocuments,
+    removeDocument,
     nextCursor,
     loading,
     setLoading,

@@ -1,7 +1,9 @@
 // The formatting toolbar of an editable document: undo, redo and print; the style, font and size
 // menus; marks and colours; link, comment, image and table; alignment, lists, indent and clear.
 // Arrow keys, Home and End move between its buttons; the editor keeps the focus when one is
-// pressed with the mouse.
+// pressed with the mouse. It fits one row at the window's least width (960 px), and wraps onto a
+// second row where less room is left (the assistant panel open), so no control is ever out of
+// reach behind a scrollbar.
 import { memo, type KeyboardEvent } from "react";
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
@@ -166,7 +168,7 @@ export const FormattingToolbar = memo(function FormattingToolbar({
       aria-label={t("toolbar.label")}
       aria-orientation="horizontal"
       onKeyDown={onToolbarKeyDown}
-      className="flex h-12 items-center gap-0.5 overflow-x-auto border-y border-line bg-toolbar px-3 text-toolbar-ink"
+      className="flex min-h-12 flex-wrap items-center border-y border-line bg-toolbar px-2 py-1 text-toolbar-ink"
     >
       <ToolbarButton
         label={t("toolbar.undo")}

@@ -2,7 +2,8 @@
 // Enter ends the edit, Escape drops it, and leaving the field renames when the title changed.
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useI18n } from "../../../providers/LocaleProvider";
-import { TITLE_MAX_LENGTH, titleFieldColumns } from "./titleField";
+import { takeLimitedInput, TITLE_MAX_CHARACTERS } from "../../../lib/text/characterLimit";
+import { titleFieldColumns } from "./titleField";
 
 export interface TitleFieldProps {
   title: string;
@@ -42,7 +43,6 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
   return (
     <input
       id="doc-title"
-      maxLength={TITLE_MAX_LENGTH}
       aria-label={t("menu.title")}
       readOnly={!editable}
       value={shown}
@@ -52,7 +52,9 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
         setDraft(title);
         event.currentTarget.select();
       }}
-      onChange={(event) => setDraft(event.target.value)}
+      onChange={(event) =>
+        setDraft(takeLimitedInput(event.target, draft ?? title, TITLE_MAX_CHARACTERS))
+      }
       onBlur={commit}
       onKeyDown={onKeyDown}
       style={{ width: `${titleFieldColumns(shown)}ch` }}

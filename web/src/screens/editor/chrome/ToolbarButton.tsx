@@ -27,5 +27,11 @@ export function ToolbarButton({ label, icon, onPress, pressed, disabled }: Toolb
 }
 
 export function ToolbarSeparator() {
-  return <span role="separator" aria-orientation="vertical" className="mx-1 h-5 w-px bg-line" />;
+  return (
+    <span
+      role="separator"
+      aria-orientation="vertical"
+      className="mx-px h-5 w-px shrink-0 bg-line"
+    />
+  );
 }

@@ -1,8 +1,6 @@
 // How wide the title field is drawn: wide characters (from U+2E80 up: the CJK scripts, Hangul,
 // full-width forms) take two character widths, every other code point one.
 
-export const TITLE_MAX_LENGTH = 200;
-
 export function titleFieldWidth(text: string): number {
   let width = 0;
   for (const char of text) width += (char.codePointAt(0) as number) >= 0x2e80 ? 2 : 1;
