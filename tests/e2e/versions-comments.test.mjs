@@ -7,7 +7,8 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import {invoke, localApi} from './lib/bridge.mjs';
+import {cloudApi, signIn as signInAs} from './lib/account.mjs';
+import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
@@ -111,24 +112,13 @@ async function documentApi(session, method, apiPath, body = null) {
   if (apiPath.startsWith('documents/loc_') || apiPath === 'documents' && !signedIn) {
     return localApi(session, method, apiPath, body);
   }
-  const answer = await invoke(session, 'cloud_api', {method, path: `/api/docs-hub/${apiPath}`, body});
-  assert.equal(answer.kind, 'resolve', JSON.stringify(answer.payload));
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
+  return cloudApi(session, method, apiPath, body);
 }
 
-// Signs in through the bridge, then loads the page again so that it starts signed in. Every
-// start signs in afresh: the key store's entry is the machine user's, and other runs on the
-// same machine may write it meanwhile.
 let signedIn = false;
 async function signIn(session) {
-  const answer = await invoke(session, 'auth_login', {email: ann.email, password: ann.password});
-  assert.equal(answer.kind, 'resolve');
+  await signInAs(session, ann);
   signedIn = true;
-  const started = await session.execute('return performance.timeOrigin');
-  await session.execute('setTimeout(() => location.reload(), 0)');
-  await until('the page after signing in', () => session.execute(
-      'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-      started));
 }
 
 const editorBody = async (session) =>
