@@ -3,6 +3,7 @@
 // keeps only its children). Text is always placed as text and styles as style properties, so no
 // stored value can become markup, a script address or a style of its own.
 import { Fragment, type CSSProperties, type ReactNode } from "react";
+import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
 import {
   previewColour,
   previewFont,
@@ -32,13 +33,6 @@ function attrsOf(node: StoredNode): Record<string, unknown> {
 
 function childrenOf(node: StoredNode): StoredNode[] {
   return Array.isArray(node.content) ? node.content.filter(isObject) : [];
-}
-
-/** A whole number read from an attribute, or NaN. */
-function numberOf(value: unknown): number {
-  const number =
-    typeof value === "number" ? value : typeof value === "string" ? Number(value) : NaN;
-  return Number.isFinite(number) ? Math.trunc(number) : NaN;
 }
 
 function alignment(node: StoredNode): CSSProperties | undefined {
@@ -138,9 +132,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
       );
     }
     case "heading": {
-      const read = numberOf(attrs.level);
-      const level = Number.isNaN(read) || read < 1 ? 1 : Math.min(read, 4);
-      const Heading = `h${level}` as "h1" | "h2" | "h3" | "h4";
+      const Heading = `h${headingLevel(attrs.level)}` as const;
       return (
         <Heading key={key} style={alignment(node)}>
           {renderChildren(node)}
@@ -150,7 +142,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
     case "bulletList":
       return <ul key={key}>{renderChildren(node)}</ul>;
     case "orderedList": {
-      const start = numberOf(attrs.start);
+      const start = wholeNumber(attrs.start);
       return (
         <ol key={key} start={Number.isNaN(start) || start === 0 ? 1 : start}>
           {renderChildren(node)}
@@ -211,8 +203,8 @@ function renderNode(node: StoredNode, key: number): ReactNode {
     case "tableHeader":
     case "tableCell": {
       const Cell = node.type === "tableHeader" ? "th" : "td";
-      const colSpan = numberOf(attrs.colspan);
-      const rowSpan = numberOf(attrs.rowspan);
+      const colSpan = tableSpan(attrs.colspan);
+      const rowSpan = tableSpan(attrs.rowspan);
       return (
         <Cell
           key={key}
