@@ -2,8 +2,9 @@
 // and attribute it knows is drawn by a fixed rule; everything else is dropped (an unknown node
 // keeps only its children). Text is always placed as text and styles as style properties, so no
 // stored value can become markup, a script address or a style of its own.
-import { Fragment, type CSSProperties, type ReactNode } from "react";
+import { Fragment, useState, type CSSProperties, type ReactNode } from "react";
 import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
+import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
 import {
   previewColour,
   previewFont,
@@ -188,7 +189,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
       const src = previewImageSrc(attrs.src);
       if (src === null) return null;
       const alt = typeof attrs.alt === "string" ? attrs.alt : "";
-      return <img key={key} src={src} alt={alt} loading="lazy" referrerPolicy="no-referrer" />;
+      return <PreviewImage key={key} src={src} alt={alt} />;
     }
     case "table":
       return (
@@ -220,6 +221,21 @@ function renderNode(node: StoredNode, key: number): ReactNode {
         <Fragment key={key}>{renderChildren(node)}</Fragment>
       ) : null;
   }
+}
+
+/** An image, or its alt text in a visible box when it cannot be loaded (as in the editor). */
+function PreviewImage({ src, alt }: { src: string; alt: string }) {
+  const [missing, setMissing] = useState(false);
+  if (missing) return <span className={MISSING_IMAGE_CLASS}>{missingImageText(alt, src)}</span>;
+  return (
+    <img
+      src={src}
+      alt={alt}
+      loading="lazy"
+      referrerPolicy="no-referrer"
+      onError={() => setMissing(true)}
+    />
+  );
 }
 
 /** Draws stored content read-only; nothing unless it is a document node. */

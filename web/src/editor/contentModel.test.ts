@@ -419,8 +419,8 @@ describe("attributes from outside the editor", () => {
       { checked: false },
     ],
     [
-      "an image far too wide, with an alt that is no text",
-      image({ width: 99_999, height: "tall", alt: 5 }),
+      "an image over http, far too wide, with an alt that is no text",
+      image({ src: "http://example.com/a.png", width: 99_999, height: "tall", alt: 5 }),
       first,
       { src: "https://example.com/a.png", width: 10_000, height: null, alt: null },
     ],

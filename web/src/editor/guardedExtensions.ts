@@ -22,6 +22,7 @@ import {
 } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { attributeRule, checkedAttrs } from "./attributeRules";
+import { imageView } from "./imageView";
 import { safeImageSrc } from "./safeAddresses";
 import { pickFontFamily, pickFontSize, pickHighlightColor, pickTextColor } from "./textStyles";
 
@@ -109,6 +110,10 @@ export const GuardedImage = guardedNode(Image).extend({
         return src !== null && setImage !== undefined && setImage({ ...options, src })(props);
       },
     };
+  },
+
+  addNodeView() {
+    return imageView;
   },
 });
 
