@@ -24,6 +24,11 @@ export function isLocalEdit(transaction: Transaction): boolean {
 export interface Snapshots {
   /** Saves when something is unsaved; resolves when the call is over, whatever its outcome. */
   saveSnapshot(): Promise<void>;
+  /**
+   * Saves the current content, unsaved or not, for a step that must not go on without it: rejects
+   * with the failure (the content then stays unsaved, so the next trigger tries again).
+   */
+  storeSnapshot(): Promise<void>;
   /** Counts the current content as unsaved, so the next save stores it. */
   markUnsaved(): void;
 }
@@ -39,9 +44,9 @@ export function useSnapshots(
   const latest = useRef({ editor, documentId, api, onSaved });
   latest.current = { editor, documentId, api, onSaved };
 
-  const saveSnapshot = useCallback(async () => {
+  const storeSnapshot = useCallback(async () => {
     const { editor: current, documentId: id, api: call, onSaved: saved } = latest.current;
-    if (!current || current.isDestroyed || !unsaved.current) return;
+    if (!current || current.isDestroyed) return;
     unsaved.current = false;
     clearTimeout(timer.current);
     const body = { contentJson: editorContentJson(current), plainText: editorText(current, "\n") };
@@ -51,10 +56,16 @@ export function useSnapshots(
         body,
       })) as { savedAt?: unknown } | null;
       if (typeof answer?.savedAt === "string") saved(answer.savedAt);
-    } catch {
+    } catch (error) {
       unsaved.current = true;
+      throw error;
     }
   }, []);
+
+  const saveSnapshot = useCallback(async () => {
+    if (!unsaved.current) return;
+    await storeSnapshot().catch(() => {});
+  }, [storeSnapshot]);
 
   const markUnsaved = useCallback(() => {
     unsaved.current = true;
@@ -89,5 +100,5 @@ export function useSnapshots(
     };
   }, [saveSnapshot]);
 
-  return { saveSnapshot, markUnsaved };
+  return { saveSnapshot, storeSnapshot, markUnsaved };
 }
