@@ -2,7 +2,9 @@
 // in, and the sign-in page leads back to the chat; beside an open account document a turn carries
 // the document, the answer streams in, an edit it proposes lands in the document as one undo
 // step, Stop ends an open answer at once and closes the service's connection, and a document of
-// this computer is never sent.
+// this computer is never sent. An edit with foreign attributes lands with the editor's own values
+// only, one nested thousands of levels deep is refused with nothing kept, and closing the panel
+// mid-answer keeps the turn as stopped.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -10,6 +12,7 @@ import path from 'node:path';
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {cloudApi} from './lib/account.mjs';
+import {drawnContent} from './lib/content.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
@@ -227,22 +230,7 @@ describe('the assistant on an account document', () => {
     await until('the edit', async () => (await editorText(session)).includes('Level nine'));
     await until('the tool shown done', async () => /Editing the document\s*Done/.test(await answerText()));
     await waitUntilIdle();
-    const drawn = await session.execute(`
-      const sheet = document.querySelector('.print-page').getBoundingClientRect();
-      const outside = [];
-      const classes = new Set();
-      for (const element of document.querySelectorAll('.ProseMirror *')) {
-        const box = element.getBoundingClientRect();
-        if (box.left < sheet.left || box.right > sheet.right || box.top < sheet.top ||
-            box.bottom > sheet.bottom) {
-          outside.push(element.localName);
-        }
-        for (const name of element.classList) classes.add(name);
-      }
-      return {outside, classes: [...classes]};`);
-    assert.deepEqual(drawn.outside, []);
-    const written = /^(ProseMirror(-[\w-]+)?|has-focus|is-empty|is-editor-empty)$/;
-    assert.deepEqual(drawn.classes.filter((name) => !written.test(name)), []);
+    assert.deepEqual(await drawnContent(session), {outside: [], foreignClasses: []});
     const {json, shared} = await everyCopy();
     const [, linked, code, heading] = json.content;
     assert.deepEqual(linked.content[0].marks[0].attrs, {href: 'https://example.com/',

@@ -14,6 +14,7 @@ import {cloudApi, signIn} from './lib/account.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';
+import {drawnContent} from './lib/content.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
@@ -333,28 +334,13 @@ describe("a collaborator's update with foreign attributes", () => {
       await until('the update in the editor', async () =>
         (await editorOwnText(session)).includes('Level nine'));
 
-      const drawn = await session.execute(`
-        const sheet = document.querySelector('.print-page').getBoundingClientRect();
-        const outside = [];
-        const classes = new Set();
-        for (const element of document.querySelectorAll('.ProseMirror *')) {
-          const box = element.getBoundingClientRect();
-          if (box.left < sheet.left || box.right > sheet.right || box.top < sheet.top ||
-              box.bottom > sheet.bottom) {
-            outside.push(element.localName);
-          }
-          for (const name of element.classList) classes.add(name);
-        }
+      assert.deepEqual(await drawnContent(session), {outside: [], foreignClasses: []});
+      const link = await session.execute(`
         const link = document.querySelector('.ProseMirror a');
-        return {outside, classes: [...classes], target: link.getAttribute('target'),
-                rel: link.getAttribute('rel'), heading: document.querySelector('.ProseMirror h4')
-                    ?.textContent};`);
-      assert.deepEqual(drawn.outside, []);
-      const written = /^(ProseMirror(-[\w-]+)?|has-focus|is-empty|is-editor-empty)$/;
-      assert.deepEqual(drawn.classes.filter((name) => !written.test(name)), []);
-      assert.equal(drawn.target, '_blank');
-      assert.equal(drawn.rel, 'noopener noreferrer nofollow');
-      assert.equal(drawn.heading, 'Level nine');
+        return {target: link.getAttribute('target'), rel: link.getAttribute('rel'),
+                heading: document.querySelector('.ProseMirror h4')?.textContent};`);
+      assert.deepEqual(link, {target: '_blank', rel: 'noopener noreferrer nofollow',
+        heading: 'Level nine'});
     } finally {
       await session.end();
     }

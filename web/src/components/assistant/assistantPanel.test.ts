@@ -235,7 +235,8 @@ describe("a turn", () => {
     );
   });
 
-  it("Stop ends the answer at once, keeps what came and stops the relay", async () => {
+  /** A turn whose answer has begun: some text, and a tool still at work. */
+  async function answerUnderWay() {
     const stream = relay();
     await openAssistant();
     await send("hello");
@@ -243,6 +244,10 @@ describe("a turn", () => {
       { type: "text", delta: "so far" },
       { type: "tool_call", id: "t1", name: "x", label: "Working" },
     );
+  }
+
+  it("Stop ends the answer at once, keeps what came and stops the relay", async () => {
+    await answerUnderWay();
     await act(async () => click(buttonNamed("Stop", panel()!)));
     await tick();
     expect(assistantText()[0]).toContain("so far");
@@ -256,13 +261,7 @@ describe("a turn", () => {
     ["closing the panel", () => click(buttonNamed("Close assistant", panel()!))],
     ["going to the sign-in page", () => window.history.pushState(null, "", "#/signin")],
   ])("%s during an answer stores the turn as Stop does", async (_, leave) => {
-    const stream = relay();
-    await openAssistant();
-    await send("hello");
-    await stream.push(
-      { type: "text", delta: "so far" },
-      { type: "tool_call", id: "t1", name: "x", label: "Working" },
-    );
+    await answerUnderWay();
     await act(async () => {
       leave();
       window.dispatchEvent(new HashChangeEvent("hashchange"));
