@@ -463,10 +463,12 @@ describe("attributes from outside the editor", () => {
   });
 
   it.each(CASES)("%s: the allowed forms through the shared document", (_what, block, at, kept) => {
+    // After a paragraph: a document that begins with a list puts the binding's first selection
+    // outside any text, which the editor library warns about.
     const shared = new Y.Doc();
-    writeShared(shared, [block]);
-    const reader = editor(shared);
-    expect(at(reader.editor.getJSON())).toMatchObject(kept);
+    writeShared(shared, [p(txt("first")), block]);
+    const { content } = editor(shared).editor.getJSON();
+    expect(at(doc(...content!.slice(1)))).toMatchObject(kept);
   });
 
   it("leaves no class or style the editor did not write in the drawn document", () => {
@@ -507,6 +509,7 @@ describe("attributes from outside the editor", () => {
     const shared = new Y.Doc();
     const badImage = { type: "image", attrs: { src: "data:image/png;base64,AAAA" } };
     writeShared(shared, [
+      p(txt("first")),
       {
         type: "table",
         content: [{ type: "tableRow", content: [{ type: "tableCell", content: [badImage] }] }],
@@ -517,8 +520,8 @@ describe("attributes from outside the editor", () => {
     const reader = editor(shared);
     const json: JSONContent = reader.editor.getJSON();
     expect(JSON.stringify(json)).not.toMatch(/javascript|data:/);
-    expect(json.content!.map((node) => node.type)).toEqual(["table", "paragraph"]);
-    const cell = json.content![0]!.content![0]!.content![0]!;
+    expect(json.content!.map((node) => node.type)).toEqual(["paragraph", "table", "paragraph"]);
+    const cell = json.content![1]!.content![0]!.content![0]!;
     expect(cell.content!.map((node) => node.type)).toEqual(["paragraph"]);
     expect(reader.editor.view.dom.querySelector("img")).toBeNull();
   });
