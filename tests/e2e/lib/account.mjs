@@ -12,9 +12,17 @@ export async function signIn(session, {email, password}) {
   assert.equal(answer.kind, 'resolve');
   const started = await session.execute('return performance.timeOrigin');
   await session.execute('setTimeout(() => location.reload(), 0)');
-  await until('the page after signing in', () => session.execute(
-      'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-      started));
+  await until('the page after signing in', async () => {
+    try {
+      return await session.execute(
+          'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
+          started);
+    } catch (error) {
+      // Asked just as the old page unloads: the driver answers for a frame that is going.
+      if (/unload|no such frame/i.test(error.message)) return false;
+      throw error;
+    }
+  });
 }
 
 // An account document call through the bridge; fails unless the command resolved. Answers the
