@@ -11,7 +11,7 @@ import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
-import {cloudApi} from './lib/account.mjs';
+import {cloudApi} from './lib/cloud.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';

@@ -10,7 +10,7 @@ import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
-import {cloudApi, signIn} from './lib/account.mjs';
+import {cloudApi, signIn} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {closeLikeTheUser, sql} from './lib/closing.mjs';

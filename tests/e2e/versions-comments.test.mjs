@@ -8,7 +8,7 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import {cloudApi, signIn as signInAs} from './lib/account.mjs';
+import {cloudApi, signIn as signInAs} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
