@@ -2,11 +2,17 @@
 // in, and the sign-in page leads back to the chat; beside an open account document a turn carries
 // the document, the answer streams in, an edit it proposes lands in the document as one undo
 // step, Stop ends an open answer at once and closes the service's connection, and a document of
-// this computer is never sent.
+// this computer is never sent. An edit with foreign attributes lands with the editor's own values
+// only, one nested thousands of levels deep is refused with nothing kept, and closing the panel
+// mid-answer keeps the turn as stopped.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
+import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
+
+import {cloudApi} from './lib/cloud.mjs';
+import {drawnContent} from './lib/content.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
@@ -183,6 +189,92 @@ describe('the assistant on an account document', () => {
     assert.ok(Date.now() - stoppedAt <= 1000);
     assert.equal((await fake.streams()).open, 0);
   });
+
+  // An answer the fake sends as scripted: one tool call of the open document's edit, its result
+  // carrying the operations (JSON text: nodes nested deeper than this side's JSON writer goes are
+  // written by hand), then the end.
+  async function scriptEdit(opsJson) {
+    const frame = (json) => ({bytes: `data: ${json}\n\n`});
+    const action = `{"type":"docs.edit","documentId":${JSON.stringify(id)},"ops":${opsJson}}`;
+    await fake.script('POST', TURN, {times: 1, contentType: 'text/event-stream', pieces: [
+      frame(JSON.stringify({type: 'tool_call', id: 'edit-9', name: 'docs.edit',
+        label: 'Editing the document'})),
+      frame(`{"type":"tool_result","id":"edit-9","name":"docs.edit","ok":true,` +
+          `"clientAction":${action}}`),
+      frame('{"type":"done"}'),
+    ]});
+  }
+
+  // The content as the editor holds it, and as the page's shared document and the service hold it.
+  async function everyCopy() {
+    const page = await session.execute(`
+      const editor = document.querySelector('.ProseMirror').editor;
+      const shared = editor.extensionManager.extensions.find((e) => e.name === 'collaboration');
+      return {json: editor.getJSON(),
+              shared: shared.options.document.getXmlFragment('default').toString()};`);
+    const load = await cloudApi(session, 'GET', `documents/${id}/load`);
+    const stored = new Y.Doc();
+    Y.applyUpdate(stored, Buffer.from(load.data.state, 'base64'));
+    return {...page, stored: stored.getXmlFragment('default').toString()};
+  }
+
+  test('an edit with foreign attributes lands with only the values the editor writes', async () => {
+    const COVER = 'fixed inset-0 z-50 bg-brand';
+    await scriptEdit(JSON.stringify([{kind: 'insert', position: 'end', blocks: [
+      {type: 'paragraph', content: [{type: 'text', text: 'Covering link', marks: [{type: 'link',
+        attrs: {href: 'https://example.com/', class: COVER, target: '_self'}}]}]},
+      {type: 'codeBlock', attrs: {language: `x ${COVER}`}, content: [{type: 'text', text: 'code()'}]},
+      {type: 'heading', attrs: {level: 9}, content: [{type: 'text', text: 'Level nine'}]},
+    ]}]));
+    await ask('edit with foreign attributes');
+    await until('the edit', async () => (await editorText(session)).includes('Level nine'));
+    await until('the tool shown done', async () => /Editing the document\s*Done/.test(await answerText()));
+    await waitUntilIdle();
+    assert.deepEqual(await drawnContent(session), {outside: [], foreignClasses: []});
+    const {json, shared} = await everyCopy();
+    const [, linked, code, heading] = json.content;
+    assert.deepEqual(linked.content[0].marks[0].attrs, {href: 'https://example.com/',
+      target: '_blank', rel: 'noopener noreferrer nofollow', class: null, title: null});
+    assert.equal(code.attrs.language, null);
+    assert.equal(heading.attrs.level, 4);
+    assert.ok(!shared.includes('inset-0'), shared);
+    await clickOn(EDITOR);
+    await keysTo(EDITOR, `${CONTROL}z${CONTROL}`);
+    await until('the undo', async () => (await editorText(session)) === 'The quick brown fox jumps.');
+  });
+
+  test('an edit nested 2,500 levels deep is refused, and nothing of it is kept anywhere', async () => {
+    const deep = '{"type":"blockquote","content":['.repeat(2500) +
+        '{"type":"paragraph","content":[{"type":"text","text":"bottom"}]}' + ']}'.repeat(2500);
+    await scriptEdit(`[{"kind":"insert","position":"end","blocks":[${deep}]}]`);
+    await ask('edit very deep');
+    await until('the refusal', async () =>
+      (await answerText()).includes('The change could not be applied. Nothing was changed.'));
+    await waitUntilIdle();
+    assert.equal(await editorText(session), 'The quick brown fox jumps.');
+    // The page's own copy, and what reached the service, agree with the editor.
+    const {json, shared, stored} = await everyCopy();
+    assert.equal(JSON.stringify(json).includes('blockquote'), false);
+    assert.equal(shared.includes('blockquote'), false);
+    assert.equal(stored.includes('blockquote'), false);
+  });
+
+  test('closing the panel during an answer keeps the question and the partial answer as stopped',
+      async () => {
+        await ask('keep talking, then close');
+        await until('the first words', async () =>
+          (await answerText()).includes('Let me think about that at length'));
+        await clickOn(`//*[@id="docs-assistant"]${button('Close assistant')}`);
+        await until('the panel gone', async () =>
+          !(await session.execute('return !!document.getElementById("docs-assistant")')));
+        await clickOn(button('Open assistant'));
+        await until('the panel back', async () => (await panelText()).includes('keep talking, then close'));
+        const shown = await answerText();
+        assert.match(shown, /Let me think about that at length/);
+        assert.match(shown, /Stopped/);
+        await until('the service to see the connection closed', async () =>
+          (await fake.streams()).open === 0);
+      });
 
   test('the status texts of refused turns', async () => {
     for (const [status, text] of [

@@ -1,6 +1,7 @@
 // End to end: the controls around an open document drive the real editor in the real window —
-// the toolbar's bold and table picker, a link through Ctrl+K and its prompt — and a document in
-// the trash offers no formatting at all. Screenshots of the full chrome in both themes.
+// the toolbar's bold and table picker, a link through Ctrl+K and its prompt, an image through its
+// prompt — and a document in the trash offers no formatting at all. Screenshots of the full
+// chrome in both themes.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -65,6 +66,20 @@ async function press(key) {
 async function shoot(name) {
   await restPointer();
   await screenshot(session, env, path.join(artifacts, name));
+}
+
+async function resizeTo(width, height) {
+  await session.setRect({x: 0, y: 0, width, height});
+  await until('the page at its new size', () => session.execute(
+      'return innerWidth === arguments[0] && innerHeight === arguments[1]', width, height));
+  // Only the pictures wait on this: under load the screen shows a resized window's new layout a
+  // while after the page has it.
+  await new Promise((r) => setTimeout(r, 1500));
+}
+
+async function shootBothThemes(name) {
+  await restPointer();
+  await screenshot(session, env, path.join(artifacts, name), {dark: true});
 }
 
 async function newDocument(title) {
@@ -141,6 +156,42 @@ describe('the editor chrome', () => {
     assert.equal(paragraph[1].text, 'guide');
     assert.equal(paragraph[1].marks[0].type, 'link');
     assert.equal(paragraph[1].marks[0].attrs.href, 'https://example.com/a%20b');
+  });
+
+  test('an http image from the prompt is asked for over https, and shows its alt text when it ' +
+      'does not load', async () => {
+    await newDocument('Figures');
+    await typeAfresh('The chart:');
+    await click(labelled('Insert image'));
+    await until('the image prompt', () => session.execute(
+        `return document.querySelector('[role=dialog] h2')?.textContent === 'Insert image'`));
+    // Nothing answers on this loopback port, over http or https.
+    await keys('[role=dialog] input[type=url]', 'http://127.0.0.1:9/chart.png');
+    await keys('[role=dialog] input:not([type=url])', `Quarterly chart${ENTER}`);
+    await until('the prompt to close', () =>
+      session.execute(`return !document.querySelector('[role=dialog]')`));
+    const image = (await json()).content.find((node) => node.type === 'image');
+    assert.equal(image.attrs.src, 'https://127.0.0.1:9/chart.png');
+    assert.equal(image.attrs.alt, 'Quarterly chart');
+    const box = await until('the alt text in place of the picture', () => session.execute(`
+      const box = document.querySelector('.ProseMirror .doc-image-missing');
+      if (!box) return null;
+      const {width, height} = box.getBoundingClientRect();
+      return {text: box.textContent, width, height};`));
+    assert.equal(box.text, 'Quarterly chart');
+    assert.ok(box.width > 0 && box.height > 0, JSON.stringify(box));
+    for (const [width, height] of [[960, 620], [1320, 860]]) {
+      await resizeTo(width, height);
+      await shootBothThemes(`editor-image-missing-${width}.png`);
+    }
+    // The version preview draws the current state the same way.
+    await click(labelled('Version history'));
+    await until('the alt text in the preview', () => session.execute(`
+      return document.querySelector('[aria-label="Version preview"] .doc-image-missing')
+          ?.textContent === 'Quarterly chart'`));
+    await shootBothThemes('version-preview-image-missing.png');
+    await click(labelled('Back to editor'));
+    await resizeTo(1440, 900);
   });
 
   test('the full chrome, light and dark', async () => {

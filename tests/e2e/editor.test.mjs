@@ -2,9 +2,11 @@
 // and, a little later, the stored text, and comes back the same after the window is closed and the
 // program starts again; a long log is compacted under the open editor; the trash makes it
 // read-only until restored; a template fills a new document; a deleted document shows the page for
-// documents that cannot be opened. A paste too large for the store never holds back the words
-// typed after it; leaving a document, or closing the window, while the store refuses its edits
-// asks first, and nothing typed is lost once the store takes them again.
+// documents that cannot be opened; a title with blanks the window collapses opens and edits like
+// any other; a collaborator's update with foreign attributes draws nothing of them. A paste too
+// large for the store never holds back the words typed after it; leaving a document, or closing
+// the window, while the store refuses its edits asks first, and nothing typed is lost once the
+// store takes them again.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {writeFileSync} from 'node:fs';
@@ -12,20 +14,26 @@ import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
+import {cloudApi, signIn} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {openDocument} from './lib/editor.mjs';
+import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
-import {screenshot, startPage as startOn, until} from './lib/page.mjs';
+import {drawnContent} from './lib/content.mjs';
+import {startFake} from './lib/fake.mjs';
+import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('editor');
+const writer = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
 let env;
 let driver;
+let fake;
 
 before(async () => {
-  env = appEnv(home, await startXvfb());
+  fake = await startFake({users: [writer]});
+  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
   driver = await startDriver(env);
 });
 
@@ -387,6 +395,109 @@ describe('an open document beside the store', () => {
         const load = (await localApi(session, 'GET', `documents/${id}/load`)).data;
         return load.seq > seq && storedText(load.state) === 'Kept as is again';
       });
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('a title whose blanks the window collapses', () => {
+  // The shown title: the browser reads a document title back with its blanks collapsed.
+  const collapsed = (title) => `${title.replace(/[ \t\n\r\f]+/g, ' ').trim()} - Quorvane Docs`;
+
+  // The page must answer a script call, every time it is asked, well within a generous limit.
+  async function answering(session) {
+    const limit = new Promise((_, reject) =>
+      setTimeout(() => reject(new Error('the page stopped answering')), 20_000).unref());
+    return Promise.race([session.execute('return document.title'), limit]);
+  }
+
+  async function opensAndEdits(session, id, title) {
+    await openDocument(session, id);
+    await typeInEditor(session, 'Still typing');
+    await until('the typed text', async () => (await editorOwnText(session)) === 'Still typing');
+    assert.equal(await answering(session), collapsed(title));
+    await until('the window title', async () => (await windowTitles(env)).includes(collapsed(title)));
+  }
+
+  test('of a document on this computer opens and edits, the page answering throughout', async () => {
+    const session = await startPage();
+    try {
+      for (const title of ['Q3  report', ' lead', 'trail ', 'a\tb']) {
+        const {id} = (await localApi(session, 'POST', 'documents', {title: 'Plain'})).data;
+        // The store trims the ends of a title it is given; older stores and other programs did
+        // not, so the title goes into the file as it is.
+        await sql(database(), `UPDATE documents SET title = '${title}' WHERE id = '${id}'`, env);
+        await opensAndEdits(session, id, title);
+        await session.execute(`location.hash = '#/'`);
+      }
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('from the account service, with a line feed in it, opens and edits', async () => {
+    const session = await startPage();
+    try {
+      await signIn(session, writer);
+      const title = 'Minutes\nof the board';
+      const created = await cloudApi(session, 'POST', 'documents', {title});
+      assert.equal(created.data.title, title);
+      await opensAndEdits(session, created.data.id, title);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe("a collaborator's update with foreign attributes", () => {
+  const COVER = 'fixed inset-0 z-50 bg-brand';
+
+  test('leaves every element of the content inside the sheet, with only the classes the editor ' +
+      'writes', async () => {
+    const session = await startPage();
+    try {
+      const {id} = (await localApi(session, 'POST', 'documents', {title: 'Shared'})).data;
+      await openDocument(session, id);
+      await typeInEditor(session, 'Own words');
+      const load = await until('the typing in the log', async () => {
+        const answer = (await localApi(session, 'GET', `documents/${id}/load`)).data;
+        return answer.seq > 0 ? answer : null;
+      });
+
+      // What another client writes into the shared document, its values as it likes.
+      const peer = new Y.Doc();
+      Y.applyUpdate(peer, Buffer.from(load.state, 'base64'));
+      let update;
+      peer.once('update', (bytes) => (update = bytes));
+      peer.transact(() => {
+        const fragment = peer.getXmlFragment('default');
+        const [linked, code, heading] = ['paragraph', 'codeBlock', 'heading']
+            .map((name) => new Y.XmlElement(name));
+        fragment.insert(fragment.length, [linked, code, heading]);
+        linked.insert(0, [new Y.XmlText()]);
+        linked.get(0).insert(0, 'Covering link', {link: {href: 'https://example.com/', class: COVER,
+          target: '_self', rel: 'opener', title: null}});
+        code.setAttribute('language', `x ${COVER}`);
+        code.insert(0, [new Y.XmlText()]);
+        code.get(0).insert(0, 'code()');
+        heading.setAttribute('level', 9);
+        heading.insert(0, [new Y.XmlText()]);
+        heading.get(0).insert(0, 'Level nine');
+      });
+      const sent = await localApi(session, 'POST', `documents/${id}/sync`,
+          {after: load.seq, clientId: 'peer', updates: [Buffer.from(update).toString('base64')]});
+      assert.equal(sent.status, 200);
+      await until('the update in the editor', async () =>
+        (await editorOwnText(session)).includes('Level nine'));
+
+      assert.deepEqual(await drawnContent(session), {outside: [], foreignClasses: []});
+      const link = await session.execute(`
+        const link = document.querySelector('.ProseMirror a');
+        return {target: link.getAttribute('target'), rel: link.getAttribute('rel'),
+                heading: document.querySelector('.ProseMirror h4')?.textContent};`);
+      assert.deepEqual(link, {target: '_blank', rel: 'noopener noreferrer nofollow',
+        heading: 'Level nine'});
     } finally {
       await session.end();
     }

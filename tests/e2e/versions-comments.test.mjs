@@ -3,11 +3,13 @@
 // version of its own), which a restart still shows. An account document on the service fake: a
 // comment made from a selection reaches the service with its quote and anchor, its mark is
 // drawn and stays on its words while text is typed before them, and a reply and resolve follow.
+// A restore whose first save the service refuses goes no further and loses nothing.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import {invoke, localApi} from './lib/bridge.mjs';
+import {cloudApi, signIn as signInAs} from './lib/cloud.mjs';
+import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
@@ -111,24 +113,13 @@ async function documentApi(session, method, apiPath, body = null) {
   if (apiPath.startsWith('documents/loc_') || apiPath === 'documents' && !signedIn) {
     return localApi(session, method, apiPath, body);
   }
-  const answer = await invoke(session, 'cloud_api', {method, path: `/api/docs-hub/${apiPath}`, body});
-  assert.equal(answer.kind, 'resolve', JSON.stringify(answer.payload));
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
+  return cloudApi(session, method, apiPath, body);
 }
 
-// Signs in through the bridge, then loads the page again so that it starts signed in. Every
-// start signs in afresh: the key store's entry is the machine user's, and other runs on the
-// same machine may write it meanwhile.
 let signedIn = false;
 async function signIn(session) {
-  const answer = await invoke(session, 'auth_login', {email: ann.email, password: ann.password});
-  assert.equal(answer.kind, 'resolve');
+  await signInAs(session, ann);
   signedIn = true;
-  const started = await session.execute('return performance.timeOrigin');
-  await session.execute('setTimeout(() => location.reload(), 0)');
-  await until('the page after signing in', () => session.execute(
-      'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-      started));
 }
 
 const editorBody = async (session) =>
@@ -218,6 +209,65 @@ describe('the version history', () => {
 
   test('of an account document: the same against the service, reopened from its merged log',
       () => historyCase({account: true}));
+});
+
+describe('a restore whose first save fails', () => {
+  test('of an account document: an error, the history still open, the latest words kept; ' +
+      'then restored with them stored', async () => {
+    const session = await startPage();
+    try {
+      await signIn(session);
+      const {id} = (await documentApi(session, 'POST', 'documents', {title: 'Budget memo'})).data;
+      await openDocument(session, id);
+      await click(session, await editorBody(session));
+      await session.command('POST', `/element/${await editorBody(session)}/value`,
+          {text: 'First draft'});
+      await until('the first draft stored', async () =>
+        (await documentApi(session, 'GET', `documents/${id}`)).data.excerpt === 'First draft');
+      assert.equal((await documentApi(session, 'POST', `documents/${id}/versions`,
+          {name: 'V1'})).status, 201);
+
+      // From now on the service takes no snapshot: the words typed next are only in the editor
+      // (and its edit log), not in what a version is made from.
+      await fake.script('POST', `/api/docs-hub/documents/${id}/snapshot`, {status: 503,
+        body: '{"error":{"code":"UNAVAILABLE","message":"Try later"}}'});
+      await placeCaret(session, 'draft');
+      await chord(session, '\uE010'); // End
+      await session.command('POST', `/element/${await editorBody(session)}/value`,
+          {text: ' with late words'});
+      const latest = 'First draft with late words';
+      await until('the late words', async () => (await editorText(session)) === latest);
+
+      await press(session, 'Version history');
+      await selectVersion(session, 'V1');
+      await until('V1 loaded', async () => (await previewText(session)) === 'First draft');
+      await press(session, 'Restore this version');
+      await toastShown(session, 'The service is temporarily unavailable. Please try again shortly.');
+      assert.notEqual(await session.execute('return document.querySelector("[role=dialog]")'), null);
+      const names = async () =>
+        (await documentApi(session, 'GET', `documents/${id}/versions`)).data.versions.map((v) => v.name);
+      assert.deepEqual(await names(), ['V1']);
+      await press(session, 'Back to editor');
+      assert.equal(await editorText(session), latest);
+
+      // With the service taking snapshots again, the restore keeps the late words first.
+      await fake.clearScripts();
+      await press(session, 'Version history');
+      await selectVersion(session, 'V1');
+      await until('V1 loaded again', async () => (await previewText(session)) === 'First draft');
+      await press(session, 'Restore this version');
+      await toastShown(session, 'Restored this version.');
+      assert.equal(await editorText(session), 'First draft');
+      const kept = (await documentApi(session, 'GET', `documents/${id}/versions`)).data.versions
+          .find((v) => v.name === 'Before restore (V1)');
+      assert.ok(kept, JSON.stringify(await names()));
+      const keptDetail = await documentApi(session, 'GET', `documents/${id}/versions/${kept.id}`);
+      assert.equal(keptDetail.data.plainText, latest);
+    } finally {
+      await fake.clearScripts();
+      await session.end();
+    }
+  });
 });
 
 describe('comments on an account document', () => {

@@ -1,6 +1,6 @@
 import { createElement as h } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { cleanup, render } from "../test/render";
+import { cleanup, render, settle } from "../test/render";
 import { SafeDocumentView } from "./SafeDocumentView";
 
 afterEach(cleanup);
@@ -179,6 +179,25 @@ describe("SafeDocumentView with hostile content", () => {
     expect(root.querySelector("th")!.hasAttribute("rowspan")).toBe(false);
     expect(root.querySelector("td")!.hasAttribute("colspan")).toBe(false);
     expect(root.querySelector("td")!.getAttribute("rowspan")).toBe("3");
+  });
+
+  it("asks for an http image over https, and shows the alt text of one that does not load", async () => {
+    const root = await draw({
+      type: "doc",
+      content: [
+        { type: "image", attrs: { src: "http://example.com/a.png", alt: "Chart" } },
+        { type: "image", attrs: { src: "https://example.com/gone.png" } },
+      ],
+    });
+    const [upgraded, gone] = [...root.querySelectorAll("img")];
+    expect(upgraded!.getAttribute("src")).toBe("https://example.com/a.png");
+    await settle(() => upgraded!.dispatchEvent(new Event("error")));
+    await settle(() => gone!.dispatchEvent(new Event("error")));
+    expect(root.querySelector("img")).toBeNull();
+    expect([...root.querySelectorAll(".doc-image-missing")].map((box) => box.textContent)).toEqual([
+      "Chart",
+      "https://example.com/gone.png",
+    ]);
   });
 
   it.each([[null], ["doc"], [[]], [{ type: "paragraph", content: [] }], [{ content: [] }]])(

@@ -2,7 +2,9 @@
 // and attribute it knows is drawn by a fixed rule; everything else is dropped (an unknown node
 // keeps only its children). Text is always placed as text and styles as style properties, so no
 // stored value can become markup, a script address or a style of its own.
-import { Fragment, type CSSProperties, type ReactNode } from "react";
+import { Fragment, useState, type CSSProperties, type ReactNode } from "react";
+import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
+import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
 import {
   previewColour,
   previewFont,
@@ -32,13 +34,6 @@ function attrsOf(node: StoredNode): Record<string, unknown> {
 
 function childrenOf(node: StoredNode): StoredNode[] {
   return Array.isArray(node.content) ? node.content.filter(isObject) : [];
-}
-
-/** A whole number read from an attribute, or NaN. */
-function numberOf(value: unknown): number {
-  const number =
-    typeof value === "number" ? value : typeof value === "string" ? Number(value) : NaN;
-  return Number.isFinite(number) ? Math.trunc(number) : NaN;
 }
 
 function alignment(node: StoredNode): CSSProperties | undefined {
@@ -138,9 +133,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
       );
     }
     case "heading": {
-      const read = numberOf(attrs.level);
-      const level = Number.isNaN(read) || read < 1 ? 1 : Math.min(read, 4);
-      const Heading = `h${level}` as "h1" | "h2" | "h3" | "h4";
+      const Heading = `h${headingLevel(attrs.level)}` as const;
       return (
         <Heading key={key} style={alignment(node)}>
           {renderChildren(node)}
@@ -150,7 +143,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
     case "bulletList":
       return <ul key={key}>{renderChildren(node)}</ul>;
     case "orderedList": {
-      const start = numberOf(attrs.start);
+      const start = wholeNumber(attrs.start);
       return (
         <ol key={key} start={Number.isNaN(start) || start === 0 ? 1 : start}>
           {renderChildren(node)}
@@ -196,7 +189,7 @@ function renderNode(node: StoredNode, key: number): ReactNode {
       const src = previewImageSrc(attrs.src);
       if (src === null) return null;
       const alt = typeof attrs.alt === "string" ? attrs.alt : "";
-      return <img key={key} src={src} alt={alt} loading="lazy" referrerPolicy="no-referrer" />;
+      return <PreviewImage key={key} src={src} alt={alt} />;
     }
     case "table":
       return (
@@ -211,8 +204,8 @@ function renderNode(node: StoredNode, key: number): ReactNode {
     case "tableHeader":
     case "tableCell": {
       const Cell = node.type === "tableHeader" ? "th" : "td";
-      const colSpan = numberOf(attrs.colspan);
-      const rowSpan = numberOf(attrs.rowspan);
+      const colSpan = tableSpan(attrs.colspan);
+      const rowSpan = tableSpan(attrs.rowspan);
       return (
         <Cell
           key={key}
@@ -228,6 +221,21 @@ function renderNode(node: StoredNode, key: number): ReactNode {
         <Fragment key={key}>{renderChildren(node)}</Fragment>
       ) : null;
   }
+}
+
+/** An image, or its alt text in a visible box when it cannot be loaded (as in the editor). */
+function PreviewImage({ src, alt }: { src: string; alt: string }) {
+  const [missing, setMissing] = useState(false);
+  if (missing) return <span className={MISSING_IMAGE_CLASS}>{missingImageText(alt, src)}</span>;
+  return (
+    <img
+      src={src}
+      alt={alt}
+      loading="lazy"
+      referrerPolicy="no-referrer"
+      onError={() => setMissing(true)}
+    />
+  );
 }
 
 /** Draws stored content read-only; nothing unless it is a document node. */

@@ -6,17 +6,25 @@ import Collaboration from "@tiptap/extension-collaboration";
 import CollaborationCaret from "@tiptap/extension-collaboration-caret";
 import { TextStyle } from "@tiptap/extension-text-style";
 import TextAlign from "@tiptap/extension-text-align";
-import { TaskItem, TaskList } from "@tiptap/extension-list";
+import { TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
 import Subscript from "@tiptap/extension-subscript";
 import Superscript from "@tiptap/extension-superscript";
 import { CharacterCount, Focus, Placeholder } from "@tiptap/extensions";
 import type { Awareness } from "y-protocols/awareness";
 import type * as Y from "yjs";
+import { attributeGuard } from "./attributeGuard";
+import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
 import {
+  GuardedCodeBlock,
+  GuardedHeading,
   GuardedImage,
   GuardedLink,
+  GuardedOrderedList,
+  GuardedTableCell,
+  GuardedTableHeader,
+  GuardedTaskItem,
   ListedColor,
   ListedFontFamily,
   ListedFontSize,
@@ -59,13 +67,20 @@ export interface EditorKitOptions {
 export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[] {
   const { collaboration, comments, placeholder, slash = true, search = true } = options;
   const parts: (AnyExtension | false)[] = [
-    // Undo and redo come from the collaboration binding when there is one. The kit's link is
-    // replaced by the one below, the same extension with its addresses checked.
+    // Undo and redo come from the collaboration binding when there is one. The kit's link,
+    // heading, ordered list and code block are replaced by the ones below, the same extensions
+    // with their attributes checked.
     StarterKit.configure({
       undoRedo: collaboration ? false : undefined,
-      heading: { levels: [1, 2, 3, 4] },
+      heading: false,
+      orderedList: false,
+      codeBlock: false,
       link: false,
     }),
+    attributeGuard,
+    GuardedHeading.configure({ levels: [...HEADING_LEVELS] }),
+    GuardedOrderedList,
+    GuardedCodeBlock,
     GuardedLink.configure({
       openOnClick: false,
       autolink: true,
@@ -74,7 +89,7 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       // schemes the link finder knows already; registering them again only makes every later
       // editor warn that the finder was set up before.
       isAllowedUri: (url) => safeLinkHref(url) !== null,
-      HTMLAttributes: { rel: "noopener noreferrer nofollow", target: "_blank" },
+      HTMLAttributes: { rel: LINK_REL, target: LINK_TARGET },
     }),
     collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
     collaboration &&
@@ -86,12 +101,14 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
     ListedHighlight.configure({ multicolor: true }),
     TextAlign.configure({
       types: ["heading", "paragraph"],
-      alignments: ["left", "center", "right", "justify"],
+      alignments: [...TEXT_ALIGNMENTS],
       defaultAlignment: null,
     }),
     TaskList,
-    TaskItem.configure({ nested: true }),
-    TableKit.configure({ table: { resizable: true } }),
+    GuardedTaskItem.configure({ nested: true }),
+    TableKit.configure({ table: { resizable: true }, tableCell: false, tableHeader: false }),
+    GuardedTableCell,
+    GuardedTableHeader,
     GuardedImage.configure({ inline: false, allowBase64: false }),
     Subscript,
     Superscript,

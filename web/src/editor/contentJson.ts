@@ -1,21 +1,32 @@
 // The content JSON: the editor's document as the page stores, restores and exchanges it (node
 // and attribute names are the editor library's). Content that comes from outside the editor's
-// own input rules (a stored version, another page through the shared document) may carry values
-// the page does not accept; `sanitizeContentJson` keeps only the allowed addresses and styles.
+// own input rules (a stored version, a template, the assistant's edits) may carry values the page
+// does not accept; `sanitizeContentJson` keeps every attribute to the rules the editor's own
+// extensions follow (attributeRules.ts).
 import type { Editor, JSONContent } from "@tiptap/core";
-import { safeImageSrc, safeLinkHref } from "./safeAddresses";
-import { pickFontFamily, pickFontSize, pickHighlightColor, pickTextColor } from "./textStyles";
+import { checkedAttrs, type Attrs } from "./attributeRules";
 
 export type { JSONContent };
 
 type Mark = NonNullable<JSONContent["marks"]>[number];
 
-/** A copy of the content with unsafe links and images dropped and unlisted styles unset. */
+const attrsOf = (value: unknown): Attrs =>
+  typeof value === "object" && value !== null ? (value as Attrs) : {};
+
+/**
+ * A copy of the content with every attribute checked: unsafe links, images without an allowed
+ * address and empty text styles dropped, anything else outside its allowed forms reset.
+ */
 export function sanitizeContentJson(node: JSONContent): JSONContent {
   const copy: JSONContent = { ...node };
+  if (node.type !== undefined) {
+    const given = attrsOf(node.attrs);
+    const attrs = checkedAttrs(node.type, given);
+    if (attrs !== null && attrs !== given) copy.attrs = { ...attrs };
+  }
   if (node.content) {
     copy.content = node.content
-      .filter((child) => child.type !== "image" || safeImageSrc(child.attrs?.src) !== null)
+      .filter((child) => child.type === undefined || checkedAttrs(child.type, attrsOf(child.attrs)))
       .map(sanitizeContentJson);
   }
   if (node.marks) copy.marks = node.marks.flatMap((mark) => sanitizeMark(mark) ?? []);
@@ -23,26 +34,10 @@ export function sanitizeContentJson(node: JSONContent): JSONContent {
 }
 
 function sanitizeMark(mark: Mark): Mark | null {
-  const attrs = mark.attrs ?? {};
-  switch (mark.type) {
-    case "link": {
-      const href = safeLinkHref(attrs.href);
-      return href === null ? null : { ...mark, attrs: { ...attrs, href } };
-    }
-    case "textStyle": {
-      const styles = {
-        color: pickTextColor(attrs.color),
-        fontFamily: pickFontFamily(attrs.fontFamily),
-        fontSize: pickFontSize(attrs.fontSize),
-      };
-      if (Object.values(styles).every((value) => value === null)) return null;
-      return { ...mark, attrs: { ...attrs, ...styles } };
-    }
-    case "highlight":
-      return { ...mark, attrs: { ...attrs, color: pickHighlightColor(attrs.color) } };
-    default:
-      return mark;
-  }
+  const given = attrsOf(mark.attrs);
+  const attrs = checkedAttrs(mark.type, given);
+  if (attrs === null) return null;
+  return attrs === given ? mark : { ...mark, attrs: { ...attrs } };
 }
 
 /** The editor's document as content JSON, in the form the page stores. */

@@ -57,7 +57,7 @@ const EVERY_NODE_AND_MARK: JSONContent = {
             href: "mailto:someone@example.com",
             target: "_blank",
             rel: "noopener noreferrer nofollow",
-            class: "ref",
+            class: null,
             title: "Write",
           },
         }),
@@ -349,6 +349,181 @@ describe("sanitizing", () => {
     expect(h.editor.getJSON()).toEqual(doc(p(txt("select me"))));
     expect(h.editor.commands.setColor("#2563EB")).toBe(true);
     expect(h.editor.getJSON().content![0]!.content![0]!.marks![0]!.attrs!.color).toBe("#2563eb");
+  });
+});
+
+describe("attributes from outside the editor", () => {
+  const COVER = "fixed inset-0 z-50 bg-brand";
+  const linked = (attrs: Record<string, unknown>) =>
+    p(txt("link", { type: "link", attrs: { href: "https://example.com", ...attrs } }));
+  const linkOf = (json: JSONContent) => json.content![0]!.content![0]!.marks![0]!.attrs;
+  const first = (json: JSONContent) => json.content![0]!.attrs;
+  const innerFirst = (json: JSONContent) => json.content![0]!.content![0]!.attrs;
+  const cellOf = (json: JSONContent) => json.content![0]!.content![0]!.content![0]!.attrs;
+  const code = (language: unknown) => ({
+    type: "codeBlock",
+    attrs: { language },
+    content: [txt("x")],
+  });
+  const heading = (level: unknown) => ({ type: "heading", attrs: { level }, content: [txt("h")] });
+  const image = (attrs: Record<string, unknown>) => ({
+    type: "image",
+    attrs: { src: "https://example.com/a.png", ...attrs },
+  });
+  const tableWith = (attrs: Record<string, unknown>) => ({
+    type: "table",
+    content: [
+      { type: "tableRow", content: [{ type: "tableCell", attrs, content: [p(txt("c"))] }] },
+    ],
+  });
+
+  // Each: what a hostile or older writer sends, where its attributes end up, and what the editor
+  // keeps of them.
+  const CASES: [string, JSONContent, (json: JSONContent) => unknown, Record<string, unknown>][] = [
+    [
+      "a link's class, target and rel",
+      linked({ class: COVER, target: "_self", rel: "opener", title: "Read" }),
+      linkOf,
+      { class: null, target: "_blank", rel: "noopener noreferrer nofollow", title: "Read" },
+    ],
+    ["a link's title that is no text", linked({ title: 7 }), linkOf, { title: null }],
+    ["a code block's language with classes in it", code(`x ${COVER}`), first, { language: null }],
+    ["a code block's language of 33 letters", code("a".repeat(33)), first, { language: null }],
+    ["a code block's short language name", code("c++"), first, { language: "c++" }],
+    ["a heading level above the offered ones", heading(7), first, { level: 4 }],
+    ["a heading level of 0", heading(0), first, { level: 1 }],
+    ["a heading level that is no number", heading("big"), first, { level: 1 }],
+    [
+      "an alignment with a style in it",
+      { type: "paragraph", attrs: { textAlign: "center; position: fixed" }, content: [txt("a")] },
+      first,
+      { textAlign: null },
+    ],
+    [
+      "an ordered list's start and type",
+      {
+        type: "orderedList",
+        attrs: { start: "x", type: "disc; position: fixed" },
+        content: [{ type: "listItem", content: [p(txt("i"))] }],
+      },
+      first,
+      { start: 1, type: null },
+    ],
+    [
+      "a task checked by a text",
+      {
+        type: "taskList",
+        content: [{ type: "taskItem", attrs: { checked: "true" }, content: [p(txt("t"))] }],
+      },
+      innerFirst,
+      { checked: false },
+    ],
+    [
+      "an image over http, far too wide, with an alt that is no text",
+      image({ src: "http://example.com/a.png", width: 99_999, height: "tall", alt: 5 }),
+      first,
+      { src: "https://example.com/a.png", width: 10_000, height: null, alt: null },
+    ],
+    [
+      "a cell's spans and widths",
+      tableWith({ colspan: "x", rowspan: -3, colwidth: "wide", align: "middle" }),
+      cellOf,
+      { colspan: 1, rowspan: 1, colwidth: null, align: null },
+    ],
+    ["a cell's column span past the limit", tableWith({ colspan: 1e9 }), cellOf, { colspan: 1000 }],
+    [
+      "a cell's column widths that are no numbers",
+      tableWith({ colspan: 2, colwidth: [120, "x"] }),
+      cellOf,
+      { colwidth: [120, 0] },
+    ],
+  ];
+
+  /** The content as a collaborator's client writes it into the shared document, values as given. */
+  function writeShared(ydoc: Y.Doc, blocks: JSONContent[]): void {
+    const element = (node: JSONContent): Y.XmlElement | Y.XmlText => {
+      if (node.type === "text") {
+        const text = new Y.XmlText();
+        const marks = Object.fromEntries((node.marks ?? []).map((m) => [m.type, m.attrs ?? {}]));
+        text.insert(0, node.text ?? "", marks);
+        return text;
+      }
+      const yElement = new Y.XmlElement(node.type!);
+      for (const [name, value] of Object.entries(node.attrs ?? {})) {
+        yElement.setAttribute(name, value as string);
+      }
+      yElement.insert(0, (node.content ?? []).map(element));
+      return yElement;
+    };
+    ydoc.getXmlFragment("default").insert(0, blocks.map(element));
+  }
+
+  it.each(CASES)("%s: the allowed forms in stored JSON", (_what, block, at, kept) => {
+    expect(at(sanitizeContentJson(doc(block)))).toMatchObject(kept);
+  });
+
+  it.each(CASES)("%s: the allowed forms through the shared document", (_what, block, at, kept) => {
+    // After a paragraph: a document that begins with a list puts the binding's first selection
+    // outside any text, which the editor library warns about.
+    const shared = new Y.Doc();
+    writeShared(shared, [p(txt("first")), block]);
+    const { content } = editor(shared).editor.getJSON();
+    expect(at(doc(...content!.slice(1)))).toMatchObject(kept);
+  });
+
+  it("leaves no class or style the editor did not write in the drawn document", () => {
+    const shared = new Y.Doc();
+    writeShared(
+      shared,
+      CASES.map(([, block]) => block),
+    );
+    const reader = editor(shared);
+    const dom = reader.editor.view.dom;
+    const classes = [...dom.querySelectorAll("[class]")].flatMap((e) => [...e.classList]);
+    expect(classes.filter((name) => COVER.split(" ").includes(name))).toEqual([]);
+    expect(dom.innerHTML.match(/language-[^"]*|http:[^"]*|"_(self|top)"/g)).toEqual([
+      "language-c++",
+    ]);
+    expect(dom.querySelector("a")?.getAttribute("target")).toBe("_blank");
+    expect(dom.querySelectorAll("h4, h1")).toHaveLength(3);
+    // Putting the values right is no edit of this page's user: nothing to undo.
+    expect(reader.editor.can().undo()).toBe(false);
+  });
+
+  it("keeps pasted HTML to the same forms", () => {
+    const h = editor();
+    h.editor.commands.setContent(
+      `<p><a href="https://example.com" class="${COVER}" target="_top" rel="opener">a</a></p>` +
+        `<pre><code class="language-js">x</code></pre><h2>two</h2>` +
+        `<table><tr><td colspan="1000000" data-colwidth="5">c</td></tr></table>`,
+    );
+    const json = h.editor.getJSON();
+    expect(linkOf(json)).toMatchObject({ class: null, target: "_blank" });
+    expect(json.content![1]!.attrs).toEqual({ language: "js" });
+    expect(json.content![2]!.attrs).toMatchObject({ level: 2 });
+    expect(cellOf(doc(json.content![3]!))).toMatchObject({ colspan: 1000 });
+    expect(h.editor.view.dom.innerHTML).not.toContain("inset-0");
+  });
+
+  it("drops an image without an allowed address, also when it was all a table cell held", () => {
+    const shared = new Y.Doc();
+    const badImage = { type: "image", attrs: { src: "data:image/png;base64,AAAA" } };
+    writeShared(shared, [
+      p(txt("first")),
+      {
+        type: "table",
+        content: [{ type: "tableRow", content: [{ type: "tableCell", content: [badImage] }] }],
+      },
+      { type: "image", attrs: { src: "javascript:alert(1)" } },
+      p(txt("after")),
+    ]);
+    const reader = editor(shared);
+    const json: JSONContent = reader.editor.getJSON();
+    expect(JSON.stringify(json)).not.toMatch(/javascript|data:/);
+    expect(json.content!.map((node) => node.type)).toEqual(["paragraph", "table", "paragraph"]);
+    const cell = json.content![1]!.content![0]!.content![0]!;
+    expect(cell.content!.map((node) => node.type)).toEqual(["paragraph"]);
+    expect(reader.editor.view.dom.querySelector("img")).toBeNull();
   });
 });
 

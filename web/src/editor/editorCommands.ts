@@ -2,6 +2,7 @@
 // once: what it does, when it is on, when it can act, and the key hint shown beside it.
 import type { Editor } from "@tiptap/core";
 import { yUndoPluginKey } from "@tiptap/y-tiptap";
+import { HEADING_LEVELS, type HeadingLevel } from "./attributeRules";
 import { requestImagePrompt, requestLinkPrompt } from "./promptRequest";
 
 export interface CommandContext {
@@ -40,7 +41,7 @@ export function todayText(intl: string, now: Date = new Date()): string {
   }).format(now);
 }
 
-export type HeadingLevel = 1 | 2 | 3 | 4;
+export type { HeadingLevel };
 
 /** A heading of that level, or a paragraph for 0. */
 export function setBlockLevel(editor: Editor, level: HeadingLevel | 0): void {
@@ -50,7 +51,7 @@ export function setBlockLevel(editor: Editor, level: HeadingLevel | 0): void {
 
 /** The heading level at the selection, 0 outside headings. */
 export function currentBlockLevel(editor: Editor): HeadingLevel | 0 {
-  return ([1, 2, 3, 4] as const).find((level) => editor.isActive("heading", { level })) ?? 0;
+  return HEADING_LEVELS.find((level) => editor.isActive("heading", { level })) ?? 0;
 }
 
 /**

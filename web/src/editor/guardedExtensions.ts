@@ -1,45 +1,96 @@
-// The link, image and text style extensions with their values checked on the way in (parsed
-// HTML, commands) and on the way out (rendered HTML). Values that arrive through the shared
-// document skip parsing, so rendering checks them again: the page never shows an address or
-// style outside the allowed forms, whatever the document holds.
+// The extensions whose attributes reach the page, with every value checked by the rules of
+// attributeRules.ts on the way in (parsed HTML, commands) and on the way out (rendered HTML).
+// Values that arrive through the shared document skip parsing; the state guard
+// (attributeGuard.ts) puts those right before anything is drawn, and rendering checks again, so
+// the page never shows a value outside the allowed forms, whatever the document holds.
 import { Link } from "@tiptap/extension-link";
 import { Image } from "@tiptap/extension-image";
+import { Heading } from "@tiptap/extension-heading";
+import { CodeBlock } from "@tiptap/extension-code-block";
+import { OrderedList, TaskItem } from "@tiptap/extension-list";
+import { TableCell, TableHeader } from "@tiptap/extension-table";
 import { Highlight } from "@tiptap/extension-highlight";
 import { Color, FontFamily, FontSize } from "@tiptap/extension-text-style";
-import { getStyleProperty, type Attribute, type CommandProps, type Extension } from "@tiptap/core";
-import { safeImageSrc, safeLinkHref } from "./safeAddresses";
+import {
+  getStyleProperty,
+  type Attribute,
+  type Attributes,
+  type CommandProps,
+  type Extension,
+  type Mark,
+  type Node,
+} from "@tiptap/core";
+import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import { attributeRule, checkedAttrs } from "./attributeRules";
+import { imageView } from "./imageView";
+import { safeImageSrc } from "./safeAddresses";
 import { pickFontFamily, pickFontSize, pickHighlightColor, pickTextColor } from "./textStyles";
 
-export const GuardedLink = Link.extend({
-  addAttributes() {
-    return {
-      ...this.parent?.(),
-      href: {
-        default: null,
-        parseHTML: (element: HTMLElement) => safeLinkHref(element.getAttribute("href")),
-        renderHTML: (attributes: Record<string, unknown>) => ({
-          href: safeLinkHref(attributes.href) ?? "",
-        }),
-      },
-    };
-  },
-});
-
-export const GuardedImage = Image.extend({
-  addAttributes() {
-    return {
-      ...this.parent?.(),
-      src: {
-        default: null,
-        parseHTML: (element: HTMLElement) => safeImageSrc(element.getAttribute("src")),
-        renderHTML: (attributes: Record<string, unknown>) => {
-          const src = safeImageSrc(attributes.src);
-          return src ? { src } : {};
+/** The attributes of `type` with the ruled ones checked when parsed and when rendered. */
+function checkedAttributes(type: string, attributes: Attributes): Attributes {
+  return Object.fromEntries(
+    Object.entries(attributes).map(([name, attribute]): [string, Attribute] => {
+      const rule = attributeRule(type, name);
+      if (!rule) return [name, attribute];
+      const { parseHTML, renderHTML } = attribute;
+      const checked: Attribute = {
+        ...attribute,
+        // Without a parse rule of its own the attribute's text goes to the rule as it is: the
+        // rules read numbers from text themselves, and an alt text "2" stays a text. Nothing
+        // found stays nothing, so the element's own rule (a heading's level) or the default holds.
+        parseHTML: (element) => {
+          const found = parseHTML ? parseHTML(element) : element.getAttribute(name);
+          return found === null || found === undefined ? found : rule(found);
         },
-      },
-    };
-  },
+      };
+      if (attribute.rendered !== false) {
+        checked.renderHTML = (attrs) => {
+          const value = rule(attrs[name]);
+          if (renderHTML) return renderHTML({ ...attrs, [name]: value });
+          return value === null || value === undefined ? {} : { [name]: value };
+        };
+      }
+      return [name, checked];
+    }),
+  );
+}
 
+/** The node as drawn: its own drawing reads some attributes straight from the node. */
+function drawnNode(node: ProseMirrorNode): ProseMirrorNode {
+  const attrs = checkedAttrs(node.type.name, node.attrs);
+  return attrs === null || attrs === node.attrs
+    ? node
+    : node.type.create(attrs, node.content, node.marks);
+}
+
+function guardedNode<Options, Storage>(base: Node<Options, Storage>): Node<Options, Storage> {
+  return base.extend({
+    addAttributes() {
+      return checkedAttributes(base.name, this.parent?.() ?? {});
+    },
+    renderHTML({ node, HTMLAttributes }) {
+      return this.parent!({ node: drawnNode(node), HTMLAttributes });
+    },
+  });
+}
+
+function guardedMark<Options, Storage>(base: Mark<Options, Storage>): Mark<Options, Storage> {
+  return base.extend({
+    addAttributes() {
+      return checkedAttributes(base.name, this.parent?.() ?? {});
+    },
+  });
+}
+
+export const GuardedLink = guardedMark(Link);
+export const GuardedHeading = guardedNode(Heading);
+export const GuardedCodeBlock = guardedNode(CodeBlock);
+export const GuardedOrderedList = guardedNode(OrderedList);
+export const GuardedTaskItem = guardedNode(TaskItem);
+export const GuardedTableCell = guardedNode(TableCell);
+export const GuardedTableHeader = guardedNode(TableHeader);
+
+export const GuardedImage = guardedNode(Image).extend({
   parseHTML() {
     return [
       {
@@ -59,6 +110,10 @@ export const GuardedImage = Image.extend({
         return src !== null && setImage !== undefined && setImage({ ...options, src })(props);
       },
     };
+  },
+
+  addNodeView() {
+    return imageView;
   },
 });
 

@@ -6,6 +6,7 @@
 export const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 const LINK_SCHEME = /^(?:https?|mailto):/i;
 const IMAGE_SCHEME = /^https?:/i;
+const INSECURE_SCHEME = /^http:/i;
 
 /**
  * The link address to use for a value: an http, https or mailto address unchanged; an address
@@ -21,9 +22,14 @@ export function safeLinkHref(value: unknown): string | null {
   return `https://${href}`;
 }
 
-/** The image address to use for a value: an http or https address, else null. */
+/**
+ * The image address to use for a value: an https address; an http address upgraded to https, as
+ * browsers do for images on secure pages (the page's policy loads images over https only, so an
+ * http image could never show); null for anything else.
+ */
 export function safeImageSrc(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const src = value.trim();
-  return IMAGE_SCHEME.test(src) ? src : null;
+  if (!IMAGE_SCHEME.test(src)) return null;
+  return INSECURE_SCHEME.test(src) ? `https:${src.slice("http:".length)}` : src;
 }

@@ -281,7 +281,8 @@ describe("a turn", () => {
     );
   });
 
-  it("Stop ends the answer at once, keeps what came and stops the relay", async () => {
+  /** A turn whose answer has begun: some text, and a tool still at work. */
+  async function answerUnderWay() {
     const stream = relay();
     await openAssistant();
     await send("hello");
@@ -289,6 +290,10 @@ describe("a turn", () => {
       { type: "text", delta: "so far" },
       { type: "tool_call", id: "t1", name: "x", label: "Working" },
     );
+  }
+
+  it("Stop ends the answer at once, keeps what came and stops the relay", async () => {
+    await answerUnderWay();
     await act(async () => click(buttonNamed("Stop", panel()!)));
     await tick();
     expect(assistantText()[0]).toContain("so far");
@@ -296,6 +301,40 @@ describe("a turn", () => {
     expect(assistantText()[0]).toContain("Stopped");
     expect(callsOf("cloud_stream_abort")).toEqual([{ id: callsOf("cloud_stream")[0]?.id }]);
     buttonNamed("Send", panel()!);
+  });
+
+  it.each<[string, () => void]>([
+    ["closing the panel", () => click(buttonNamed("Close assistant", panel()!))],
+    ["going to the sign-in page", () => window.history.pushState(null, "", "#/signin")],
+  ])("%s during an answer stores the turn as Stop does", async (_, leave) => {
+    await answerUnderWay();
+    await act(async () => {
+      leave();
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+    await tick();
+    // The chat went away (a signed-in user is sent on from the sign-in page, and the panel
+    // comes back there), and the answer with it.
+    expect(callsOf("cloud_stream_abort")).toEqual([{ id: callsOf("cloud_stream")[0]?.id }]);
+    const stored = JSON.parse(sessionStorage.getItem(HISTORY_KEY) ?? "[]") as object[];
+    expect(stored).toMatchObject([
+      { role: "user", content: "hello" },
+      {
+        role: "assistant",
+        content: "so far",
+        stopped: true,
+        tools: [{ id: "t1", state: "error" }],
+      },
+    ]);
+
+    window.history.replaceState(null, "", "#/");
+    await act(async () => {
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+      localStorage.setItem("docs_assistant_open", "1");
+    });
+    if (!panel()) await act(async () => click(buttonNamed("Open assistant")));
+    expect(assistantText()[0]).toContain("so far");
+    expect(assistantText()[0]).toContain("Stopped");
   });
 
   it("Clear chat empties the list and the stored history", async () => {

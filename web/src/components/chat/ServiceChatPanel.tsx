@@ -40,6 +40,15 @@ export interface ServiceChatPanelProps {
   eventFilter?(event: AssistantEvent): AssistantEvent;
 }
 
+/** The messages with the one of that id changed. */
+function changeMessage(
+  messages: readonly ChatMessage[],
+  id: string,
+  change: (m: ChatMessage) => ChatMessage,
+): ChatMessage[] {
+  return messages.map((message) => (message.id === id ? change(message) : message));
+}
+
 function postTurn(endpoint: string) {
   return (body: unknown, signal: AbortSignal) =>
     fetch(endpoint, {
@@ -59,17 +68,23 @@ export function ServiceChatPanel(props: ServiceChatPanelProps) {
   const [busy, setBusy] = useState(false);
   const [input, setInput] = useState("");
   const controllerRef = useRef<AbortController | null>(null);
+  // The running turn's answer, to store as stopped should the panel go away during it.
+  const answerRef = useRef<{ id: string; service: string } | null>(null);
   const inputRef = useRef<HTMLTextAreaElement | null>(null);
   const listRef = useRef<HTMLDivElement | null>(null);
   // The latest inputs, read when a turn runs rather than when it was started.
   const propsRef = useRef(props);
   propsRef.current = props;
+  // The messages as they are now, ahead of the next render: every change goes through `commit`.
   const messagesRef = useRef(messages);
-  messagesRef.current = messages;
+  const commit = useCallback((next: ChatMessage[]) => {
+    messagesRef.current = next;
+    setMessages(next);
+  }, []);
 
   if (loadedService !== service) {
     setLoadedService(service);
-    setMessages(loadHistory(service));
+    commit(loadHistory(service));
   }
 
   useEffect(() => {
@@ -87,11 +102,24 @@ export function ServiceChatPanel(props: ServiceChatPanelProps) {
     if (list) list.scrollTop = list.scrollHeight;
   }, [messages]);
 
-  useEffect(() => () => controllerRef.current?.abort(), []);
+  // Going away during an answer (the panel closed, or hidden on another screen) ends it as Stop
+  // does, and stores it so: the abort's own update would land on a panel that is gone.
+  useEffect(
+    () => () => {
+      const answer = answerRef.current;
+      controllerRef.current?.abort();
+      if (!answer) return;
+      storeHistory(answer.service, changeMessage(messagesRef.current, answer.id, markStopped));
+    },
+    [],
+  );
 
-  const updateMessage = useCallback((id: string, change: (m: ChatMessage) => ChatMessage) => {
-    setMessages((list) => list.map((message) => (message.id === id ? change(message) : message)));
-  }, []);
+  const updateMessage = useCallback(
+    (id: string, change: (m: ChatMessage) => ChatMessage) => {
+      commit(changeMessage(messagesRef.current, id, change));
+    },
+    [commit],
+  );
 
   const sendText = useCallback(
     async (raw: string) => {
@@ -101,11 +129,12 @@ export function ServiceChatPanel(props: ServiceChatPanelProps) {
       const user: ChatMessage = { id: newMessageId(), role: "user", content: text };
       const answer: ChatMessage = { id: newMessageId(), role: "assistant", content: "" };
       const conversation = [...messagesRef.current, user].slice(-CHAT_MESSAGE_LIMIT);
-      setMessages([...conversation, answer].slice(-CHAT_MESSAGE_LIMIT));
+      commit([...conversation, answer].slice(-CHAT_MESSAGE_LIMIT));
       setInput("");
       setBusy(true);
       const controller = new AbortController();
       controllerRef.current = controller;
+      answerRef.current = { id: answer.id, service: current.service };
       try {
         let client: Record<string, unknown> | null | undefined = null;
         try {
@@ -139,17 +168,20 @@ export function ServiceChatPanel(props: ServiceChatPanelProps) {
         if (controller.signal.aborted) updateMessage(answer.id, markStopped);
         else updateMessage(answer.id, (m) => ({ ...m, error: "error.network" }));
       } finally {
-        if (controllerRef.current === controller) controllerRef.current = null;
+        if (controllerRef.current === controller) {
+          controllerRef.current = null;
+          answerRef.current = null;
+        }
         setBusy(false);
       }
     },
-    [updateMessage],
+    [commit, updateMessage],
   );
 
   const stop = () => controllerRef.current?.abort();
   const clear = () => {
     controllerRef.current?.abort();
-    setMessages([]);
+    commit([]);
     storeHistory(service, []);
     inputRef.current?.focus();
   };

@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
+import { Plugin } from "@tiptap/pm/state";
+import { yXmlFragmentToProsemirror } from "@tiptap/y-tiptap";
 import { editorText } from "../contentJson";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { documentContext } from "./documentContext";
-import { applyDocsEdit, isDocsEditAction, type DocsEditAction } from "./docsEdit";
+import { applyDocsEdit, isDocsEditAction, MAX_EDIT_DEPTH, type DocsEditAction } from "./docsEdit";
 import { documentToMarkdown } from "./documentToMarkdown";
 import { plainTextWithPositions } from "./plainTextWithPositions";
 
@@ -354,6 +356,51 @@ describe("applyDocsEdit", () => {
       ok: false,
       reason: "invalid",
     });
+  });
+
+  /** Node JSON `levels` deep: blockquotes around a paragraph around its text. */
+  const quotes = (levels: number): JSONContent => {
+    let node = p("deep");
+    for (let i = 2; i < levels; i++) node = { type: "blockquote", content: [node] };
+    return node;
+  };
+  const sharedMatches = (he: HeadlessEditor) =>
+    yXmlFragmentToProsemirror(he.editor.schema, he.ydoc.getXmlFragment("default")).eq(
+      he.editor.state.doc,
+    );
+
+  it.each([
+    [MAX_EDIT_DEPTH, { ok: true }],
+    [MAX_EDIT_DEPTH + 1, { ok: false, reason: "invalid" }],
+    [2_500, { ok: false, reason: "invalid" }],
+    [20_000, { ok: false, reason: "invalid" }],
+  ])("node JSON %i levels deep answers %j, and the shared document agrees", (levels, answer) => {
+    const he = editorWith([p("top")]);
+    const before = he.editor.state.doc;
+    const ops = [{ kind: "insert", position: "end", blocks: [quotes(levels)] }];
+    expect(applyDocsEdit(he.editor, edit(...ops))).toEqual(answer);
+    if (!answer.ok) expect(he.editor.state.doc).toBe(before);
+    expect(sharedMatches(he)).toBe(true);
+  });
+
+  it("a change the view fails on part way is put back, and the answer says nothing changed", () => {
+    const he = editorWith([p("calm")]);
+    // A plugin view that fails once the new state is in the view and the shared document.
+    he.editor.registerPlugin(
+      new Plugin({
+        view: () => ({
+          update(view) {
+            if (view.state.doc.textContent.includes("fails")) throw new Error("view failed");
+          },
+        }),
+      }),
+    );
+    const before = he.editor.getJSON();
+    const ops = [{ kind: "insert", position: "end", blocks: [p("this fails")] }];
+    expect(applyDocsEdit(he.editor, edit(...ops))).toEqual({ ok: false, reason: "invalid" });
+    expect(he.editor.getJSON()).toEqual(before);
+    expect(sharedMatches(he)).toBe(true);
+    expect(he.editor.view.dom.textContent).toBe("calm");
   });
 
   it("one undo takes back the whole change and only it", () => {

@@ -9,6 +9,13 @@ import { plainTextWithPositions } from "./plainTextWithPositions";
 
 export type DocsEditReason = "notOpen" | "readOnly" | "notFound" | "invalid";
 
+/**
+ * The deepest node JSON an edit may bring, in node levels. Far below what the editor can draw and
+ * what the stored JSON may nest (every node level costs the store two of its 1,000 levels), and
+ * far above what any document needs: thousands of levels make the editor itself fail part way.
+ */
+export const MAX_EDIT_DEPTH = 100;
+
 export type DocsEditResult = { ok: true } | { ok: false; reason: DocsEditReason };
 
 export interface DocsEditAction {
@@ -54,13 +61,32 @@ export function applyDocsEdit(editor: Editor, action: DocsEditAction): DocsEditR
   try {
     editor.view.dispatch(tr);
   } catch {
-    // A view that refuses the change (one being torn down, say) has not taken it.
-    return { ok: false, reason: "invalid" };
+    return putBack(editor, before, tr.doc);
   } finally {
     undoManager?.stopCapturing();
   }
   scrollToChange(editor, Math.min(changedAt + 1, editor.state.doc.content.size));
   return { ok: true };
+}
+
+/**
+ * After a dispatch that failed part way: the view may have taken the new state before a part of
+ * it failed (and the shared document some of it), so the document goes back to what it was, and
+ * the answer says what the document now holds.
+ */
+function putBack(editor: Editor, before: Node, changed: Node): DocsEditResult {
+  if (!editor.state.doc.eq(before)) {
+    try {
+      const { tr } = editor.state;
+      editor.view.dispatch(
+        tr.replaceWith(0, tr.doc.content.size, before.content).setMeta("addToHistory", false),
+      );
+    } catch {
+      // What the document holds now is answered below.
+    }
+  }
+  const holds = editor.state.doc;
+  return !holds.eq(before) && holds.eq(changed) ? { ok: true } : { ok: false, reason: "invalid" };
 }
 
 function applyOperation(tr: Transaction, schema: Schema, value: unknown): void {
@@ -135,11 +161,12 @@ function insertBlocks(tr: Transaction, schema: Schema, op: Operation): void {
 }
 
 /**
- * Node JSON from the service as schema nodes, with the same address and style checks as any other
- * content that reaches the document; anything the schema refuses makes the action invalid.
+ * Node JSON from the service as schema nodes, with the same attribute checks as any other content
+ * that reaches the document; anything too deep or refused by the schema makes the action invalid.
  */
 function nodesOf(schema: Schema, value: unknown): Node[] {
   if (!Array.isArray(value) || value.length === 0) throw new EditRefused("invalid");
+  if (nestsDeeperThan(value, MAX_EDIT_DEPTH)) throw new EditRefused("invalid");
   const checked = sanitizeContentJson({ type: "doc", content: value as JSONContent[] }).content;
   if (!checked || checked.length === 0) throw new EditRefused("invalid");
   try {
@@ -151,6 +178,19 @@ function nodesOf(schema: Schema, value: unknown): Node[] {
   } catch {
     throw new EditRefused("invalid");
   }
+}
+
+/** Whether node JSON nests more than `limit` levels, found without a stack as deep as it. */
+function nestsDeeperThan(nodes: unknown[], limit: number): boolean {
+  const pending: [node: unknown, level: number][] = nodes.map((node) => [node, 1]);
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [node, level] = next;
+    if (level > limit) return true;
+    const content =
+      typeof node === "object" && node !== null ? (node as JSONContent).content : null;
+    if (Array.isArray(content)) for (const child of content) pending.push([child, level + 1]);
+  }
+  return false;
 }
 
 function scrollToChange(editor: Editor, pos: number): void {

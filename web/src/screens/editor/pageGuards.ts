@@ -2,11 +2,19 @@
 import { useEffect } from "react";
 import type { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 
-/** Keeps the document title at `title`, putting it back whenever anything else changes it. */
+/**
+ * Keeps the document title at `title`, putting it back whenever anything else changes it. The
+ * browser reads the title back with its blanks collapsed ("Q3  report" as "Q3 report"), so what
+ * is compared is what it read back after this hook's own write: the write wakes the observer, and
+ * must not look like a change to put back.
+ */
 export function useDocumentTitle(title: string): void {
   useEffect(() => {
+    let shown: string | null = null;
     const keep = () => {
-      if (document.title !== title) document.title = title;
+      if (document.title === shown) return;
+      document.title = title;
+      shown = document.title;
     };
     keep();
     const observer = new MutationObserver(keep);

@@ -27,6 +27,11 @@ export function isLocalEdit(transaction: Transaction): boolean {
 export interface Snapshots {
   /** Saves when something is unsaved; resolves when the call is over, whatever its outcome. */
   saveSnapshot(): Promise<void>;
+  /**
+   * Saves the current content, unsaved or not, for a step that must not go on without it: rejects
+   * with the failure (the content then stays unsaved, so the next trigger tries again).
+   */
+  storeSnapshot(): Promise<void>;
   /** Counts the current content as unsaved, so the next save stores it. */
   markUnsaved(): void;
 }
@@ -43,7 +48,7 @@ export function useSnapshots(
   const latest = useRef({ editor, documentId, api, provider, onSaved });
   latest.current = { editor, documentId, api, provider, onSaved };
 
-  const saveSnapshot = useCallback(async () => {
+  const storeSnapshot = useCallback(async () => {
     const {
       editor: current,
       documentId: id,
@@ -51,14 +56,14 @@ export function useSnapshots(
       provider: sync,
       onSaved: saved,
     } = latest.current;
-    if (!current || current.isDestroyed || !unsaved.current) return;
+    if (!current || current.isDestroyed) return;
     unsaved.current = false;
     clearTimeout(timer.current);
     // Taken now: once the store holds what is pending now, it holds all of this content.
     const body = { contentJson: editorContentJson(current), plainText: editorText(current, "\n") };
     if (!(sync.isStored || (await sync.settle()))) {
       unsaved.current = true;
-      return;
+      throw new Error("the store has not taken the latest changes");
     }
     try {
       const answer = (await call(documentApiPath(id, "snapshot"), {
@@ -66,10 +71,16 @@ export function useSnapshots(
         body,
       })) as { savedAt?: unknown } | null;
       if (typeof answer?.savedAt === "string") saved(answer.savedAt);
-    } catch {
+    } catch (error) {
       unsaved.current = true;
+      throw error;
     }
   }, []);
+
+  const saveSnapshot = useCallback(async () => {
+    if (!unsaved.current) return;
+    await storeSnapshot().catch(() => {});
+  }, [storeSnapshot]);
 
   const markUnsaved = useCallback(() => {
     unsaved.current = true;
@@ -104,5 +115,5 @@ export function useSnapshots(
     };
   }, [saveSnapshot]);
 
-  return { saveSnapshot, markUnsaved };
+  return { saveSnapshot, storeSnapshot, markUnsaved };
 }

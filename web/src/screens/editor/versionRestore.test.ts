@@ -4,36 +4,49 @@ import { DICTIONARIES } from "../../lib/i18n/dictionaries";
 import { makeTranslate } from "../../lib/i18n/translate";
 import { headlessEditor, type HeadlessEditor } from "../../editor/testing/headlessEditor";
 import type { ApiCall } from "../../sync/apiCall";
+import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
+import * as Y from "yjs";
+import { cleanup, renderHook } from "../../test/render";
+import { useSnapshots } from "./useSnapshots";
 import { restoreVersionContent, type RestoreContext } from "./versionRestore";
 
 const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
 let open: HeadlessEditor | undefined;
-afterEach(() => open?.destroy());
+afterEach(async () => {
+  await cleanup();
+  open?.destroy();
+});
 
-function setUp(failVersions = false) {
+/** The restore with the page's real snapshot saves, against a service that fails one route. */
+async function setUp(failing: "snapshot" | "versions" | null = null) {
   open = headlessEditor();
   const editor = open.editor;
   editor.commands.setContent("<p>current text</p>");
   const steps: string[] = [];
-  let unsaved = false;
   const api: ApiCall = async (path, options) => {
-    if (path.endsWith("/versions")) {
-      if (failVersions) throw new ApiError("x", 500, "INTERNAL_ERROR");
-      steps.push(`version ${(options?.body as { name: string }).name}`);
-    }
+    const route = path.slice(path.lastIndexOf("/") + 1);
+    if (route === failing) throw new ApiError("Service unavailable", 503, "UNAVAILABLE");
+    const body = options?.body as { name?: string; plainText?: string };
+    steps.push(route === "versions" ? `version ${body.name}` : `snapshot ${body.plainText}`);
     return {};
   };
+  // Nothing is pending in it, so every snapshot may go on at once.
+  const sync = new DocumentSyncProvider(new Y.Doc(), {
+    documentId: "loc_1",
+    api,
+    onStatus: () => {},
+    onMeta: () => {},
+    onGone: () => {},
+    onRefused: () => {},
+    onStale: () => {},
+  });
+  const snapshots = await renderHook(() => useSnapshots(editor, "loc_1", api, sync, () => {}));
   const context: RestoreContext = {
     editor,
     api,
     documentId: "loc_1",
     t,
-    markUnsaved: () => (unsaved = true),
-    saveSnapshot: async () => {
-      if (!unsaved) return;
-      unsaved = false;
-      steps.push(`snapshot ${editor.getText()}`);
-    },
+    ...snapshots.current(),
     flush: () => steps.push("flush"),
   };
   return { editor, steps, context };
@@ -52,7 +65,7 @@ const version = {
 };
 
 it("stores the current state under a named version, then the restored one, and flushes", async () => {
-  const { editor, steps, context } = setUp();
+  const { editor, steps, context } = await setUp();
   await restoreVersionContent(context, version, "March 3, 10:00");
   expect(steps).toEqual([
     "snapshot current text",
@@ -64,15 +77,19 @@ it("stores the current state under a named version, then the restored one, and f
 });
 
 it("cuts the version name to 100 characters", async () => {
-  const { steps, context } = setUp();
+  const { steps, context } = await setUp();
   await restoreVersionContent(context, version, "x".repeat(200));
   const name = steps[1]!.slice("version ".length);
   expect([...name]).toHaveLength(100);
   expect(name.startsWith("Before restore (xxx")).toBe(true);
 });
 
-it("leaves the content alone when the named version cannot be made", async () => {
-  const { editor, context } = setUp(true);
-  await expect(restoreVersionContent(context, version, "label")).rejects.toBeInstanceOf(ApiError);
-  expect(editor.getText()).toBe("current text");
-});
+it.each(["snapshot", "versions"] as const)(
+  "goes no further and leaves the content alone when the %s call fails",
+  async (failing) => {
+    const { editor, steps, context } = await setUp(failing);
+    await expect(restoreVersionContent(context, version, "label")).rejects.toBeInstanceOf(ApiError);
+    expect(editor.getText()).toBe("current text");
+    expect(steps).toEqual(failing === "snapshot" ? [] : ["snapshot current text"]);
+  },
+);

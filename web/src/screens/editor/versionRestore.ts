@@ -1,5 +1,6 @@
 // Restoring a version's content into the open document. The state before it is stored first,
-// under a named version, so the restore can itself be undone from the history.
+// under a named version, so the restore can itself be undone from the history; without that, the
+// restore does not happen.
 import type { Editor, JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../../editor/contentJson";
 import type { Translate } from "../../lib/i18n/translate";
@@ -26,8 +27,8 @@ export async function restoreVersionContent(
   label: string,
 ): Promise<void> {
   const { editor, api, documentId, t } = context;
-  context.markUnsaved();
-  await context.saveSnapshot();
+  // The named version takes the stored content: the latest edits must be in it first.
+  await context.storeSnapshot();
   const name = cutCharacters(t("editor.beforeRestore", { label }), VERSION_NAME_LIMIT);
   await api(documentApiPath(documentId, "versions"), {
     method: "POST",

@@ -4,7 +4,7 @@ import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from "y-protocols/awareness";
 import * as Y from "yjs";
-import { requestLinkPrompt } from "../../../editor/promptRequest";
+import { requestImagePrompt, requestLinkPrompt } from "../../../editor/promptRequest";
 import { normalizePromptUrl } from "../../../editor/promptUrl";
 import { headlessEditor, type HeadlessEditor } from "../../../editor/testing/headlessEditor";
 import { LocaleProvider } from "../../../providers/LocaleProvider";
@@ -234,6 +234,7 @@ describe("normalizePromptUrl", () => {
     ["  https://example.com/a b  ", "link", "https://example.com/a%20b"],
     ["example.com/a b", "image", "https://example.com/a%20b"],
     ["HTTP://Example.com/x", "link", "http://example.com/x"],
+    ["HTTP://Example.com/a.png", "image", "https://example.com/a.png"],
     ["", "link", null],
     ["   ", "image", null],
     ["javascript:alert(1)", "link", null],
@@ -290,6 +291,31 @@ describe("the link prompt", () => {
       text: "old",
       marks: [{ type: "link", attrs: { href: "https://new.example/" } }],
     });
+  });
+});
+
+describe("the image prompt", () => {
+  it("inserts an http image over https, and shows its alt text when it does not load", async () => {
+    const editor = editorWith("<p>Start</p>");
+    select(editor, 6);
+    const rendered = await render(page(h(LinkImagePrompt)));
+    await settle(() => requestImagePrompt(editor));
+    const dialog = rendered.container.ownerDocument.querySelector("[role=dialog]")!;
+    const [url, alt] = [...dialog.querySelectorAll("input")] as HTMLInputElement[];
+    await settle(() => setInputValue(url!, "http://example.com/chart.png"));
+    await settle(() => setInputValue(alt!, "Sales chart"));
+    await settle(() => (dialog.querySelector("form") as HTMLFormElement).requestSubmit());
+    const image = editor.getJSON().content?.find((node) => node.type === "image");
+    expect(image?.attrs).toMatchObject({
+      src: "https://example.com/chart.png",
+      alt: "Sales chart",
+    });
+
+    const drawn = editor.view.dom.querySelector("img")!;
+    expect(drawn.getAttribute("src")).toBe("https://example.com/chart.png");
+    await settle(() => drawn.dispatchEvent(new Event("error")));
+    expect(editor.view.dom.querySelector("img")).toBeNull();
+    expect(editor.view.dom.querySelector(".doc-image-missing")?.textContent).toBe("Sales chart");
   });
 });
 
