@@ -23,6 +23,12 @@ export const GuardedLink = Link.extend({
       },
     };
   },
+
+  // A link ends where it was made: what is typed right after it (the sentence's period, the
+  // next word) is plain text. The library lets links grow at their end while autolinking is on.
+  inclusive() {
+    return false;
+  },
 });
 
 export const GuardedImage = Image.extend({
