@@ -374,6 +374,20 @@ describe("the page's actions", () => {
     );
   });
 
+  it("Escape in the slash menu closes only the menu, not focus mode", async () => {
+    const page = await open(LOCAL);
+    const editor = page.editor()!;
+    const focused = () => page.container.querySelector("#main-content.focus-mode") !== null;
+    await settle(() => keyDown(window, ".", { ctrlKey: true }));
+    await settle(() => editor.chain().focus().insertContent("/").run());
+    expect(document.getElementById("docs-slash-menu")).not.toBeNull();
+    await settle(() => keyDown(editor.view.dom, "Escape"));
+    expect(document.getElementById("docs-slash-menu")).toBeNull();
+    expect(focused()).toBe(true);
+    await settle(() => keyDown(editor.view.dom, "Escape"));
+    expect(focused()).toBe(false);
+  });
+
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
     await settle(() => page.editor()!.commands.insertContent("pending"));
