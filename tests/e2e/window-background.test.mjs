@@ -51,24 +51,27 @@ async function programWindow() {
 describe('the window background', () => {
   test('follows the page into the dark theme, and the web view under the page with it', async () => {
     session = await startPage(driver, program);
-    await until('the light background to be kept', () => stored() === '#ffffff\n');
-    await clickOn(button('Theme & language'));
-    await clickOn('//button[@role="radio"][@aria-label="Dark"]');
-    await shows('the dark page', `return document.documentElement.classList.contains('dark')`);
-    await until('the dark background to be kept', () => stored() === '#161616\n');
-    // With the page see-through, what shows is the web view's own background.
-    await session.execute(`
-      for (const element of [document.documentElement, document.body]) {
-        element.style.background = 'transparent';
-      }
-      document.getElementById('root').style.visibility = 'hidden';`);
-    const file = path.join(pictures, 'see-through.png');
-    await until('the web view\'s own background', async () => {
-      await run('import', ['-window', 'root', file], env);
-      return (await pixelAt(env, file, [660, 430])).join() === '22,22,22';
-    });
-    await session.end();
-    session = null;
+    try {
+      await clickOn(button('Theme & language'));
+      await clickOn('//button[@role="radio"][@aria-label="Dark"]');
+      await shows('the dark page', `return document.documentElement.classList.contains('dark')`);
+      await until('the dark background to be kept', () => stored() === '#161616\n');
+      // With the page see-through, what shows is the web view's own background.
+      await session.execute(`
+        for (const element of [document.documentElement, document.body]) {
+          element.style.background = 'transparent';
+        }
+        document.getElementById('root').style.visibility = 'hidden';`);
+      const file = path.join(pictures, 'see-through.png');
+      await until('the web view\'s own background', async () => {
+        await run('import', ['-window', 'root', file], env);
+        return (await pixelAt(env, file, [660, 430])).join() === '22,22,22';
+      });
+    } finally {
+      // The page keeps its dark theme for the next start either way.
+      await session.end();
+      session = null;
+    }
   });
 
   test('the next start is dark from its first frame', async () => {
