@@ -9,7 +9,7 @@ import { HashLocationProvider } from "../../providers/HashLocationProvider";
 import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
-import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
+import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
@@ -76,6 +76,10 @@ function buttonNamed(container: HTMLElement, name: string): HTMLButtonElement {
 async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
+
+// The editor holds the caret from the start, so a change moves the caret too and goes out with
+// the new presence: the sync after a change comes twice the debounce later.
+const CHANGE_SENT_MS = 2 * SYNC_DEBOUNCE_MS;
 
 beforeEach(() => {
   vi.useFakeTimers({
@@ -394,7 +398,7 @@ describe("the page's actions", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     const later = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(later);
     expect(later.defaultPrevented).toBe(false);
@@ -476,7 +480,7 @@ describe("refused edits", () => {
     await wait(0);
     local.store.trash(LOCAL);
     await settle(() => page.editor()!.commands.insertContent("never stored"));
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
     );
@@ -503,7 +507,7 @@ describe("changes the store cannot take", () => {
     await wait(0);
     local.fail("POST", `documents/${LOCAL}/sync`, new ApiError("x", 413, "PAYLOAD_TOO_LARGE"));
     await settle(() => page.editor()!.commands.insertContent("too much"));
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent).toContain(message);
     expect(page.container.textContent).toContain("Couldn't save · retrying");
