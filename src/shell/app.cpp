@@ -17,6 +17,7 @@
 #include "shell/paths.h"
 #include "shell/shell_commands.h"
 #include "shell/web_view.h"
+#include "shell/window_background.h"
 #include "shell/window_state.h"
 #include "util/fatal.h"
 
@@ -53,6 +54,7 @@ struct App::Impl {
   WebViewParts web;
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<Downloads> downloads;
+  std::unique_ptr<WindowBackground> background;
   WindowState geometry;  // the last size and position outside maximised and fullscreen
   bool asking = false;   // the page was asked whether the window may close, and has not said
   guint answer_timer = 0;
@@ -69,6 +71,7 @@ struct App::Impl {
   void begin_close();
   void finish_close();
   std::string state_file() const;
+  std::string background_file() const;
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -157,6 +160,11 @@ std::string App::Impl::state_file() const {
   return dir.ok() ? *dir + "/" + window_state->file_name : std::string();
 }
 
+std::string App::Impl::background_file() const {
+  Result<std::string> dir = app_config_dir(context.identifier);
+  return dir.ok() ? *dir + "/" + kWindowBackgroundFileName : std::string();
+}
+
 void App::Impl::create_window() {
   const WindowConfig& w = context.window;
   // Without a home directory the setup hook fails the start right after; the web view's own
@@ -197,6 +205,9 @@ void App::Impl::create_window() {
     gtk_window_set_default_icon(icon.get());
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web.view));
+  // Before the window is first shown, so that its first frame is already in the page's colours.
+  background = std::make_unique<WindowBackground>(window, web.view, background_file(),
+                                                  desktop_prefers_dark());
 
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Impl* self) {
                      self->request_close();

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "shell/glib_handles.h"
 #include "util/handle.h"
 
 namespace qv {
@@ -98,6 +99,15 @@ int prefer_dark_for_portal_value(unsigned value) {
   if (value == 1) return 1;
   if (value == 2) return 0;
   return -1;
+}
+
+bool desktop_prefers_dark() {
+  gboolean prefer_dark = FALSE;
+  char* theme = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &theme, nullptr);
+  GCharPtr theme_name(theme);
+  return prefer_dark || (theme_name && g_str_has_suffix(theme_name.get(), "-dark"));
 }
 
 void follow_desktop_color_scheme() {

@@ -14,4 +14,8 @@ int prefer_dark_for_portal_value(unsigned value);
 
 void follow_desktop_color_scheme();
 
+// Whether the page's prefers-color-scheme query matches dark now: GTK's settings as
+// follow_desktop_color_scheme left them (gtk-application-prefer-dark-theme, a "-dark" theme).
+bool desktop_prefers_dark();
+
 }  // namespace qv

@@ -1,20 +1,14 @@
 #include "shell/window_state.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "shell/config_file.h"
 #include "util/json.h"
 
 namespace qv {
 namespace {
 
 Json read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Json::object();
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<Json> parsed = parse_json(text.str());
+  std::optional<std::string> text = read_config_file(path);
+  std::optional<Json> parsed = text ? parse_json(*text) : std::nullopt;
   return parsed && parsed->is_object() ? *parsed : Json::object();
 }
 
@@ -56,18 +50,7 @@ bool save_window_state(const std::string& path, const std::string& label, const 
                     {"visible", s.visible},
                     {"decorated", s.decorated},
                     {"fullscreen", s.fullscreen}};
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  // Written beside and renamed over, so a crash never leaves half a file.
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << dump_json(all);
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temp, path, ec);
-  return !ec;
+  return write_config_file(path, dump_json(all));
 }
 
 }  // namespace qv

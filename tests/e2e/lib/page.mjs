@@ -73,3 +73,11 @@ async function picture(session, env, file) {
     await new Promise((r) => setTimeout(r, 250));
   }
 }
+
+// The colour of the screen at a point of a picture, as [r, g, b].
+export async function pixelAt(env, file, [x, y]) {
+  const p = `p{${Math.round(x)},${Math.round(y)}}`;
+  const text = await run('convert', [file, '-format',
+    `%[fx:int(255*${p}.r)],%[fx:int(255*${p}.g)],%[fx:int(255*${p}.b)]`, 'info:'], env);
+  return text.trim().split(',').map(Number);
+}

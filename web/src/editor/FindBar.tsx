@@ -60,13 +60,26 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
     [editor],
   );
 
+  // The bar goes with its focused field: the keyboard goes back to the document, so that the
+  // keys the user presses next (Ctrl+Z after a replace) reach the editor, not the page body.
+  const close = () => {
+    editor.view.focus();
+    onClose();
+  };
+
+  // A replace that leaves no match disables the button that had the focus, and a disabled
+  // button drops it to the page body: the term field takes it instead.
+  const afterReplace = () => {
+    if (editor.storage.searchHighlight.matches.length === 0) termField.current?.focus();
+  };
+
   const onTermKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       event.preventDefault();
       moveSearchMatch(editor, event.shiftKey ? -1 : 1);
     } else if (event.key === "Escape") {
       event.preventDefault();
-      onClose();
+      close();
     }
   };
 
@@ -104,7 +117,7 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
         <IconButton
           label={t("common.close")}
           icon={<X size={16} aria-hidden="true" />}
-          onClick={onClose}
+          onClick={close}
         />
       </div>
       {replacing ? (
@@ -115,7 +128,7 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
             onKeyDown={(event) => {
               if (event.key !== "Escape") return;
               event.preventDefault();
-              onClose();
+              close();
             }}
             aria-label={t("find.replaceWith")}
             placeholder={t("find.replaceWith")}
@@ -125,7 +138,10 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
             type="button"
             className={buttonStyles.secondary}
             disabled={count === 0}
-            onClick={() => replaceCurrentMatch(editor, replacement)}
+            onClick={() => {
+              replaceCurrentMatch(editor, replacement);
+              afterReplace();
+            }}
           >
             {t("find.replace")}
           </button>
@@ -133,9 +149,10 @@ export function FindBar({ editor, mode, canReplace, onModeChange, onClose }: Fin
             type="button"
             className={buttonStyles.secondary}
             disabled={count === 0}
-            onClick={() =>
-              toast(t("find.replaced", { count: replaceAllMatches(editor, replacement) }))
-            }
+            onClick={() => {
+              toast(t("find.replaced", { count: replaceAllMatches(editor, replacement) }));
+              afterReplace();
+            }}
           >
             {t("find.replaceAll")}
           </button>

@@ -140,6 +140,8 @@ export function SlashMenu({ editor }: { editor: Editor }) {
           choose(highlight);
           return true;
         case "Escape":
+          // Only the menu closes: the key goes no further (the page would leave focus mode).
+          event.stopPropagation();
           dismissedKey.current = keyOf(menu.query);
           setMenu(null);
           return true;

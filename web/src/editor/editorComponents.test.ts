@@ -106,6 +106,19 @@ describe("FindBar", () => {
     expect(writer.button("Replace")!.disabled).toBe(true);
   });
 
+  it("keeps the keyboard after the last match is replaced and gives it to the editor on close", async () => {
+    const editor = editorWith("<p>a b a b</p>");
+    const bar = await renderBar(editor, { mode: "replace" });
+    await settle(() => setInputValue(bar.term, "a"));
+    bar.button("Replace all")!.focus();
+    await settle(() => click(bar.button("Replace all")!));
+    expect(bar.button("Replace all")!.disabled).toBe(true);
+    expect(document.activeElement).toBe(bar.term);
+    await settle(() => keyDown(bar.term, "Escape"));
+    expect(bar.onClose).toHaveBeenCalledTimes(1);
+    expect(editor.isFocused).toBe(true);
+  });
+
   it("match case narrows the matches, and closing clears the highlighting", async () => {
     const editor = editorWith("<p>Word word WORD</p>");
     const bar = await renderBar(editor);

@@ -82,7 +82,13 @@ function guardedMark<Options, Storage>(base: Mark<Options, Storage>): Mark<Optio
   });
 }
 
-export const GuardedLink = guardedMark(Link);
+// A link ends where it was made: what is typed right after it (the sentence's period, the next
+// word) is plain text. The library lets links grow at their end while autolinking is on.
+export const GuardedLink = guardedMark(Link).extend({
+  inclusive() {
+    return false;
+  },
+});
 export const GuardedHeading = guardedNode(Heading);
 export const GuardedCodeBlock = guardedNode(CodeBlock);
 export const GuardedOrderedList = guardedNode(OrderedList);

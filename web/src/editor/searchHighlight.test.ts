@@ -79,6 +79,17 @@ describe("findSearchMatches", () => {
         [4, 5],
       ],
     ],
+    // Final "ς" and "σ" are one letter: capitals, small letters and either sigma find each other.
+    ...["ΣΟΦΟΣ", "σοφος", "σοφοσ"].map((term) => [
+      `fold Greek "${term}" as the text folds`,
+      [[text("ΣΟΦΟΣ σοφος")]],
+      term,
+      false,
+      [
+        [1, 6],
+        [7, 12],
+      ],
+    ]),
     ["find nothing for an empty term", [[text("anything")]], "", false, []],
   ])("matches %s", (_, paragraphs, term, caseSensitive, expected) => {
     const h = editorWith(...(paragraphs as JSONContent[][]));

@@ -29,6 +29,17 @@ declare module "@tiptap/core" {
 }
 
 /**
+ * One character in lower case, alone: the term and the text go through this same fold, so text
+ * equal to the term always matches it. Lower-casing a whole word would treat a Greek capital
+ * sigma at a word's end as final "ς" and every other as "σ"; the two forms of the one letter
+ * fold alike here, so "ΣΟΦΟΣ" and "σοφος" find each other.
+ */
+function foldCase(char: string): string {
+  const lower = char.toLocaleLowerCase();
+  return lower === "ς" ? "σ" : lower;
+}
+
+/**
  * Every occurrence of the term inside one text block, never overlapping and never across blocks.
  * Hard breaks and other inline leaves add no characters, so a match may span them.
  */
@@ -38,7 +49,9 @@ export function findSearchMatches(
   caseSensitive: boolean,
 ): SearchMatch[] {
   if (term === "") return [];
-  const needle = caseSensitive ? term : term.toLocaleLowerCase();
+  const fold = caseSensitive ? (char: string) => char : foldCase;
+  let needle = "";
+  for (const char of term) needle += fold(char);
   const matches: SearchMatch[] = [];
   doc.descendants((node, pos) => {
     if (!node.isTextblock) return true;
@@ -52,7 +65,7 @@ export function findSearchMatches(
       let index = 0;
       for (const char of child.text ?? "") {
         const start = pos + 1 + offset + index;
-        const folded = caseSensitive ? char : char.toLocaleLowerCase();
+        const folded = fold(char);
         for (let unit = 0; unit < folded.length; unit++) {
           starts.push(start);
           ends.push(start + char.length);
@@ -126,6 +139,11 @@ function selectCurrent(editor: Editor): void {
     TextSelection.create(editor.state.doc, match.from, match.to),
   );
   editor.view.dispatch(tr.scrollIntoView());
+  // The editor scrolls only to a selection it shows itself, and while the find field has the
+  // focus it shows none: the current match is brought into view here. Its scroll margin (the
+  // style sheet's) keeps it clear of the find bar over the top of the scrolling area.
+  const shown = editor.view.dom.querySelector(".doc-search-match.is-current");
+  shown?.scrollIntoView({ block: "nearest", inline: "nearest" });
 }
 
 /** Stores the term and the case option, highlights the matches and selects the first one. */

@@ -71,6 +71,25 @@ describe("ThemeProvider", () => {
     expect(theme.current().resolved).toBe("dark");
   });
 
+  it("announces the page's background as its theme colour whenever the theme changes", async () => {
+    const style = document.createElement("style");
+    style.textContent =
+      "body { background-color: rgb(255, 255, 255) } .dark body { background-color: rgb(22, 22, 22) }";
+    document.head.append(style);
+    const themeColor = () =>
+      document.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]')?.content;
+    try {
+      fakeDesktop(false);
+      const theme = await renderHook(useTheme, wrap);
+      expect(themeColor()).toBe("rgb(255, 255, 255)");
+      await settle(() => theme.current().setPreference("dark"));
+      expect(themeColor()).toBe("rgb(22, 22, 22)");
+      expect(document.head.querySelectorAll('meta[name="theme-color"]')).toHaveLength(1);
+    } finally {
+      style.remove();
+    }
+  });
+
   it("reads unreadable storage as no choice", async () => {
     fakeDesktop(true);
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {

@@ -32,6 +32,20 @@ export function applyTheme(resolved: ResolvedTheme, root: HTMLElement = document
   root.style.colorScheme = resolved;
 }
 
+/**
+ * Tells the window the page's background as its theme colour (the "theme-color" meta element):
+ * the window keeps it and starts in it next time, before the page has drawn anything.
+ */
+function announceBackground(doc: Document = document) {
+  let meta = doc.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]');
+  if (!meta) {
+    meta = doc.createElement("meta");
+    meta.name = "theme-color";
+    doc.head.append(meta);
+  }
+  meta.content = getComputedStyle(doc.body).backgroundColor;
+}
+
 export function ThemeProvider({ children }: { children: ReactNode }) {
   const [preference, setPreferenceState] = useState<ThemePreference>(storedPreference);
   const [systemDark, setSystemDark] = useState(desktopPrefersDark);
@@ -48,7 +62,10 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
   const resolved: ResolvedTheme =
     preference === "dark" || (preference === "system" && systemDark) ? "dark" : "light";
 
-  useEffect(() => applyTheme(resolved), [resolved]);
+  useEffect(() => {
+    applyTheme(resolved);
+    announceBackground();
+  }, [resolved]);
 
   const setPreference = useCallback((next: ThemePreference) => {
     setPreferenceState(next);

@@ -1,5 +1,6 @@
 // The rows of a pop-up panel: items, separators and section labels.
 import type { CSSProperties, ReactNode } from "react";
+import { Check } from "lucide-react";
 import { usePopupKind } from "./popupKind";
 
 export interface MenuItemProps {
@@ -31,6 +32,8 @@ export function MenuItem({
   const inMenu = usePopupKind() === "menu";
   const checkRole = choice ? "menuitemradio" : "menuitemcheckbox";
   const role = inMenu ? (active === undefined ? "menuitem" : checkRole) : undefined;
+  // A check item that is on shows a check mark where an item's icon goes.
+  const mark = role === "menuitemcheckbox" && active ? <Check size={14} /> : icon;
   const tone = danger ? "text-red-600 dark:text-red-400" : "text-ink";
   return (
     <button
@@ -48,7 +51,7 @@ export function MenuItem({
       }`}
     >
       <span className="flex w-4 shrink-0 justify-center text-mid" aria-hidden="true">
-        {icon}
+        {mark}
       </span>
       <span className="min-w-0 flex-1 truncate" style={style}>
         {children}

@@ -106,3 +106,30 @@ describe("PopupMenu", () => {
     expect(panel()).not.toBeNull();
   });
 });
+
+describe("MenuItem", () => {
+  it("a check item shows a check mark while it is on, and only then", async () => {
+    const rendered = await render(
+      h(PopupMenu, {
+        label: "View",
+        trigger: () => "View",
+        children: () => [
+          h(MenuItem, { key: "on", children: "Show outline", active: true }),
+          h(MenuItem, { key: "off", children: "Show comments", active: false }),
+          h(MenuItem, { key: "plain", children: "Word count" }),
+        ],
+      }),
+    );
+    await settle(() => click(rendered.container.querySelector("button")!, { detail: 1 }));
+    const rows = [...rendered.container.querySelectorAll("[role=menu] button")].map((row) => ({
+      name: row.textContent,
+      checked: row.getAttribute("aria-checked"),
+      mark: row.querySelector("svg.lucide-check") !== null,
+    }));
+    expect(rows).toEqual([
+      { name: "Show outline", checked: "true", mark: true },
+      { name: "Show comments", checked: "false", mark: false },
+      { name: "Word count", checked: null, mark: false },
+    ]);
+  });
+});

@@ -9,7 +9,7 @@ import { HashLocationProvider, useHashLocation } from "../../providers/HashLocat
 import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
-import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
+import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
 import { navigateTo } from "../../lib/navigation/hashLocation";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
@@ -100,6 +100,10 @@ function storedText(id: string): string {
 function plainTextOf(body: unknown): string {
   return (body as { plainText: string }).plainText;
 }
+
+// The editor holds the caret from the start, so a change moves the caret too and goes out with
+// the new presence: the sync after a change comes twice the debounce later.
+const CHANGE_SENT_MS = 2 * SYNC_DEBOUNCE_MS;
 
 beforeEach(() => {
   vi.useFakeTimers({
@@ -418,13 +422,27 @@ describe("the page's actions", () => {
     );
   });
 
+  it("Escape in the slash menu closes only the menu, not focus mode", async () => {
+    const page = await open(LOCAL);
+    const editor = page.editor()!;
+    const focused = () => page.container.querySelector("#main-content.focus-mode") !== null;
+    await settle(() => keyDown(window, ".", { ctrlKey: true }));
+    await settle(() => editor.chain().focus().insertContent("/").run());
+    expect(document.getElementById("docs-slash-menu")).not.toBeNull();
+    await settle(() => keyDown(editor.view.dom, "Escape"));
+    expect(document.getElementById("docs-slash-menu")).toBeNull();
+    expect(focused()).toBe(true);
+    await settle(() => keyDown(editor.view.dom, "Escape"));
+    expect(focused()).toBe(false);
+  });
+
   it("asks before leaving while edits have not reached the store", async () => {
     const page = await open(LOCAL);
     await settle(() => page.editor()!.commands.insertContent("pending"));
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     const later = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(later);
     expect(later.defaultPrevented).toBe(false);
@@ -630,7 +648,7 @@ describe("refused edits", () => {
     await wait(0);
     local.store.trash(LOCAL);
     await settle(() => page.editor()!.commands.insertContent("never stored"));
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     expect(page.container.textContent).toContain(
       "This document is in the trash. Restore it to edit.",
     );
@@ -655,9 +673,9 @@ describe("changes the store cannot take", () => {
   it("takes a paste too large for the store back out, says so once and stores what follows", async () => {
     const page = await open(LOCAL);
     await settle(() => page.editor()!.commands.insertContent("Kept"));
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     await settle(() => page.editor()!.commands.insertContent("x".repeat(1_100_000)));
-    await wait(200);
+    await wait(CHANGE_SENT_MS);
     const message = "That change is too large to send at once. Insert images by URL.";
     expect(page.container.textContent!.split(message)).toHaveLength(2);
     expect(page.editor()!.getText()).toBe("Kept");

@@ -3,6 +3,7 @@
 // read the document, the editor and the page's commands from context (openDocument.ts).
 import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
+import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
 import { sanitizeContentJson } from "../../editor/contentJson";
@@ -174,6 +175,19 @@ export const EditorPage = memo(function EditorPage({
     }
     navigator.replace(documentRoute(documentId));
   }, [templateId, editor, editable, t, navigator, documentId]);
+
+  // An editable document opens with the caret at the start of its body (a new one, a template,
+  // a copy), so what the user types first goes into it. Once per editor: later changes of the
+  // editable state leave the focus where the user put it. Focused at once, not on the next frame
+  // as the editor's own focus command does: a frame late, it would take the keyboard back from
+  // whatever the user opened in the meantime (the find bar).
+  const openedEditable = useRef(editable);
+  useEffect(() => {
+    if (!editor || editor.isDestroyed || !openedEditable.current) return;
+    const { view } = editor;
+    view.dispatch(view.state.tr.setSelection(Selection.atStart(view.state.doc)));
+    view.focus();
+  }, [editor]);
 
   const actions = useRef<Record<ShortcutAction, () => void>>(null!);
   actions.current = {

@@ -26,9 +26,10 @@ export function ColorPicker({ label, icon, barColor, colors, onPick }: ColorPick
       trigger={() => (
         <span className="flex flex-col items-center">
           {icon}
+          {/* Ringed in the dark theme, so a dark colour still shows on the dark toolbar. */}
           <span
             aria-hidden="true"
-            className="mt-0.5 h-1 w-4 rounded-sm"
+            className="mt-0.5 h-1 w-4 rounded-sm dark:ring-1 dark:ring-field"
             style={{ background: barColor }}
           />
         </span>

@@ -102,7 +102,8 @@ const LIST_BUTTONS: readonly [string, Toggle, LucideIcon][] = [
 ];
 
 const NO_HIGHLIGHT_BAR = "#fef08a";
-const NO_COLOR_BAR = "#000000";
+// Text without a colour of its own is drawn in the document's ink, which the dark theme lightens.
+const NO_COLOR_BAR = "var(--qv-doc-ink)";
 
 const PICKER_TRIGGER =
   "inline-flex h-8 items-center gap-1 rounded-[10px] px-2 text-[13px] text-ink hover:bg-warm";

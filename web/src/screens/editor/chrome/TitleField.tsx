@@ -46,6 +46,16 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
       aria-label={t("menu.title")}
       readOnly={!editable}
       value={shown}
+      onMouseDown={(event) => {
+        // A click that focuses the field would put the caret where it landed once the mouse
+        // is let go, undoing the selection of the whole title; the field is focused here
+        // instead, so the edit starts with everything selected. Later clicks place the caret.
+        if (!editable || event.button !== 0 || event.currentTarget === document.activeElement) {
+          return;
+        }
+        event.preventDefault();
+        event.currentTarget.focus();
+      }}
       onFocus={(event) => {
         if (!editable) return;
         cancelled.current = false;

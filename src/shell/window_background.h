@@ -1,0 +1,77 @@
+// The colour the window shows before the page has drawn itself. Starting a web view takes a
+// moment in which only the window and the view's own background are on screen; a dark page would
+// first flash white there. So the window and the view are painted in the page's background from
+// the first frame: the colour the page last announced (its theme colour, the "theme-color" meta
+// element), kept in ".window-background" of the configuration directory, or, before the page has
+// ever announced one, its light or dark background as the desktop prefers. While the program
+// runs they follow every colour the page announces, and the file keeps the last one.
+//
+// Thread rules: the file and colour functions are plain; WindowBackground lives on the main
+// thread, where WebKit tells of the page's theme colour.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/glib_handles.h"
+
+namespace qv {
+
+inline constexpr const char* kWindowBackgroundFileName = ".window-background";
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+
+// The page's own backgrounds in its two themes (the surface colour of web/src/styles/tokens.css),
+// for a start before the page has announced one.
+inline constexpr Rgb kLightPageBackground{0xff, 0xff, 0xff};
+inline constexpr Rgb kDarkPageBackground{0x16, 0x16, 0x16};
+
+// "#rrggbb" in lower case, as the file holds it.
+std::string format_rgb(Rgb colour);
+// The colour of "#rrggbb" (either case), surrounding white space allowed; none for anything else.
+std::optional<Rgb> parse_rgb(std::string_view text);
+// An opaque GDK colour as 8-bit channels; none when it is not opaque (no background to paint).
+std::optional<Rgb> opaque_rgb(const GdkRGBA& colour);
+
+// The colour stored in `path`; none when the file is missing or holds anything else.
+std::optional<Rgb> load_window_background(const std::string& path);
+// Stores `colour` in `path` (written beside and renamed over); creates the directory. False when
+// it cannot be written.
+bool save_window_background(const std::string& path, Rgb colour);
+
+// What the window starts in: the stored colour, else the page's background for the desktop's
+// preference.
+Rgb start_background(std::optional<Rgb> stored, bool desktop_prefers_dark);
+
+// Paints `window` and `view` in the start colour at once, then in each colour the page announces,
+// storing it in `path` (an empty path stores nothing).
+class WindowBackground {
+ public:
+  WindowBackground(GtkWidget* window, WebKitWebView* view, std::string path,
+                   bool desktop_prefers_dark);
+  ~WindowBackground();
+  WindowBackground(const WindowBackground&) = delete;
+  WindowBackground& operator=(const WindowBackground&) = delete;
+
+ private:
+  static void on_theme_color(WebKitWebView* view, GParamSpec*, gpointer self);
+  void paint(Rgb colour);
+
+  GObjectPtr<WebKitWebView> view_;  // held, so the handler can be disconnected at any time
+  GObjectPtr<GtkCssProvider> css_;
+  std::string path_;
+  std::optional<Rgb> stored_;
+  gulong handler_ = 0;
+};
+
+}  // namespace qv

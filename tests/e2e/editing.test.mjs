@@ -1,0 +1,318 @@
+// End to end: editing as a user meets it in the real window, keys sent wherever the focus is —
+// find brings the match it stops on into view, the keyboard stays with the find bar or the
+// document after replacing, a new document takes the keyboard, a click in the title selects all
+// of it, text typed after a link stays out of the link, and a task's box sits on its first line.
+// Pictures of the editor (toolbar colours, a code block, a task list, scrollbars, the View menu)
+// in both themes at the smallest and the default window size.
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+
+import {localApi} from './lib/bridge.mjs';
+import {button, driving} from './lib/driving.mjs';
+import {openDocument} from './lib/editor.mjs';
+import {pixelAt, screenshot, startPage, until} from './lib/page.mjs';
+import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {artifacts, endRun, program, testHome} from './lib/run.mjs';
+
+const home = testHome('editing');
+let env;
+let session;
+const {clickOn, typeInto, shows} = driving(() => session);
+
+const CONTROL = '\uE009';
+const SHIFT = '\uE008';
+const ENTER = '\uE007';
+const ESCAPE = '\uE00C';
+const END = '\uE010';
+const LEFT = '\uE012';
+
+before(async () => {
+  env = appEnv(home, await startXvfb());
+  const driver = await startDriver(env);
+  session = await startPage(driver, program);
+  await session.setRect({x: 0, y: 0, width: 1320, height: 860});
+});
+
+after(async () => {
+  if (session) await session.end();
+  endRun(home);
+});
+
+// Types `text` wherever the focus is, as the keyboard does; a character after CONTROL or SHIFT
+// is pressed with that key held.
+async function typeHere(text) {
+  const actions = [];
+  let held = null;
+  for (const value of text) {
+    if (value === CONTROL || value === SHIFT) {
+      held = value;
+      actions.push({type: 'keyDown', value});
+      continue;
+    }
+    actions.push({type: 'keyDown', value}, {type: 'keyUp', value});
+    if (held) {
+      actions.push({type: 'keyUp', value: held});
+      held = null;
+    }
+  }
+  await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keyboard', actions}]});
+  await session.command('DELETE', '/actions');
+}
+
+const editorText = () =>
+  session.execute(`return document.querySelector('.ProseMirror')?.editor.getText() ?? null`);
+const editorJson = () =>
+  session.execute(`return document.querySelector('.ProseMirror').editor.getJSON()`);
+const focusInBody = () => session.execute(
+    `return document.activeElement === document.querySelector('.ProseMirror')`);
+// Opens the find bar with its key and waits for its term field to take the keyboard.
+async function openFind(key) {
+  await typeHere(`${CONTROL}${key}`);
+  await shows('the find field',
+      `return document.activeElement?.getAttribute('aria-label') === 'Text to find'`);
+}
+
+// Opens a new document of that title, once its own editor shows (not the one it replaces).
+async function newDocument(title) {
+  const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
+  await openDocument(session, id);
+  await shows('the document', `return document.getElementById('doc-title')?.value === arguments[0]`,
+      title);
+  return id;
+}
+
+// A document of `paragraphs` set through the editor, as typing would leave it, and then left
+// alone: the next edit is an undo step of its own.
+async function documentOf(title, paragraphs) {
+  const id = await newDocument(title);
+  await session.execute(`
+    const editor = document.querySelector('.ProseMirror').editor;
+    editor.commands.setContent(
+        arguments[0].map((text) => ({type: 'paragraph', content: [{type: 'text', text}]})));
+    editor.state.plugins.map((plugin) => plugin.getState(editor.state))
+        .find((state) => state?.undoManager)?.undoManager.stopCapturing();`,
+  paragraphs);
+  return id;
+}
+
+// Where the current match is drawn, against the scrolling area and the find bar over its top.
+const currentMatch = () => session.execute(`
+  const match = document.querySelector('.doc-search-match.is-current').getBoundingClientRect();
+  const area = document.getElementById('main-content').getBoundingClientRect();
+  const bar = document.querySelector('[role=search]').getBoundingClientRect();
+  return {
+    counter: document.querySelector('[role=search] [aria-live]').textContent,
+    inView: match.top >= bar.bottom && match.bottom <= area.bottom,
+  };`);
+
+describe('find and replace', () => {
+  // Seven "sediment"s, all of them far below the first screen.
+  const report = Array.from({length: 70}, (_, i) =>
+    i % 10 === 9 ? `Layer ${i} holds sediment from the flood.` : `Line ${i} of the survey.`);
+
+  test('brings each match it stops on into view', async () => {
+    await documentOf('Field report', report);
+    await openFind('f');
+    await typeHere('sediment');
+    await until('the first match', async () => (await currentMatch()).counter === '1 / 7');
+    assert.deepEqual(await currentMatch(), {counter: '1 / 7', inView: true});
+    await typeHere(ENTER);
+    await until('the second match', async () => (await currentMatch()).counter === '2 / 7');
+    assert.deepEqual(await currentMatch(), {counter: '2 / 7', inView: true});
+    await clickOn(button('Previous result'));
+    await clickOn(button('Previous result'));
+    await until('the last match', async () => (await currentMatch()).counter === '7 / 7');
+    assert.deepEqual(await currentMatch(), {counter: '7 / 7', inView: true});
+    await typeHere(ESCAPE);
+  });
+
+  test('after Replace all, Escape closes the bar and Ctrl+Z takes the replacing back', async () => {
+    await documentOf('Pets', ['cat and dog', 'one cat', 'no birds']);
+    await openFind('h');
+    await typeHere('cat');
+    await typeInto('//input[@aria-label="Replace with"]', 'lion');
+    await clickOn(button('Replace all'));
+    await until('the replacing',
+        async () => (await editorText()) === 'lion and dog\n\none lion\n\nno birds');
+    await typeHere(ESCAPE);
+    await shows('the bar to close', `return !document.querySelector('[role=search]')`);
+    assert.equal(await focusInBody(), true);
+    await typeHere(`${CONTROL}z`);
+    await until('the undo',
+        async () => (await editorText()) === 'cat and dog\n\none cat\n\nno birds');
+  });
+});
+
+describe('a new document takes the keyboard', () => {
+  const goHome = async () => {
+    await session.execute(`location.hash = '#/'`);
+    await shows('the home page',
+        `return !!document.querySelector('button[title="New document (Ctrl+N)"]')`);
+  };
+  // Each way: where the user is, then what they do there.
+  const ways = [
+    ['from the home page\'s button', goHome,
+      () => clickOn('//button[@title="New document (Ctrl+N)"]')],
+    ['from Ctrl+N on the home page', goHome, () => typeHere(`${CONTROL}n`)],
+    ['from File ▸ New document', () => newDocument('Where it starts'), async () => {
+      await clickOn(button('File'));
+      await clickOn('//button[@role="menuitem"][normalize-space()="New document"]');
+    }],
+    ['from a template', goHome,
+      () => clickOn('//button[.//span[normalize-space()="Meeting notes"]]')],
+  ];
+  for (const [way, prepare, act] of ways) {
+    test(way, async () => {
+      await prepare();
+      // Not the editor the user was in, which shows until the new one replaces it.
+      await session.execute(`window.__previousEditor = document.querySelector('.ProseMirror')`);
+      await act();
+      await until('the new document', () => session.execute(`
+          const editor = document.querySelector('.ProseMirror');
+          return !!editor && editor !== window.__previousEditor;`));
+      await until('the caret in the body', focusInBody);
+      await typeHere('Typed at once');
+      await until('the typing', async () => (await editorText())?.startsWith('Typed at once'));
+    });
+  }
+});
+
+describe('the title and links', () => {
+  test('a click in the title selects it whole, so typing replaces it', async () => {
+    const old = 'A rather long working title for the quarterly survey of the river delta';
+    const id = await newDocument(old);
+    await clickOn('//input[@id="doc-title"]');
+    const selection = await session.execute(`
+      const field = document.getElementById('doc-title');
+      return [field.selectionStart, field.selectionEnd];`);
+    assert.deepEqual(selection, [0, old.length]);
+    await typeHere(`Delta survey${ENTER}`);
+    await until('the rename', async () =>
+      (await localApi(session, 'GET', `documents/${id}`)).data.title === 'Delta survey');
+    assert.equal(await session.execute(`return document.getElementById('doc-title').value`),
+        'Delta survey');
+  });
+
+  test('a period typed right after a link is not part of it', async () => {
+    await newDocument('Links end');
+    await clickOn('//div[contains(@class, "ProseMirror")]');
+    await typeHere('See the survey handbook');
+    await typeHere(`${SHIFT}${LEFT}`.repeat(15));
+    await typeHere(`${CONTROL}k`);
+    await shows('the link prompt',
+        `return document.querySelector('[role=dialog] h2')?.textContent === 'Insert link'`);
+    await typeInto('//div[@role="dialog"]//input[@type="url"]', `example.com/handbook${ENTER}`);
+    await shows('the prompt to close', `return !document.querySelector('[role=dialog]')`);
+    await until('the caret back in the body', focusInBody);
+    await typeHere(`${END}. Then more`);
+    await until('the typing',
+        async () => (await editorText()) === 'See the survey handbook. Then more');
+    const link = {type: 'link', attrs: {href: 'https://example.com/handbook', target: '_blank',
+      rel: 'noopener noreferrer nofollow', class: null, title: null}};
+    assert.deepEqual((await editorJson()).content[0].content, [
+      {type: 'text', text: 'See the '},
+      {type: 'text', text: 'survey handbook', marks: [link]},
+      {type: 'text', text: '. Then more'},
+    ]);
+  });
+});
+
+// The contrast ratio of two colours, as the accessibility guidelines count it.
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+describe('the editor as it is drawn', () => {
+  const sample = {
+    type: 'doc',
+    content: [
+      {type: 'heading', attrs: {level: 1}, content: [{type: 'text', text: 'Sediment survey'}]},
+      {type: 'paragraph', content: [
+        {type: 'text', text: 'Coloured ', marks: [{type: 'textStyle', attrs: {color: '#dc2626'}}]},
+        {type: 'text', text: 'and highlighted',
+          marks: [{type: 'highlight', attrs: {color: '#fef08a'}}]},
+        {type: 'text', text: ' words, and '},
+        {type: 'text', text: 'inline code', marks: [{type: 'code'}]},
+        {type: 'text', text: '.'},
+      ]},
+      {type: 'taskList', content: [
+        {type: 'taskItem', attrs: {checked: true}, content: [
+          {type: 'paragraph', content: [{type: 'text', text: 'Take the core samples'}]}]},
+        {type: 'taskItem', attrs: {checked: false}, content: [
+          {type: 'paragraph', content: [{type: 'text', text: 'Weigh each layer'}]}]},
+      ]},
+      {type: 'codeBlock', attrs: {language: null},
+        content: [{type: 'text', text: 'depth = layers * 0.4\nprint(depth)'}]},
+      ...Array.from({length: 40}, (_, i) => ({type: 'paragraph',
+        content: [{type: 'text', text: `Observation ${i + 1} of the delta.`}]})),
+    ],
+  };
+
+  before(async () => {
+    await newDocument('Sediment survey');
+    await session.execute(
+        `document.querySelector('.ProseMirror').editor.commands.setContent(arguments[0])`, sample);
+  });
+
+  test('a task\'s box sits on the first line of its text', async () => {
+    const offsets = await session.execute(`
+      const items = document.querySelectorAll('.ProseMirror ul[data-type="taskList"] > li');
+      return [...items].map((item) => {
+        const box = item.querySelector('input[type=checkbox]').getBoundingClientRect();
+        const line = item.querySelector('p');
+        const height = parseFloat(getComputedStyle(line).lineHeight);
+        const top = line.getBoundingClientRect().top;
+        return Math.abs((box.top + box.bottom) / 2 - (top + height / 2));
+      });`);
+    assert.equal(offsets.length, 2);
+    for (const offset of offsets) assert.ok(offset <= 1.5, `the box is ${offset} px off its line`);
+  });
+
+  for (const [width, height] of [[960, 620], [1320, 860]]) {
+    test(`pictures at ${width} × ${height}, light and dark`, async () => {
+      await session.setRect({x: 0, y: 0, width, height});
+      await until('the size', async () =>
+        (await session.execute('return innerWidth')) === width);
+      // The caret in words of no colour of their own: the text colour's bar shows the default.
+      await session.execute(`
+        const editor = document.querySelector('.ProseMirror').editor;
+        editor.chain().focus().setTextSelection(45).run();
+        document.getElementById('main-content').scrollTop = 0;`);
+      const file = path.join(artifacts, `editing-${width}.png`);
+      await screenshot(session, env, file, {dark: true});
+      // Pairs of points on either side of a mark that must show on the dark page: the colour
+      // bar on the toolbar, the code block's edge on the page, the scrollbar's thumb on its track.
+      const marks = await session.execute(`
+        const bar = document.querySelector('button[aria-label="Text color"] span[style]')
+            .getBoundingClientRect();
+        const code = document.querySelector('.ProseMirror pre').getBoundingClientRect();
+        const area = document.getElementById('main-content').getBoundingClientRect();
+        const middle = (box) => box.top + box.height / 2;
+        return {
+          'colour bar': [[bar.left + bar.width / 2, middle(bar)],
+            [bar.left + bar.width / 2, bar.bottom + 3]],
+          'code block': [[code.left, middle(code)], [code.left - 6, middle(code)]],
+          'scrollbar': [[area.right - 5, area.top + 30], [area.right - 5, area.bottom - 10]],
+        };`);
+      const dark = file.replace(/\.png$/, '-dark.png');
+      for (const [mark, [on, beside]] of Object.entries(marks)) {
+        const ratio = contrast(await pixelAt(env, dark, on), await pixelAt(env, dark, beside));
+        assert.ok(ratio >= 3, `the ${mark} stands out ${ratio.toFixed(2)}:1 in the dark`);
+      }
+      await clickOn(button('View'));
+      await shows('the View menu', `return !!document.querySelector('[role=menu]')`);
+      await screenshot(session, env, path.join(artifacts, `editing-view-menu-${width}.png`),
+          {dark: true});
+      await typeHere(ESCAPE);
+    });
+  }
+});
