@@ -1,6 +1,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { readFile } from "node:fs/promises";
+import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
@@ -34,6 +35,17 @@ function deflatedJson(): Plugin {
 
 export default defineConfig({
   plugins: [deflatedJson(), react(), tailwindcss()],
+  resolve: {
+    alias: [
+      {
+        // fflate's ES build fills its decoding tables in module code, which the web view's
+        // script engine runs without its compilers: a 32,768-step loop there took a quarter of
+        // the start-up's script evaluation. Its CommonJS build does the same inside a function.
+        find: /^fflate$/,
+        replacement: fileURLToPath(new URL("node_modules/fflate/lib/browser.cjs", import.meta.url)),
+      },
+    ],
+  },
   build: {
     outDir: "../dist",
     emptyOutDir: true,
