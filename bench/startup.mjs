@@ -4,7 +4,7 @@
 // directory under Xvfb through WebKitWebDriver; the medians are reported.
 //
 //   node bench/startup.mjs build/quorvane-docs build/qv-startup-floor [rounds]
-import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {loadavg, tmpdir} from 'node:os';
 import path from 'node:path';
 
@@ -89,6 +89,9 @@ async function measure(binary, display) {
   const session = await Session.start(driver.url, binary);
   const timeline = await session.executeAsync(TIMELINE);
   await new Promise((r) => setTimeout(r, SETTLE_MS));
+  // The marks made since, such as those of the deferred script's loading.
+  timeline.settledMarks = await session.execute(
+      `return Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]))`);
   const memory = treePssMiB(await windowPid(env));
   await session.end();
   driver.stop();
@@ -163,6 +166,15 @@ for (const [name, s] of Object.entries(summary)) {
 for (const [name, list] of Object.entries(results)) {
   console.log(`${name}: from navigation start to first paint (medians of each part)`);
   for (const [part, ms] of split(list)) console.log(`  ${part.padEnd(34)} ${ms.toFixed(1).padStart(7)} ms`);
+}
+const afterPaint = (mark) => median(results.program.map(({timeline: t}) =>
+  (t.settledMarks[mark] ?? NaN) - t.paint));
+console.log(`program: the deferred script requested ${afterPaint('qv:deferred-requested').toFixed(0)} ms ` +
+    `after the first paint, loaded and evaluated ${afterPaint('qv:deferred-loaded').toFixed(0)} ms after it`);
+const assets = path.join(import.meta.dirname, '..', 'dist', 'assets');
+for (const name of readdirSync(assets).filter((n) => n.endsWith('.js'))) {
+  const when = name.startsWith('index-') ? 'before the first paint' : 'after it';
+  console.log(`program: script ${name} ${statSync(path.join(assets, name)).size} bytes, evaluated ${when}`);
 }
 console.log(`ratio    first paint ${(summary.program.firstPaintMs / summary.floor.firstPaintMs).toFixed(2)}x,` +
     ` memory ${(summary.program.memoryMiB / summary.floor.memoryMiB).toFixed(2)}x (target: within 1.2x)` +

@@ -50,8 +50,9 @@ export default defineConfig({
     outDir: "../dist",
     emptyOutDir: true,
     modulePreload: false,
-    // The page is one script embedded in the program and read from memory, never fetched: splitting
-    // it would only add files to the asset table. Its cost is measured by the start-up benchmark.
+    // Two scripts, both embedded in the program and read from memory: the entry bundle with what
+    // the first screen shows, and the deferred one (src/entry/deferred.ts) loaded after the first
+    // paint. Their cost is measured by the start-up benchmark, not by a size limit.
     chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {
