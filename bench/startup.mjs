@@ -4,6 +4,7 @@
 // directory under Xvfb through WebKitWebDriver; the medians are reported.
 //
 //   node bench/startup.mjs build/quorvane-docs build/qv-startup-floor [rounds]
+import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {loadavg, tmpdir} from 'node:os';
 import path from 'node:path';
@@ -57,22 +58,34 @@ function children() {
   return byParent;
 }
 
-// Proportional set size of a process and all its descendants, in MiB.
-function treePssMiB(pid) {
+// The sum of `read(pid)` over a process and all its descendants; a process gone meanwhile counts 0.
+function treeSum(pid, read) {
   const byParent = children();
   let total = 0;
   const stack = [pid];
   while (stack.length) {
     const p = stack.pop();
     try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      total += Number(rollup.match(/^Pss:\s+(\d+) kB/m)[1]);
+      total += read(p);
     } catch {
       // gone meanwhile
     }
     stack.push(...(byParent.get(p) ?? []));
   }
-  return total / 1024;
+  return total;
+}
+
+// Proportional set size, in MiB.
+const pssMiB = (pid) =>
+  Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]) / 1024;
+
+// Processor time used so far (user and system), in milliseconds: the work done, which other work
+// on the machine slows down far less than it does the time from launch.
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
+function cpuMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const [utime, stime] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(11, 13).map(Number);
+  return (utime + stime) * TICK_MS;
 }
 
 async function windowPid(env) {
@@ -88,11 +101,13 @@ async function measure(binary, display) {
   const launched = Date.now();
   const session = await Session.start(driver.url, binary);
   const timeline = await session.executeAsync(TIMELINE);
+  const pid = await windowPid(env);
+  const cpu = treeSum(pid, cpuMs);
   await new Promise((r) => setTimeout(r, SETTLE_MS));
   // The marks made since, such as those of the deferred script's loading.
   timeline.settledMarks = await session.execute(
       `return Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]))`);
-  const memory = treePssMiB(await windowPid(env));
+  const memory = treeSum(pid, pssMiB);
   await session.end();
   driver.stop();
   rmSync(home, {recursive: true, force: true});
@@ -100,6 +115,7 @@ async function measure(binary, display) {
     paintMs: timeline.origin + timeline.paint - launched,
     navigationMs: timeline.origin - launched,
     memoryMiB: memory,
+    cpuMs: cpu,
     timeline,
   };
 }
@@ -157,11 +173,13 @@ for (const [name, list] of Object.entries(results)) {
     firstPaintMs: Math.round(median(list.map((r) => r.paintMs))),
     navigationMs: Math.round(median(list.map((r) => r.navigationMs))),
     memoryMiB: Math.round(median(list.map((r) => r.memoryMiB))),
+    cpuMs: Math.round(median(list.map((r) => r.cpuMs))),
   };
 }
 for (const [name, s] of Object.entries(summary)) {
   console.log(`${name.padEnd(8)} first paint ${s.firstPaintMs} ms (page load started at ` +
-      `${s.navigationMs} ms), memory (PSS, 3 processes) ${s.memoryMiB} MiB`);
+      `${s.navigationMs} ms), memory (PSS, 3 processes) ${s.memoryMiB} MiB, processor time ` +
+      `by the first paint (3 processes) ${s.cpuMs} ms`);
 }
 for (const [name, list] of Object.entries(results)) {
   console.log(`${name}: from navigation start to first paint (medians of each part)`);
