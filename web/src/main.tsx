@@ -2,7 +2,6 @@ import "./entry/evaluationStart";
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { loadDeferredScreensAfterPaint } from "./entry/deferredScreens";
 import { linkWebFontsAfterLoad } from "./entry/webFonts";
 import { PageRoot } from "./PageRoot";
 import "./styles/index.css";
@@ -25,4 +24,3 @@ flushSync(() =>
   ),
 );
 performance.mark("qv:first-render");
-loadDeferredScreensAfterPaint();

@@ -16,10 +16,7 @@ export function loadDeferredScreens(): Promise<Deferred> {
   return loading;
 }
 
-/**
- * Loads the deferred script once the next frame has been drawn: at start, the first screen is
- * painted without waiting for it, and a document opened afterwards finds it there.
- */
+/** Loads the deferred script once the next frame has been drawn. */
 export function loadDeferredScreensAfterPaint(): void {
   requestAnimationFrame(() =>
     setTimeout(() => {

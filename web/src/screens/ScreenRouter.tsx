@@ -1,6 +1,6 @@
 // Chooses the screen for the current hash location.
-import { Suspense } from "react";
-import { DocumentRoute } from "../entry/deferredScreens";
+import { Suspense, useEffect } from "react";
+import { DocumentRoute, loadDeferredScreensAfterPaint } from "../entry/deferredScreens";
 import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
@@ -12,7 +12,14 @@ import { LoadingScreen } from "./LoadingScreen";
 export function ScreenRouter() {
   const { status } = useAuth();
   const { pathname } = useHashLocation();
-  if (status === "loading") return <LoadingScreen />;
+  const shown = status !== "loading";
+  // The deferred script (the document screen, the assistant's panel) is loaded once the first
+  // real screen has painted: before it, its evaluation would hold up the screen the session's
+  // answer brings, and a document opened after it finds the script there.
+  useEffect(() => {
+    if (shown) loadDeferredScreensAfterPaint();
+  }, [shown]);
+  if (!shown) return <LoadingScreen />;
   if (pathname === "/signin") return <SignInPage />;
   if (pathname === "/signup") return <SignUpPage />;
   const documentRoute = matchRoute("/d/:id", pathname);
