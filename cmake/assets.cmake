@@ -1,5 +1,5 @@
 # The page and its asset table. The page is built with npm into dist/ (checked to hold exactly
-# the eight files the program embeds), then qv-asset-table compresses those files into a
+# the nine files the program embeds), then qv-asset-table compresses those files into a
 # generated source of the static library qv_assets (interface: src/assets/assets.h).
 find_program(QV_NPM npm REQUIRED)
 find_program(QV_NODE node REQUIRED)

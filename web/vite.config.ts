@@ -1,6 +1,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { readFile } from "node:fs/promises";
+import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
@@ -34,12 +35,24 @@ function deflatedJson(): Plugin {
 
 export default defineConfig({
   plugins: [deflatedJson(), react(), tailwindcss()],
+  resolve: {
+    alias: [
+      {
+        // fflate's ES build fills its decoding tables in module code, which the web view's
+        // script engine runs without its compilers: a 32,768-step loop there took a quarter of
+        // the start-up's script evaluation. Its CommonJS build does the same inside a function.
+        find: /^fflate$/,
+        replacement: fileURLToPath(new URL("node_modules/fflate/lib/browser.cjs", import.meta.url)),
+      },
+    ],
+  },
   build: {
     outDir: "../dist",
     emptyOutDir: true,
     modulePreload: false,
-    // The page is one script embedded in the program and read from memory, never fetched: splitting
-    // it would only add files to the asset table. Its cost is measured by the start-up benchmark.
+    // Two scripts, both embedded in the program and read from memory: the entry bundle with what
+    // the first screen shows, and the deferred one (src/entry/deferred.ts) loaded after the first
+    // paint. Their cost is measured by the start-up benchmark, not by a size limit.
     chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {

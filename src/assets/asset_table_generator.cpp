@@ -125,8 +125,10 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The entry page's script bundle; the page's other script (the deferred one) is admitted by the
+// policy's 'self' as it is loaded, and needs no hash.
 bool is_bundle_key(std::string_view key) {
-  return key.starts_with("/assets/") && key.ends_with(".js");
+  return key.starts_with("/assets/index-") && key.ends_with(".js");
 }
 
 }  // namespace

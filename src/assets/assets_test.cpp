@@ -1,6 +1,6 @@
-// The generated asset table against the page it was built from: the eight files in table order,
-// each one complete Brotli stream, an entry page and a style sheet that name only files of the
-// table, and policy hashes that are those of the two scripts' real bytes.
+// The generated asset table against the page it was built from: the nine files in table order,
+// each one complete Brotli stream, an entry page, scripts and a style sheet that name only files
+// of the table, and policy hashes that are those of the two entry scripts' real bytes.
 #include "assets/assets.h"
 
 #include <brotli/decode.h>
@@ -76,6 +76,7 @@ std::string key_matching(const char* pattern) {
 
 const char* const kBundle = R"(/assets/index-[A-Za-z0-9_-]+\.js)";
 const char* const kStyleSheet = R"(/assets/index-[A-Za-z0-9_-]+\.css)";
+const char* const kDeferred = R"(/assets/deferred-[A-Za-z0-9_-]+\.js)";
 
 // Every capture of `pattern`'s first group in `text`.
 std::vector<std::string> captures(const std::string& text, const char* pattern) {
@@ -88,7 +89,7 @@ std::vector<std::string> captures(const std::string& text, const char* pattern) 
   return found;
 }
 
-TEST(AssetTable, HoldsTheEightPageFilesInTableOrder) {
+TEST(AssetTable, HoldsTheNinePageFilesInTableOrder) {
   const char* const order[] = {
       R"(/assets/inter-latin-var-[A-Za-z0-9_-]+\.woff2)",
       R"(/index\.html)",
@@ -98,6 +99,7 @@ TEST(AssetTable, HoldsTheEightPageFilesInTableOrder) {
       R"(/icon\.svg)",
       kBundle,
       R"(/theme-init\.js)",
+      kDeferred,
   };
   auto table = embedded_assets();
   ASSERT_EQ(table.size(), std::size(order));
@@ -138,6 +140,27 @@ TEST(AssetTable, EntryPageLoadsOnlyFilesOfTheTableInOrder) {
   ASSERT_NE(style_at, std::string::npos) << style;
   EXPECT_LT(theme_at, bundle_at);
   EXPECT_LT(bundle_at, style_at);
+}
+
+// The bundle loads the deferred script by a relative module address, and the deferred script takes
+// what it shares with the bundle from it: both must name files of the table, or a screen would
+// fail to load only once it is opened.
+TEST(AssetTable, ScriptsImportOnlyFilesOfTheTable) {
+  const std::string bundle = key_matching(kBundle);
+  const std::string deferred = key_matching(kDeferred);
+  ASSERT_TRUE(files().count(bundle));
+  ASSERT_TRUE(files().count(deferred));
+  std::map<std::string, std::set<std::string>> imports;
+  for (const std::string& script : {bundle, deferred}) {
+    for (const std::string& name :
+         captures(files().at(script), R"re((?:from|import\()\s*["'`]\./([^"'`]+)["'`])re")) {
+      EXPECT_TRUE(files().count("/assets/" + name))
+          << script << " imports ./" << name << ", which is not in the table";
+      imports[script].insert("/assets/" + name);
+    }
+  }
+  EXPECT_EQ(imports[bundle], std::set<std::string>{deferred});
+  EXPECT_EQ(imports[deferred], std::set<std::string>{bundle});
 }
 
 TEST(AssetTable, StyleSheetUsesTheThreeEmbeddedFonts) {

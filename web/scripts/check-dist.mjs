@@ -1,5 +1,5 @@
-// The page's build output must be exactly the eight files the program embeds: anything else (a
-// second script chunk, another font subset, a source map) would silently be left out of the
+// The page's build output must be exactly the nine files the program embeds: anything else (a
+// third script chunk, another font subset, a source map) would silently be left out of the
 // program, and a missing file would only show as a broken window. Run after the bundler:
 //   node scripts/check-dist.mjs DIST_DIR [KEYS_FILE]
 // With KEYS_FILE it writes the files' keys ("/index.html", …) there on success, one a line, in
@@ -10,7 +10,10 @@ import { pathToFileURL } from "node:url";
 
 const HASH = "[A-Za-z0-9_-]+";
 
-/** The eight files, in the order of the program's asset table. */
+/**
+ * The nine files, in the order of the program's asset table: the entry page's eight, then the
+ * script the page loads once it has painted (src/entry/deferred.ts).
+ */
 export const ASSET_SLOTS = [
   { label: "Inter font", pattern: new RegExp(`^assets/inter-latin-var-${HASH}\\.woff2$`) },
   { label: "entry page", pattern: /^index\.html$/ },
@@ -26,6 +29,7 @@ export const ASSET_SLOTS = [
   { label: "icon", pattern: /^icon\.svg$/ },
   { label: "script bundle", pattern: new RegExp(`^assets/index-${HASH}\\.js$`) },
   { label: "theme script", pattern: /^theme-init\.js$/ },
+  { label: "deferred script", pattern: new RegExp(`^assets/deferred-${HASH}\\.js$`) },
 ];
 
 /**
@@ -67,7 +71,7 @@ function main() {
   }
   const { keys, problems } = matchAssetSlots(listFiles(dir));
   if (problems.length) {
-    console.error(`${dir} does not hold exactly the eight page files:`);
+    console.error(`${dir} does not hold exactly the nine page files:`);
     for (const problem of problems) console.error(`  ${problem}`);
     process.exit(1);
   }

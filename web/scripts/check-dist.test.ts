@@ -4,8 +4,9 @@ import { dirname, join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { listFiles, matchAssetSlots } from "./check-dist.mjs";
 
-// A build's eight files, listed in another order than the table's.
-const EIGHT = [
+// A build's nine files, listed in another order than the table's.
+const NINE = [
+  "assets/deferred-Qm3-Xp7a.js",
   "assets/index-DAv-KDrw.js",
   "assets/index-DwGwOhs4.css",
   "assets/geist-mono-latin-var-pyAoGB9p.woff2",
@@ -18,32 +19,42 @@ const EIGHT = [
 
 describe("matchAssetSlots", () => {
   // The order of the keys is checked once, against the table built from the real page.
-  it("answers a key for each of the eight files", () => {
-    const { keys, problems } = matchAssetSlots(EIGHT);
+  it("answers a key for each of the nine files", () => {
+    const { keys, problems } = matchAssetSlots(NINE);
     expect(problems).toEqual([]);
-    expect([...keys].sort()).toEqual(EIGHT.map((file) => `/${file}`).sort());
+    expect([...keys].sort()).toEqual(NINE.map((file) => `/${file}`).sort());
   });
 
   it.each<[string, string[], string[]]>([
     [
       "a source map",
-      [...EIGHT, "assets/index-DAv-KDrw.js.map"],
+      [...NINE, "assets/index-DAv-KDrw.js.map"],
       ["unexpected: assets/index-DAv-KDrw.js.map"],
     ],
     [
       "another font subset",
-      [...EIGHT, "assets/inter-latin-ext-wght-normal-Ab12Cd34.woff2"],
+      [...NINE, "assets/inter-latin-ext-wght-normal-Ab12Cd34.woff2"],
       ["unexpected: assets/inter-latin-ext-wght-normal-Ab12Cd34.woff2"],
     ],
     [
-      "a second script chunk",
-      [...EIGHT, "assets/index-Zz9-Yy8x.js"],
+      "a second script bundle",
+      [...NINE, "assets/index-Zz9-Yy8x.js"],
       ["more than one script bundle: assets/index-DAv-KDrw.js, assets/index-Zz9-Yy8x.js"],
     ],
-    ["no icon", EIGHT.filter((f) => f !== "icon.svg"), ["missing: the icon"]],
+    [
+      "a third script chunk",
+      [...NINE, "assets/DocumentRoute-Zz9-Yy8x.js"],
+      ["unexpected: assets/DocumentRoute-Zz9-Yy8x.js"],
+    ],
+    [
+      "no deferred script",
+      NINE.filter((f) => !f.startsWith("assets/deferred-")),
+      ["missing: the deferred script"],
+    ],
+    ["no icon", NINE.filter((f) => f !== "icon.svg"), ["missing: the icon"]],
     [
       "a file in the wrong folder",
-      EIGHT.map((f) => (f === "theme-init.js" ? "assets/theme-init.js" : f)),
+      NINE.map((f) => (f === "theme-init.js" ? "assets/theme-init.js" : f)),
       ["missing: the theme script", "unexpected: assets/theme-init.js"],
     ],
   ])("refuses a build with %s", (_, files, problems) => {

@@ -1,3 +1,4 @@
+import "./entry/evaluationStart";
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
@@ -5,6 +6,7 @@ import { linkWebFontsAfterLoad } from "./entry/webFonts";
 import { PageRoot } from "./PageRoot";
 import "./styles/index.css";
 
+performance.mark("qv:evaluate-end");
 linkWebFontsAfterLoad(window);
 
 const container = document.getElementById("root");
@@ -21,3 +23,4 @@ flushSync(() =>
     </StrictMode>,
   ),
 );
+performance.mark("qv:first-render");

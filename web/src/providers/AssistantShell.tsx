@@ -7,9 +7,10 @@ import {
   useEffect,
   useMemo,
   useState,
+  Suspense,
   type ReactNode,
 } from "react";
-import { AssistantPanel } from "../components/assistant/AssistantPanel";
+import { AssistantPanel } from "../entry/deferredScreens";
 import { useMediaQuery } from "../hooks/useMediaQuery";
 import type { AssistantDocument } from "../lib/assistant/docsEditFilter";
 import { useRequiredContext } from "../lib/contextHook";
@@ -103,7 +104,11 @@ export function AssistantShell({ children }: { children: ReactNode }) {
       <AssistantInnerContext.Provider value={inner}>
         <div className="print-reset flex min-h-screen">
           <div className="print-reset min-w-0 flex-1">{children}</div>
-          {open ? <AssistantPanel /> : null}
+          {open ? (
+            <Suspense fallback={null}>
+              <AssistantPanel />
+            </Suspense>
+          ) : null}
         </div>
       </AssistantInnerContext.Provider>
     </AssistantContext.Provider>

@@ -1,5 +1,6 @@
 import { createElement as h } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { loadDeferredScreens } from "../entry/deferredScreens";
 import { PageRoot } from "../PageRoot";
 import { answer, resetFakeNative } from "../test/fakeNative";
 import { cleanup, render, settle } from "../test/render";
@@ -32,6 +33,8 @@ vi.mock("./editor/DocumentRoute", async () => {
   };
 });
 
+// The page loads the document screen's script once it has painted; these cases start after that.
+beforeAll(() => loadDeferredScreens());
 beforeEach(() => {
   resetFakeNative();
   localStorage.setItem("docs_lang", "en");

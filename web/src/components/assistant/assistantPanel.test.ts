@@ -1,12 +1,15 @@
 import { act } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Channel } from "../../test/fakeNative";
 import { answer, callsOf } from "../../test/fakeNative";
 import { click, keyDown, setInputValue } from "../../test/render";
 import { ann, freshPageForEachTest, mountHome, tick } from "../../screens/home/testing/homeHarness";
 import type { StreamEvent } from "../../bridge/types";
+import { loadDeferredScreens } from "../../entry/deferredScreens";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
+// The page loads the panel's script once it has painted; these cases start after that.
+beforeAll(() => loadDeferredScreens());
 
 freshPageForEachTest();
 beforeEach(() => sessionStorage.clear());

@@ -35,7 +35,11 @@ const SOURCES: Readonly<Record<LanguageCode, string>> = {
 };
 
 function unpack(packed: string): Dictionary {
-  const bytes = Uint8Array.from(atob(packed), (c) => c.charCodeAt(0));
+  const text = atob(packed);
+  // A plain loop: mapping the text through Uint8Array.from's callback took the web view's
+  // script engine several times as long as the inflating itself, on every start.
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return JSON.parse(new TextDecoder().decode(inflateSync(bytes))) as Dictionary;
 }
 

@@ -1,7 +1,8 @@
 import { act, createElement as h } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
 import * as Y from "yjs";
+import { loadDeferredScreens } from "../../entry/deferredScreens";
 import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth } from "../../providers/AuthProvider";
@@ -21,6 +22,8 @@ import { FakeDocumentApi } from "./testing/fakeDocumentApi";
 import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
+// The page loads the assistant panel's script once it has painted; these cases start after that.
+beforeAll(() => loadDeferredScreens());
 
 const LOCAL = "loc_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 const ACCOUNT = "doc-42";
