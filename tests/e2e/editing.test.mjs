@@ -3,7 +3,8 @@
 // document after replacing, a new document takes the keyboard, a click in the title selects all
 // of it, text typed after a link stays out of the link, and a task's box sits on its first line.
 // Pictures of the editor (toolbar colours, a code block, a task list, scrollbars, the View menu)
-// in both themes at the smallest and the default window size.
+// in both themes at the smallest and the default window size. Highlighted text reads on every
+// highlight colour in both themes, in the editor and in the version preview alike.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -12,7 +13,7 @@ import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
 import {pixelAt, screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('editing');
@@ -315,4 +316,99 @@ describe('the editor as it is drawn', () => {
       await typeHere(ESCAPE);
     });
   }
+});
+
+// The contrast of a box's text against its background in a picture: the box's commonest colour
+// is the background, and the colour that stands out from it most is the text's ink.
+async function textContrast(file, box) {
+  const geometry = `${Math.floor(box.width) - 2}x${Math.floor(box.height) - 2}` +
+      `+${Math.ceil(box.left) + 1}+${Math.ceil(box.top) + 1}`;
+  const histogram = await run('convert', [file, '-crop', geometry, '+repage', '-depth', '8',
+    '-format', '%c', 'histogram:info:-'], env);
+  const colours = [...histogram.matchAll(/^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)/gm)]
+      .map(([, count, ...rgb]) => ({count: Number(count), rgb: rgb.map(Number)}));
+  const background = colours.reduce((a, b) => (b.count > a.count ? b : a)).rgb;
+  return Math.max(...colours.map(({rgb}) => contrast(rgb, background)));
+}
+
+describe('highlighted text', () => {
+  // A text colour of its own, as content holds it and as the page computes it.
+  const OWN_COLOUR = {stored: '#dc2626', drawn: 'rgb(220, 38, 38)'};
+  const highlighted = (text, color, marks = []) =>
+    ({type: 'paragraph', content: [{type: 'text', text,
+      marks: [...marks, {type: 'highlight', attrs: {color}}]}]});
+
+  // Each highlighted text of the editor or the preview, as drawn in the light and the dark
+  // theme: the contrast of its ink on its highlight, and its colour as the page computes it.
+  async function drawnHighlights(where, file) {
+    const marks = await session.execute(`
+      return [...document.querySelectorAll(arguments[0] + ' mark')].map((mark) => {
+        const box = mark.getBoundingClientRect();
+        return {text: mark.textContent, box: {left: box.left, top: box.top, width: box.width,
+          height: box.height}, inView: box.top >= 0 && box.bottom <= innerHeight};
+      });`, where);
+    await screenshot(session, env, file, {dark: true});
+    const colours = {};
+    for (const dark of [false, true]) {
+      colours[dark] = await session.execute(`
+        const root = document.documentElement;
+        const own = root.classList.contains('dark');
+        root.classList.toggle('dark', arguments[1]);
+        const colours = [...document.querySelectorAll(arguments[0] + ' mark')]
+            .map((mark) => getComputedStyle(mark).color);
+        root.classList.toggle('dark', own);
+        return colours;`, where, dark);
+    }
+    const drawn = [];
+    for (const [index, {text, box, inView}] of marks.entries()) {
+      assert.ok(inView, `"${text}" in view`);
+      for (const [dark, picture] of [[false, file], [true, file.replace(/\.png$/, '-dark.png')]]) {
+        drawn.push({text, dark, ratio: await textContrast(picture, box),
+          colour: colours[dark][index]});
+      }
+    }
+    return drawn;
+  }
+
+  test('reads at 4.5:1 on every offered colour in both themes, in the editor and the preview; ' +
+      'text of its own colour keeps it', async () => {
+    await newDocument('Highlights');
+    await clickOn(button('Highlight color'));
+    const offered = await session.execute(`return [...document.querySelectorAll(
+        '[role=dialog][aria-label="Highlight color"] button[title]')].map((b) => b.title)`);
+    await typeHere(ESCAPE);
+    assert.equal(offered.length, 10);
+    const link = {type: 'link', attrs: {href: 'https://example.com/cores'}};
+    await session.execute(`
+      const editor = document.querySelector('.ProseMirror').editor;
+      editor.commands.setContent(arguments[0]);
+      editor.commands.setTextSelection(editor.state.doc.content.size - 1);`, {type: 'doc',
+      content: [
+        ...offered.map((color, i) => highlighted(`Core sample ${i + 1} of the delta`, color)),
+        highlighted('A linked core sample', offered[0], [link]),
+        highlighted('A core sample in red', offered[0],
+            [{type: 'textStyle', attrs: {color: OWN_COLOUR.stored}}]),
+        {type: 'paragraph', content: [{type: 'text', text: 'Plain words.'}]},
+      ]});
+    const places = [
+      ['the editor', '.ProseMirror', 'highlights-editor.png', async () => {}],
+      ['the version preview', '[aria-label="Version preview"]', 'highlights-preview.png',
+        async () => {
+          await clickOn(button('Version history'));
+          await shows('the preview', `return document.querySelectorAll(
+              '[aria-label="Version preview"] mark').length === arguments[0]`, offered.length + 2);
+        }],
+    ];
+    for (const [place, where, file, open] of places) {
+      await open();
+      const drawn = await drawnHighlights(where, path.join(artifacts, file));
+      assert.equal(drawn.length, (offered.length + 2) * 2, place);
+      for (const {text, dark, ratio, colour} of drawn) {
+        const what = `"${text}" in ${place}, ${dark ? 'dark' : 'light'}`;
+        if (text.endsWith('in red')) assert.equal(colour, OWN_COLOUR.drawn, what);
+        else assert.ok(ratio >= 4.5, `${what}: ${ratio.toFixed(2)}:1`);
+      }
+    }
+    await clickOn(button('Back to editor'));
+  });
 });

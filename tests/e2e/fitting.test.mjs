@@ -1,8 +1,9 @@
 // The screens at the window's least size, 960 × 620, in the real window against the account
 // service fake: every dialog stays inside the window with its title and its buttons in reach,
-// and every control of the formatting toolbar is in view without a scrollbar. Pictures of the
-// settings, the published share dialog and the sign-up page at the least and the starting size,
-// light and dark.
+// every control of the formatting toolbar is in view without a scrollbar, and the top bar keeps
+// its title readable and its controls in reach beside the assistant panel too. Pictures of the
+// settings, the published share dialog, the sign-up page and the top bar at the least and the
+// starting size, light and dark.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -118,6 +119,48 @@ function toolbarProblems() {
     return problems;`);
 }
 
+// What keeps the top bar from being read or used: a title with room for fewer than its first ten
+// characters, or cut without an ellipsis, or covered; a control hidden, outside the bar or the
+// window, or covered by another part of the bar.
+function topBarProblems() {
+  return session.execute(`
+    const title = document.getElementById('doc-title');
+    const bar = title.closest('header').getBoundingClientRect();
+    const problems = [];
+    const own = title.getBoundingClientRect();
+    const style = getComputedStyle(title);
+    const pen = document.createElement('canvas').getContext('2d');
+    pen.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+    const room = title.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const wanted = pen.measureText(title.value.slice(0, 10)).width;
+    if (room < wanted) {
+      problems.push('the title has ' + Math.round(room) + ' px for ' + Math.round(wanted));
+    }
+    if (title.scrollWidth > title.clientWidth && style.textOverflow !== 'ellipsis') {
+      problems.push('the title is cut without an ellipsis');
+    }
+    const shows = (element, x, y) => element.contains(document.elementFromPoint(x, y));
+    if (!shows(title, own.left + 12, own.top + own.height / 2) ||
+        !shows(title, own.right - 12, own.top + own.height / 2)) {
+      problems.push('the title is covered');
+    }
+    for (const control of title.closest('header').querySelectorAll('a[href], button')) {
+      const name = control.getAttribute('aria-label') || control.textContent.trim();
+      const r = control.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) {
+        problems.push(name + ' hidden');
+        continue;
+      }
+      const inside = r.left >= bar.left && r.right <= bar.right && r.top >= bar.top &&
+          r.bottom <= bar.bottom && r.right <= innerWidth;
+      if (!inside) problems.push(name + ' outside the bar');
+      else if (!shows(control, r.left + r.width / 2, r.top + r.height / 2)) {
+        problems.push(name + ' covered');
+      }
+    }
+    return problems;`);
+}
+
 const toolbarRows = () => session.execute(`return new Set([...document.querySelectorAll(
     '[role=toolbar] button')].map((b) => Math.round(b.getBoundingClientRect().top))).size`);
 
@@ -202,6 +245,30 @@ describe('the screens at 960 × 620', () => {
       await closeDialog();
     }
   });
+
+  test('the top bar keeps the title readable and every control in reach, also beside the assistant',
+      async () => {
+        const title = 'Sediment cores from the northern basin of the lake, second season';
+        const id = await newLocalDocument(title, 'Cores were taken at four depths.');
+        await openDocument(session, id);
+        await shows('the title',
+            `return document.getElementById('doc-title')?.value === arguments[0]`, title);
+        for (const size of [LEAST, STARTING]) {
+          await resize(size);
+          const name = `${size.width}x${size.height}`;
+          assert.deepEqual(await topBarProblems(), [], name);
+          await screenshot(session, env, path.join(artifacts, `fit-top-bar-${name}.png`),
+              {dark: true});
+          await clickOn(button('AI assistant (sign in required)'));
+          await shows('the assistant panel', `return !!document.getElementById('docs-assistant')`);
+          assert.deepEqual(await topBarProblems(), [], `${name} beside the assistant`);
+          await screenshot(session, env, path.join(artifacts, `fit-top-bar-assistant-${name}.png`),
+              {dark: true});
+          await clickOn(`//*[@id="docs-assistant"]${button('Close assistant')}`);
+          await shows('no assistant panel', `return !document.getElementById('docs-assistant')`);
+        }
+        await resize(LEAST);
+      });
 
   test('the sign-up page: every control of its form scrolls into the window', async () => {
     await session.execute(`location.hash = '#/signup'`);

@@ -5,6 +5,7 @@
 import { Fragment, useState, type CSSProperties, type ReactNode } from "react";
 import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
 import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
+import { HIGHLIGHT_INK, OWN_TEXT_COLOR_PROPERTY } from "./textStyles";
 import {
   previewColour,
   previewFont,
@@ -88,7 +89,12 @@ function renderText(node: StoredNode, key: number): ReactNode {
       }
       case "highlight":
         out = (
-          <mark style={{ backgroundColor: previewColour(attrs.color) ?? HIGHLIGHT_FALLBACK }}>
+          <mark
+            style={{
+              backgroundColor: previewColour(attrs.color) ?? HIGHLIGHT_FALLBACK,
+              color: HIGHLIGHT_INK,
+            }}
+          >
             {out}
           </mark>
         );
@@ -98,7 +104,10 @@ function renderText(node: StoredNode, key: number): ReactNode {
         const fontFamily = previewFont(attrs.fontFamily);
         const fontSize = previewSize(attrs.fontSize);
         const backgroundColor = previewColour(attrs.backgroundColor);
-        if (color !== null) style.color = color;
+        if (color !== null) {
+          style.color = color;
+          (style as Record<string, string>)[OWN_TEXT_COLOR_PROPERTY] = color;
+        }
         if (fontFamily !== null) style.fontFamily = fontFamily;
         if (fontSize !== null) style.fontSize = fontSize;
         if (backgroundColor !== null) style.backgroundColor = backgroundColor;

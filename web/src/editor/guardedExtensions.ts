@@ -24,7 +24,14 @@ import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { attributeRule, checkedAttrs } from "./attributeRules";
 import { imageView } from "./imageView";
 import { safeImageSrc } from "./safeAddresses";
-import { pickFontFamily, pickFontSize, pickHighlightColor, pickTextColor } from "./textStyles";
+import {
+  HIGHLIGHT_INK,
+  OWN_TEXT_COLOR_PROPERTY,
+  pickFontFamily,
+  pickFontSize,
+  pickHighlightColor,
+  pickTextColor,
+} from "./textStyles";
 
 /** The attributes of `type` with the ruled ones checked when parsed and when rendered. */
 function checkedAttributes(type: string, attributes: Attributes): Attributes {
@@ -125,11 +132,14 @@ export const GuardedImage = guardedNode(Image).extend({
 
 type Setter = (value: string) => (props: CommandProps) => boolean;
 
-/** A text style extension whose attribute, and the command that sets it, keep to a list. */
+/**
+ * A text style extension whose attribute, and the command that sets it, keep to a list. The value
+ * is read from the first CSS property and drawn into each of them.
+ */
 function listedTextStyle(
   base: Extension<{ types: string[] }>,
   attribute: string,
-  cssProperty: string,
+  cssProperties: readonly string[],
   pick: (value: unknown) => string | null,
   setter: string,
 ) {
@@ -138,7 +148,7 @@ function listedTextStyle(
       return [
         {
           types: this.options.types,
-          attributes: { [attribute]: listedStyleOf(attribute, cssProperty, pick) },
+          attributes: { [attribute]: listedStyleOf(attribute, cssProperties, pick) },
         },
       ];
     },
@@ -149,18 +159,24 @@ function listedTextStyle(
   });
 }
 
-export const ListedColor = listedTextStyle(Color, "color", "color", pickTextColor, "setColor");
+export const ListedColor = listedTextStyle(
+  Color,
+  "color",
+  ["color", OWN_TEXT_COLOR_PROPERTY],
+  pickTextColor,
+  "setColor",
+);
 export const ListedFontFamily = listedTextStyle(
   FontFamily,
   "fontFamily",
-  "font-family",
+  ["font-family"],
   pickFontFamily,
   "setFontFamily",
 );
 export const ListedFontSize = listedTextStyle(
   FontSize,
   "fontSize",
-  "font-size",
+  ["font-size"],
   pickFontSize,
   "setFontSize",
 );
@@ -177,7 +193,7 @@ export const ListedHighlight = Highlight.extend({
         renderHTML: (attributes: Record<string, unknown>) => {
           const color = pickHighlightColor(attributes.color);
           return color
-            ? { "data-color": color, style: `background-color: ${color}; color: inherit` }
+            ? { "data-color": color, style: `background-color: ${color}; color: ${HIGHLIGHT_INK}` }
             : {};
         },
       },
@@ -188,15 +204,16 @@ export const ListedHighlight = Highlight.extend({
 /** A style attribute parsed and rendered only when its value is listed. */
 function listedStyleOf(
   name: string,
-  cssProperty: string,
+  cssProperties: readonly string[],
   pick: (value: unknown) => string | null,
 ): Attribute {
   return {
     default: null,
-    parseHTML: (element) => pick(getStyleProperty(element, cssProperty)),
+    parseHTML: (element) => pick(getStyleProperty(element, cssProperties[0]!)),
     renderHTML: (attributes) => {
       const value = pick(attributes[name]);
-      return value ? { style: `${cssProperty}: ${value}` } : {};
+      if (!value) return {};
+      return { style: cssProperties.map((property) => `${property}: ${value}`).join("; ") };
     },
   };
 }

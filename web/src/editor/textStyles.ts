@@ -60,6 +60,19 @@ export const HIGHLIGHT_COLORS = [
   "#bbf7d0",
 ] as const;
 
+/**
+ * The custom property in which drawn text of a colour of its own also names that colour, so that
+ * a highlight inside it can keep it.
+ */
+export const OWN_TEXT_COLOR_PROPERTY = "--doc-text-color";
+
+/**
+ * The ink of highlighted text wherever a highlight is drawn (editor, preview, export). Every
+ * highlight colour is light, in the dark theme as well, so the text on one takes the document's
+ * ink of the light theme, unless it has a colour of its own.
+ */
+export const HIGHLIGHT_INK = `var(${OWN_TEXT_COLOR_PROPERTY}, #1f1f1f)`;
+
 /** The muted colour of the templates' meta lines; content may carry it beside the offered ones. */
 export const TEMPLATE_META_COLOR = "#847971";
 

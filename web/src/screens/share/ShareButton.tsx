@@ -1,5 +1,5 @@
 // The top bar's share button: its mark tells whether the document is on this computer only,
-// open to anyone with its link, or restricted.
+// open to anyone with its link, or restricted. Its word shows when the top bar has room.
 import { Link2, Lock, Monitor } from "lucide-react";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useOpenDocument, usePageControls } from "../editor/openDocument";
@@ -19,7 +19,7 @@ export function ShareButton() {
       className="inline-flex h-9 items-center gap-1.5 rounded-full bg-share px-3 text-[13px] font-semibold text-share-ink hover:bg-share-hover"
     >
       <Icon size={16} aria-hidden="true" />
-      <span className="hidden sm:inline">{t("menu.share")}</span>
+      <span className="hidden topbar-wide:inline">{t("menu.share")}</span>
     </button>
   );
 }

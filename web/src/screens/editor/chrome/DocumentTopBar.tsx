@@ -35,7 +35,10 @@ export const DocumentTopBar = memo(function DocumentTopBar({
   const commentCount = panels.openCommentCount;
 
   return (
-    <header className="flex items-center gap-2 bg-surface px-3 pt-2 pb-1.5">
+    // The bar's own width decides which words it shows (the variant "topbar-wide"): beside the
+    // assistant panel it is narrower than the window, and below 640 px the save state, the
+    // badge's words and the share button's word give way, so the title keeps room to be read.
+    <header className="@container/topbar flex items-center gap-2 bg-surface px-3 pt-2 pb-1.5">
       <AppLink href="/" aria-label={t("menu.docsHome")} className="shrink-0 rounded-[10px]">
         <AppMark size={34} />
       </AppLink>
@@ -67,7 +70,7 @@ export const DocumentTopBar = memo(function DocumentTopBar({
               title={t("desktop.local.badgeHint")}
             >
               <Monitor size={12} aria-hidden="true" />
-              {t("desktop.local.badge")}
+              <span className="sr-only topbar-wide:not-sr-only">{t("desktop.local.badge")}</span>
             </span>
           ) : null}
         </div>

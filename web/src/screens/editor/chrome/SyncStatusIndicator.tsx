@@ -1,6 +1,7 @@
 // How the document's saving stands, in the top bar: a spinner while connecting or saving, a
-// warning while offline or failing, else when it was last saved. The announcer beside it tells
-// assistive technology when saving fails, and when it works again after a failure.
+// warning while offline or failing, else when it was last saved; shown only when the top bar is
+// at least 640 px wide. The announcer beside it tells assistive technology when saving fails,
+// and when it works again after a failure.
 import { useEffect, useRef, useState } from "react";
 import { AlertTriangle, Check, LoaderCircle } from "lucide-react";
 import { formatRelativeTime } from "../../../lib/format/dates";
@@ -54,7 +55,7 @@ export function SyncStatusIndicator(props: SaveStateProps) {
   );
   return (
     <span
-      className={`hidden items-center gap-1 text-xs whitespace-nowrap sm:inline-flex ${
+      className={`hidden items-center gap-1 text-xs whitespace-nowrap topbar-wide:inline-flex ${
         problem ? "text-red-600 dark:text-red-400" : "text-muted"
       }`}
     >

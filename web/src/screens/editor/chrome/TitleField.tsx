@@ -1,5 +1,7 @@
 // The document's title in the top bar. Focusing it starts an edit with everything selected;
 // Enter ends the edit, Escape drops it, and leaving the field renames when the title changed.
+// Where the bar is short of room the field narrows, never below the width of the shortest
+// title's field, and an unfocused title that does not fit ends in an ellipsis.
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useI18n } from "../../../providers/LocaleProvider";
 import { takeLimitedInput, TITLE_MAX_CHARACTERS } from "../../../lib/text/characterLimit";
@@ -68,7 +70,7 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
       onBlur={commit}
       onKeyDown={onKeyDown}
       style={{ width: `${titleFieldColumns(shown)}ch` }}
-      className="h-7 min-w-0 max-w-full truncate rounded-md border border-transparent bg-transparent px-1.5 text-[17px] font-medium text-ink hover:border-line focus:border-brand-fg focus:outline-none read-only:hover:border-transparent"
+      className="h-7 min-w-[10ch] max-w-full truncate rounded-md border border-transparent bg-transparent px-1.5 text-[17px] font-medium text-ink hover:border-line focus:border-brand-fg focus:outline-none read-only:hover:border-transparent"
     />
   );
 }
