@@ -11,6 +11,7 @@ import {sql} from './lib/closing.mjs';
 import {startFake} from './lib/fake.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
+import {WAIT_LIMIT_MS} from './lib/waiting.mjs';
 import {Session} from './lib/webdriver.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
@@ -223,7 +224,7 @@ describe('signing in and uploading this computer\'s documents', () => {
         assert.equal(await dialogTitle(), 'Uploading documents');
         await screenshot('upload-progress.png', {dark: true});
         await until('the end of the upload', async () =>
-          (await dialogTitle()) === 'Upload finished', 60000);
+          (await dialogTitle()) === 'Upload finished', 2 * WAIT_LIMIT_MS);
         assert.match(await dialogText(), /3 documents were uploaded to your account\./);
         assert.ok(await element(inDialog(button('Show account documents'))));
         await screenshot('upload-done.png', {dark: true});

@@ -2,6 +2,7 @@
 import {readFileSync} from 'node:fs';
 
 import {run} from './processes.mjs';
+import {until} from './waiting.mjs';
 
 // Closes the program's window with the window manager's close request (QV_CLOSE_WINDOW), then
 // waits until the program has ended: after the page has unloaded and its calls are done.
@@ -11,7 +12,6 @@ export async function closeLikeTheUser(env) {
   if (!id) throw new Error('the program window is not on the screen');
   const pid = Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
   await run(process.env.QV_CLOSE_WINDOW, [id], env);
-  const deadline = Date.now() + 20000;
   const alive = () => {
     try {
       return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
@@ -19,10 +19,7 @@ export async function closeLikeTheUser(env) {
       return false;
     }
   };
-  while (alive()) {
-    if (Date.now() > deadline) throw new Error('the program did not end after its window closed');
-    await new Promise((r) => setTimeout(r, 20));
-  }
+  await until('the program to end after its window closed', () => !alive());
 }
 
 // One statement on the database file beside the (running or ended) program; its answer as text.
