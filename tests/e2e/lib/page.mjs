@@ -8,6 +8,7 @@ import {run} from './processes.mjs';
 import {until} from './waiting.mjs';
 import {Session} from './webdriver.mjs';
 
+// The wait lives beside the lower helpers that use it too; the cases take it from here.
 export {until};
 
 // The program started through the driver, once the router has drawn a screen. Should the screen
