@@ -1,15 +1,18 @@
-# The README's two commands: `make run` builds everything and starts the app; `make test`
-# builds everything and runs every test. Both install what they need first.
+# The README's two commands: `make run` builds the program (the page and `quorvane-docs`, not
+# the tests, benchmarks or test tools) and starts it; `make test` builds everything and runs every
+# test. Both install what they need first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run format-check layer-check page-check
+.PHONY: deps configure build test run format-check layer-check page-check
 
 deps:
 	bash scripts/setup-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 format-check:
@@ -25,5 +28,6 @@ page-check: deps
 test: layer-check build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quorvane-docs
 	$(BUILD)/quorvane-docs

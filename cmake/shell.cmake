@@ -58,10 +58,12 @@ if(TARGET qv_assets)
   target_link_libraries(qv-e2e-user-input PRIVATE PkgConfig::QV_X11 PkgConfig::QV_XTST)
   find_program(QV_NODE_E2E node REQUIRED)
   find_program(QV_KEYCTL keyctl REQUIRED)
-  # In a session keyring of its own, so signing in and out touches no key of the machine's.
+  # In a session keyring of its own, so signing in and out touches no key of the machine's. The
+  # files run side by side, one fewer at a time than there are cores: on a loaded two-core
+  # machine one at a time, which has taken over a quarter of an hour: ctest gives up after one.
   add_test(NAME e2e.window
            COMMAND ${QV_KEYCTL} session - ${QV_NODE_E2E} --test ${CMAKE_SOURCE_DIR}/tests/e2e/)
   set_tests_properties(e2e.window PROPERTIES
     ENVIRONMENT "QV_PROGRAM=$<TARGET_FILE:quorvane-docs>;QV_CLOSE_WINDOW=$<TARGET_FILE:qv-e2e-close-window>;QV_FAKE_PORTAL=$<TARGET_FILE:qv-e2e-fake-portal>;QV_FAKE_SERVICE=$<TARGET_FILE:qv-fake-service>;QV_E2E_ARTIFACTS=${CMAKE_SOURCE_DIR}/tests/e2e/artifacts"
-    TIMEOUT 900 RUN_SERIAL TRUE)
+    TIMEOUT 3600 RUN_SERIAL TRUE)
 endif()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "call/command_call.h"
@@ -31,6 +32,21 @@ inline std::string unique_key_service() {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
+// How long a test waits for an event before it fails. It bounds only the wait, never how fast the
+// event must come, and is generous: the machine may be busy with other work.
+inline constexpr std::chrono::seconds kEventDeadline{60};
+
+// Polls `done` until it holds or `kEventDeadline` passes; answers whether it held.
+template <typename Done>
+bool poll_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // A channel that keeps every event it is sent.
 class RecordingChannel : public Channel {
  public:
@@ -45,10 +61,10 @@ class RecordingChannel : public Channel {
     std::lock_guard lock(mu_);
     return events_;
   }
-  // Waits until an event equal to `event` has arrived; false after `timeout`.
-  bool wait_for(const std::string& event, std::chrono::milliseconds timeout) {
+  // Waits until an event equal to `event` has arrived; false after `kEventDeadline`.
+  bool wait_for(const std::string& event) {
     std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, timeout, [&] {
+    return cv_.wait_for(lock, kEventDeadline, [&] {
       for (const auto& e : events_) {
         if (e == event) return true;
       }

@@ -138,8 +138,14 @@ TEST_F(SessionTest, FiftyConcurrentRequestsMeetingOne401ShareOneRefresh) {
   fake::User user = signed_in_user();
   set_access_token(cloud(), fake.issue_access_token(user.id));
   fake.revoke_access_tokens();  // every request with the held token meets 401
-  // A slow exchange keeps the gate held while the other requests arrive at it.
-  fake.script("POST", "/auth/refresh", Script::slow(std::chrono::milliseconds(300)));
+  // The exchange is held until every request has met 401, so that all of them come to the gate
+  // while it is held, however slowly their threads run.
+  Script held = Script::reply(200);
+  held.pieces = {{dump_json(Json{{"accessToken", fake.issue_access_token(user.id)},
+                                 {"refreshToken", fake.issue_refresh_token(user.id)}}),
+                  std::chrono::milliseconds(0)}};
+  held.stay_open = true;
+  fake.script("POST", "/auth/refresh", held);
 
   constexpr int kRequests = 50;
   std::vector<ApiResponse> answers(kRequests);
@@ -151,6 +157,9 @@ TEST_F(SessionTest, FiftyConcurrentRequestsMeetingOne401ShareOneRefresh) {
       answers[i] = authorized_request(cloud(), "GET", "/api/docs-hub/me", std::nullopt);
     });
   }
+  EXPECT_TRUE(testing::poll_until(
+      [&] { return fake.count("GET", "/api/docs-hub/me") == std::size_t{kRequests}; }));
+  fake.release_streams();
   for (auto& t : threads) t.join();
 
   EXPECT_EQ(fake.count("POST", "/auth/refresh"), 1u);

@@ -195,11 +195,7 @@ TEST_F(AccountTest, SignOutWinsOverARefreshAlreadyUnderWay) {
 
     std::optional<CommandResult> restored;
     std::thread restore([&] { restored = commands::auth_restore(app); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fake.count("POST", "/auth/refresh") == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing::poll_until([&] { return fake.count("POST", "/auth/refresh") > 0; });
     ASSERT_EQ(fake.count("POST", "/auth/refresh"), 1u) << c.name;
 
     EXPECT_EQ(*commands::auth_logout(app), "null");

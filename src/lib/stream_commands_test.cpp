@@ -54,11 +54,8 @@ class StreamTest : public CommandTest {
   }
   // Every event the relay sent, once its task is over: nothing can be sent after that.
   std::vector<std::string> after_end(const TaskHandle& task, RecordingChannel& channel) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!task.is_finished() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    EXPECT_TRUE(task.is_finished()) << "the relay is still running";
+    EXPECT_TRUE(testing::poll_until([&] { return task.is_finished(); }))
+        << "the relay is still running";
     return channel.events();
   }
   // Runs a stream call on a thread of its own, to be stopped or waited for.
@@ -139,7 +136,7 @@ TEST_F(StreamTest, RelaysTheEventStreamAndSendsTheRequestAsTheServiceExpects) {
   auto channel = std::make_shared<RecordingChannel>();
   EXPECT_EQ(stream("s1", channel, Json{{"z", 1}, {"a", "x"}}),
             R"({"status":200,"contentType":"text/event-stream","body":null})");
-  ASSERT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  ASSERT_TRUE(channel->wait_for(kEnd));
   EXPECT_EQ(channel->chunk_text(),
             "data: {\"delta\":\"Hello from the assistant.\",\"type\":\"text\"}\n\n"
             "data: {\"type\":\"done\"}\n\n");
@@ -238,7 +235,7 @@ TEST_F(StreamTest, EventStreamWithParametersQualifies) {
   auto channel = std::make_shared<RecordingChannel>();
   EXPECT_EQ(stream("p", channel),
             R"({"status":200,"contentType":"text/event-stream; charset=utf-8","body":null})");
-  EXPECT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  EXPECT_TRUE(channel->wait_for(kEnd));
 }
 
 TEST_F(StreamTest, RefusedPathAndMissingTokenAreAnsweredWithoutARequest) {
@@ -259,7 +256,7 @@ TEST_F(StreamTest, A401IsRefreshedOnceThenTheStreamIsRelayed) {
   auto channel = std::make_shared<RecordingChannel>();
   EXPECT_EQ(stream("r", channel),
             R"({"status":200,"contentType":"text/event-stream","body":null})");
-  EXPECT_TRUE(channel->wait_for(kEnd, milliseconds(5000)));
+  EXPECT_TRUE(channel->wait_for(kEnd));
   auto sent = fake.requests_to("POST", kTurn);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NE(sent[0].header("authorization"), sent[1].header("authorization"));
@@ -295,14 +292,14 @@ TEST_F(StreamTest, AbortClosesTheServiceConnectionAndSendsNoEnd) {
   fake.script("POST", kTurn, s);
   auto channel = std::make_shared<RecordingChannel>();
   stream("a", channel);
-  ASSERT_TRUE(channel->wait_for(chunk("data: first\n\n"), milliseconds(5000)));
+  ASSERT_TRUE(channel->wait_for(chunk("data: first\n\n")));
   ASSERT_EQ(fake.open_streams(), 1);
   const TaskHandle task = relay("a");
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(*commands::cloud_stream_abort(app, "a"), "null");
   const auto returned = std::chrono::steady_clock::now() - start;
-  auto closed = fake.wait_closed_by_client(1, milliseconds(5000));
+  auto closed = fake.wait_closed_by_client(1, testing::kEventDeadline);
   ASSERT_TRUE(closed.has_value()) << "the service still holds the connection";
   EXPECT_EQ(fake.open_streams(), 0);
   EXPECT_EQ(after_end(task, *channel), std::vector<std::string>{chunk("data: first\n\n")});
@@ -324,15 +321,15 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
   stream("same", first);
   stream("same", second);
   const TaskHandle second_task = relay("same");
-  ASSERT_TRUE(second->wait_for(chunk("data: open\n\n"), milliseconds(5000)));
+  ASSERT_TRUE(second->wait_for(chunk("data: open\n\n")));
   ASSERT_EQ(fake.open_streams(), 2);
 
   EXPECT_EQ(*commands::cloud_stream_abort(app, "same"), "null");
-  ASSERT_TRUE(fake.wait_closed_by_client(1, milliseconds(5000)).has_value());
+  ASSERT_TRUE(fake.wait_closed_by_client(1, testing::kEventDeadline).has_value());
   EXPECT_EQ(fake.open_streams(), 1);  // only the second stopped
 
   fake.release_streams();  // the first one's body now ends normally
-  ASSERT_TRUE(first->wait_for(kEnd, milliseconds(5000)));
+  ASSERT_TRUE(first->wait_for(kEnd));
   EXPECT_EQ(after_end(second_task, *second), std::vector<std::string>{chunk("data: open\n\n")});
 }
 

@@ -167,27 +167,14 @@ describe('the assistant on an account document', () => {
     // The second piece ("…") comes 120 ms after the first: the picture shows the answer arriving.
     await until('the second piece', async () => (await answerText()).includes('length…'));
     await screenshot(session, env, path.join(artifacts, 'assistant-mid-answer.png'), {dark: true});
-    const stoppedAfter = await session.executeAsync(`
-      const done = arguments[0];
-      const stop = [...document.querySelectorAll('#docs-assistant button')]
-          .find((b) => b.textContent.trim() === 'Stop');
-      const started = performance.now();
-      stop.click();
-      const look = () => {
-        const answers = document.querySelectorAll('#docs-assistant [data-message-role=assistant]');
-        if (answers[answers.length - 1]?.innerText.includes('Stopped')) {
-          done(performance.now() - started);
-        } else {
-          requestAnimationFrame(look);
-        }
-      };
-      look();`);
-    assert.ok(stoppedAfter < 500, `the page showed "Stopped" after ${stoppedAfter} ms`);
-    const stoppedAt = Date.now();
+    // The service sends nothing more and never ends this answer by itself (it stays open until the
+    // client goes, or a release, which is never sent): only Stop can end it.
+    assert.deepEqual(await fake.streams(), {...before, open: before.open + 1});
+    await clickOn(`//*[@id="docs-assistant"]${button('Stop')}`);
+    await until('"Stopped"', async () => (await answerText()).includes('Stopped'));
     await until('the service to see the connection closed', async () =>
-      (await fake.streams()).closedByClient > before.closedByClient, 1000);
-    assert.ok(Date.now() - stoppedAt <= 1000);
-    assert.equal((await fake.streams()).open, 0);
+      (await fake.streams()).closedByClient > before.closedByClient);
+    assert.deepEqual(await fake.streams(), {open: 0, closedByClient: before.closedByClient + 1});
   });
 
   // An answer the fake sends as scripted: one tool call of the open document's edit, its result

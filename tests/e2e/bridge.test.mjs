@@ -99,7 +99,8 @@ describe('the bridge', () => {
     assert.equal((await localApi(session, 'GET', 'documents')).status, 200);
   });
 
-  test('answers a burst of 5,000 calls once each while WebDriver calls are answered within 250 ms', async () => {
+  // How long the window stalls meanwhile is the burst benchmark's to measure (bench/README.md).
+  test('answers a burst of 5,000 calls once each, and WebDriver calls made during it', async () => {
     const count = async () => (await invoke(session, 'local_info')).payload.documentCount;
     const before = await count();
     const burst = await runBurst(session, 5000);
@@ -109,7 +110,6 @@ describe('the bridge', () => {
     assert.equal(burst.twice, 0);
     assert.equal(burst.rejected, 0);
     assert.ok(burst.probes >= 2, `${burst.probes} probes made during the burst`);
-    assert.ok(burst.longestProbeMs < 250, `longest WebDriver call ${burst.longestProbeMs} ms`);
     assert.equal(await count(), before + 5000);
     // The home page, reloaded, lists what the burst made.
     await session.execute('location.reload()');

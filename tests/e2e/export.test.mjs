@@ -376,7 +376,7 @@ describe('printing', () => {
 
   test('the toolbar\'s Print opens the system print dialog, which offers Print to File', async () => {
     const place = await printButtonPlace();
-    await until('the measuring program to end', async () => !(await programWindow()), 20000);
+    await until('the measuring program to end', async () => !(await programWindow()));
     const own = {...env};
     delete own.QUORVANE_AUTOMATION;
     const child = spawn(program, [], {env: own, detached: true, stdio: 'ignore'});
@@ -387,7 +387,7 @@ describe('printing', () => {
         const info = id && (await run('xwininfo', ['-id', id], env).catch(() => ''));
         const size = info && info.match(/Width: (\d+)\s+Height: (\d+)/);
         return size && Number(size[1]) === place.width && Number(size[2]) === place.height && id;
-      }, 20000);
+      });
       // Ctrl+N on the home page: a new document, which opens in the editor. Pressed again until
       // the page, loading behind the window, has taken it.
       await until('the new document', async () => {
@@ -397,22 +397,21 @@ describe('printing', () => {
         await run(userInput, [window, 'ctrl+n'], env).catch(() => {});
         await new Promise((r) => setTimeout(r, 1000));
         return false;
-      }, 20000);
-      await new Promise((r) => setTimeout(r, 1000));
+      });
       const dialog = await until('the print dialog', async () => {
         const open = await programWindow('Print');
         if (open) return open;
         await run(userInput, [window, `click:${place.x},${place.y}`], env).catch(() => {});
         await new Promise((r) => setTimeout(r, 2000));
         return null;
-      }, 30000);
+      });
       await new Promise((r) => setTimeout(r, 1000));
       await run('import', ['-window', 'root', path.join(artifacts, 'export-print-dialog.png')], env);
       await run(process.env.QV_CLOSE_WINDOW, [dialog], env);
-      await until('the dialog to close', async () => !(await programWindow('Print')), 20000);
+      await until('the dialog to close', async () => !(await programWindow('Print')));
       // The page goes on once the dialog is gone: it still closes as the user closes it.
       await run(process.env.QV_CLOSE_WINDOW, [window], env);
-      await until('the program to end', () => child.exitCode !== null, 20000);
+      await until('the program to end', () => child.exitCode !== null);
       assert.equal(child.exitCode, 0);
     } finally {
       try {

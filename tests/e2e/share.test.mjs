@@ -56,7 +56,7 @@ async function signInAndOpen(session, title) {
   const id = created.payload.data.id;
   await session.execute('location.hash = arguments[0]; location.reload()', `#/d/${id}`);
   await until('the editor', () =>
-    session.execute('return !!document.querySelector(".ProseMirror")'), 20000);
+    session.execute('return !!document.querySelector(".ProseMirror")'));
   return id;
 }
 

@@ -11,6 +11,7 @@ import {button, driving} from './lib/driving.mjs';
 import {sql} from './lib/closing.mjs';
 import {openDocument} from './lib/editor.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
+import {WAIT_LIMIT_MS} from './lib/waiting.mjs';
 import {artifacts, testHome} from './lib/run.mjs';
 
 const home = testHome('signin');
@@ -225,7 +226,7 @@ describe('signing in and uploading this computer\'s documents', () => {
         assert.equal(await dialogTitle(), 'Uploading documents');
         await screenshot('upload-progress.png', {dark: true});
         await until('the end of the upload', async () =>
-          (await dialogTitle()) === 'Upload finished', 60000);
+          (await dialogTitle()) === 'Upload finished', 2 * WAIT_LIMIT_MS);
         assert.match(await dialogText(), /3 documents were uploaded to your account\./);
         assert.ok(await element(inDialog(button('Show account documents'))));
         await screenshot('upload-done.png', {dark: true});

@@ -55,7 +55,7 @@ function threads(pid) {
 // Fires `count` calls and probes until every one is answered (or `limitMs` passes). Resolves
 // with the page's counts, the longest WebDriver round trip during the burst and, when `pid` is
 // given, the program's peak thread count.
-export async function runBurst(session, count, {pid = null, limitMs = 60_000} = {}) {
+export async function runBurst(session, count, {pid = null, limitMs = 180_000} = {}) {
   let peakThreads = pid ? threads(pid) : 0;
   const sampler = pid ? setInterval(() => (peakThreads = Math.max(peakThreads, threads(pid))), 5) : null;
   const postingMs = await session.execute(START, count);

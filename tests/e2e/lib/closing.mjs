@@ -2,6 +2,7 @@
 import {readFileSync} from 'node:fs';
 
 import {run} from './processes.mjs';
+import {until} from './waiting.mjs';
 
 // Closes the program's window with the window manager's close request (QV_CLOSE_WINDOW), then
 // waits until the program has ended: after the page has unloaded and its calls are done.
@@ -10,7 +11,7 @@ export async function closeLikeTheUser(env) {
 }
 
 // Sends the window manager's close request to the program's window; answers whether the program
-// still runs, and a wait for its end (which fails after 20 s).
+// still runs, and a wait for its end.
 export async function askToClose(env) {
   const tree = await run('xwininfo', ['-root', '-tree'], env);
   const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("ai\.quorvane\.docs"/m)?.[1];
@@ -24,13 +25,7 @@ export async function askToClose(env) {
       return false;
     }
   };
-  async function ended() {
-    const deadline = Date.now() + 20000;
-    while (running()) {
-      if (Date.now() > deadline) throw new Error('the program did not end after its window closed');
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
+  const ended = () => until('the program to end after its window closed', () => !running());
   return {running, ended};
 }
 

@@ -1,6 +1,6 @@
 // Acting on the page as a user does, through the driver: waiting for what a script sees,
 // clicking with the real pointer, typing into fields.
-import {until} from './page.mjs';
+import {until} from './waiting.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -24,7 +24,7 @@ export function driving(session) {
   }
   return {
     element,
-    // Polls a page script until it answers something truthy; fails naming `what` after 10 s.
+    // Polls a page script until it answers something truthy; fails naming `what` at the deadline.
     shows: (what, script, ...args) => until(what, () => session().execute(script, ...args)),
     // A real pointer click on the element the XPath names.
     async clickOn(xpath) {

@@ -1,29 +1,26 @@
 // What the end-to-end cases and the window benchmarks do with the page and the screen: wait for
 // a condition, start the program on its first screen, read the windows' titles, take a
 // screenshot once the page has drawn itself.
-import assert from 'node:assert/strict';
 import {mkdirSync} from 'node:fs';
 import path from 'node:path';
 
 import {run} from './processes.mjs';
+import {until} from './waiting.mjs';
 import {Session} from './webdriver.mjs';
 
-// Resolves with the first truthy value of `check`, looked at every 50 ms; fails the case after
-// `timeout` ms with what it waited for.
-export async function until(what, check, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+// The wait lives beside the lower helpers that use it too; the cases take it from here.
+export {until};
 
-// The program started through the driver, once the router has drawn a screen.
+// The program started through the driver, once the router has drawn a screen. Should the screen
+// not come, the session ends here: the caller never got it to end.
 export async function startPage(driver, program) {
   const session = await Session.start(driver.url, program);
-  await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
+  try {
+    await until('the first screen', () => session.execute('return !!document.querySelector("main")'));
+  } catch (error) {
+    await session.end();
+    throw error;
+  }
   return session;
 }
 

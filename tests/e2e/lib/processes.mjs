@@ -5,6 +5,8 @@ import {once} from 'node:events';
 import net from 'node:net';
 import path from 'node:path';
 
+import {until} from './waiting.mjs';
+
 const started = [];
 
 // The environment the program runs in under test: the given display, the automation hook on,
@@ -23,14 +25,25 @@ export function appEnv(home, display) {
   return env;
 }
 
-export function stopAll() {
-  for (const child of started.splice(0)) {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
+function stopGroup(pid) {
+  try {
+    process.kill(-pid, 'SIGKILL');
+  } catch {
+    // already gone
   }
+}
+
+// How many processes have been started so far: what `stopStartedSince` takes.
+export const startedCount = () => started.length;
+
+// Ends every process started after the first `count` (with its process group: a driver takes the
+// program it started and the program's web processes with it).
+export function stopStartedSince(count) {
+  for (const child of started.splice(count)) stopGroup(child.pid);
+}
+
+export function stopAll() {
+  stopStartedSince(0);
 }
 process.on('exit', stopAll);
 for (const signal of ['SIGINT', 'SIGTERM']) {
@@ -113,30 +126,12 @@ export async function startDriver(env, wrap = (command, args) => [command, args]
   driver.stdout.on('data', (d) => (log += d));
   driver.stderr.on('data', (d) => (log += d));
   const url = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    try {
-      const r = await fetch(`${url}/status`);
-      if (r.ok) {
-        return {
-          url,
-          pid: driver.pid,
-          log: () => log,
-          stop: () => {
-            try {
-              process.kill(-driver.pid, 'SIGKILL');
-            } catch {
-              // already gone
-            }
-          },
-        };
-      }
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`WebKitWebDriver did not start: ${log}`);
+  const ready = () => fetch(`${url}/status`).then((r) => r.ok, () => false);  // or not listening yet
+  await until('WebKitWebDriver to listen', async () => {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
+    return ready();
+  });
+  return {url, pid: driver.pid, log: () => log, stop: () => stopGroup(driver.pid)};
 }
 
 // Runs a command to its end; resolves with its standard output.

@@ -1,10 +1,20 @@
 // The few WebDriver commands the end-to-end tests use, over plain HTTP.
+
+// The sessions started and not yet ended, oldest first.
+const open = new Set();
+export const openSessions = () => [...open];
+
 export class Session {
   static async start(driverUrl, program) {
+    // The driver holds one session at a time: one that a failed case or hook left open would
+    // make this start fail too, so it ends first and that failure stays one failure.
+    for (const left of openSessions().filter((s) => s.base === driverUrl)) await left.end();
     const answer = await request(driverUrl, 'POST', '/session', {
       capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {binary: program, args: []}}},
     });
-    return new Session(driverUrl, answer.sessionId);
+    const session = new Session(driverUrl, answer.sessionId);
+    open.add(session);
+    return session;
   }
 
   constructor(driverUrl, id) {
@@ -28,7 +38,9 @@ export class Session {
   setRect(rect) {
     return this.command('POST', '/window/rect', rect);
   }
+  // Ends the session and the program it started; ending it again does nothing.
   async end() {
+    if (!open.delete(this)) return;
     try {
       await request(this.base, 'DELETE', this.path);
     } catch {
@@ -37,10 +49,10 @@ export class Session {
   }
 }
 
-// Longer than any command the tests send (the longest: starting the program, a script that waits
-// for the page); a driver that stops answering fails the test with the command's name instead
-// of holding the whole run until its limit.
-const REQUEST_LIMIT_MS = 90_000;
+// Longer than any command the tests send on a loaded machine (the longest: starting the program,
+// a script that waits for the page); a driver that stops answering fails the test with the
+// command's name instead of holding the whole run until its limit.
+const REQUEST_LIMIT_MS = 180_000;
 
 async function request(base, method, path, body) {
   let response;
