@@ -21,8 +21,10 @@ export function HomeHeader({
   offline: boolean;
 }) {
   const { t } = useI18n();
+  // Opaque rather than a blurred see-through bar: a backdrop filter costs the web view about
+  // 8 MiB from the first screen on (bench/README.md, start-up memory).
   return (
-    <header className="sticky top-0 z-30 flex h-16 items-center gap-4 border-b border-line bg-canvas/90 px-8 backdrop-blur">
+    <header className="sticky top-0 z-30 flex h-16 items-center gap-4 border-b border-line bg-canvas px-8">
       <div className="relative w-full max-w-[560px]">
         <Search
           size={16}
