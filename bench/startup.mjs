@@ -4,13 +4,13 @@
 // directory under Xvfb through WebKitWebDriver; the medians are reported.
 //
 //   node bench/startup.mjs build/quorvane-docs build/qv-startup-floor [rounds]
-import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {mkdtempSync, readdirSync, rmSync, statSync} from 'node:fs';
 import {loadavg, tmpdir} from 'node:os';
 import path from 'node:path';
 
 import {appEnv, run, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 import {Session} from '../tests/e2e/lib/webdriver.mjs';
+import {cpuMs, median, pssMiB, treeSum, windowPid} from './lib/processTree.mjs';
 
 const [program, floor, roundsText = '7'] = process.argv.slice(2);
 if (!program || !floor) {
@@ -42,58 +42,6 @@ const TIMELINE = `
   else new PerformanceObserver((list) => report(list.getEntries()[0]))
       .observe({type: 'paint', buffered: true});`;
 
-function children() {
-  const byParent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return byParent;
-}
-
-// The sum of `read(pid)` over a process and all its descendants; a process gone meanwhile counts 0.
-function treeSum(pid, read) {
-  const byParent = children();
-  let total = 0;
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop();
-    try {
-      total += read(p);
-    } catch {
-      // gone meanwhile
-    }
-    stack.push(...(byParent.get(p) ?? []));
-  }
-  return total;
-}
-
-// Proportional set size, in MiB.
-const pssMiB = (pid) =>
-  Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]) / 1024;
-
-// Processor time used so far (user and system), in milliseconds: the work done, which other work
-// on the machine slows down far less than it does the time from launch.
-const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
-function cpuMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const [utime, stime] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(11, 13).map(Number);
-  return (utime + stime) * TICK_MS;
-}
-
-async function windowPid(env) {
-  const tree = await run('xwininfo', ['-root', '-tree'], env);
-  const id = tree.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("(?:ai\.quorvane\.docs|qv-startup-floor)"/m)?.[1];
-  return Number((await run('xprop', ['-id', id, '_NET_WM_PID'], env)).split('=')[1]);
-}
-
 async function measure(binary, display) {
   const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-'));
   const env = appEnv(home, display);
@@ -120,7 +68,6 @@ async function measure(binary, display) {
   };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
 
 // The parts of the time from navigation start to first paint, in the order they happen. Each

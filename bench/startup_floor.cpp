@@ -1,8 +1,11 @@
 // The floor of the start-up benchmark: a bare program that shows one static page in a
 // WebKitGTK view created with the same settings (and the same automation hook) as the program's
-// own window, and nothing else: no asset table, no bridge, no database.
+// own window, and nothing else: no asset table, no bridge, no database. With QV_FLOOR_PAGE set,
+// the page is that file's text instead (the start-up memory benchmark shows a static copy of the
+// program's first screen this way).
 #include <gtk/gtk.h>
 
+#include "shell/glib_handles.h"
 #include "shell/web_view.h"
 
 namespace {
@@ -30,7 +33,14 @@ int main() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web.view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(web.view, kPage, "about:blank");
+  gchar* text = nullptr;
+  const char* page_file = g_getenv("QV_FLOOR_PAGE");
+  if (page_file && !g_file_get_contents(page_file, &text, nullptr, nullptr)) {
+    g_printerr("qv-startup-floor: cannot read %s\n", page_file);
+    return 1;
+  }
+  qv::GCharPtr page(text);
+  webkit_web_view_load_html(web.view, page ? page.get() : kPage, "about:blank");
   gtk_main();
   return 0;
 }
