@@ -263,9 +263,17 @@ describe('an open document beside the store', () => {
       await openDocument(session, id);
       await until('the stored text', async () => (await editorText(session)) === 'Kept');
       await typeInEditor(session, CONTROL + END);
+      // The paste may be taken back out (once the store has refused it) before a look from here
+      // comes round on a busy machine: the page notes the longest text the editor has shown.
+      await session.execute(`
+        const view = document.querySelector('.ProseMirror');
+        window.__longestText = view.textContent.length;
+        new MutationObserver(() => {
+          window.__longestText = Math.max(window.__longestText, view.textContent.length);
+        }).observe(view, {childList: true, subtree: true, characterData: true});`);
       await typeInEditor(session, CONTROL + 'v', {click: false});
-      await until('the pasted text', async () => (await editorText(session)).length > 1_000_000,
-          60000);
+      await until('the pasted text',
+          async () => (await session.execute('return window.__longestText')) > 1_000_000);
       await typeInEditor(session, CONTROL + 'z', {click: false});
       // Undone, or taken back out once the store refused it: either way the store's text shows.
       await until('the text without the paste', async () => (await editorText(session)) === 'Kept',
