@@ -96,13 +96,13 @@ for (let i = 0; i < rounds; ++i) {
 stopAll();
 rmSync(work, {recursive: true, force: true});
 
-const PARTS = ['window', 'web', 'network'];
+const PROCESSES = ['window', 'web', 'network'];
 console.log(`PSS in MiB, medians of ${rounds}` +
-    `\n${'shown'.padEnd(44)}${PARTS.map((p) => p.padStart(9)).join('')}${'total'.padStart(9)}`);
+    `\n${'shown'.padEnd(44)}${PROCESSES.map((p) => p.padStart(9)).join('')}${'total'.padStart(9)}`);
 const totals = [];
 for (const [index, [name]] of ways.entries()) {
-  const row = PARTS.map((part) => median(results[index].map((r) => r[part] ?? 0)));
-  totals.push(median(results[index].map((r) => PARTS.reduce((sum, p) => sum + (r[p] ?? 0), 0))));
+  const row = PROCESSES.map((name) => median(results[index].map((r) => r[name] ?? 0)));
+  totals.push(median(results[index].map((r) => PROCESSES.reduce((sum, p) => sum + (r[p] ?? 0), 0))));
   console.log(`${name.padEnd(44)}${row.map((v) => v.toFixed(1).padStart(9)).join('')}` +
       `${totals.at(-1).toFixed(1).padStart(9)}`);
 }
