@@ -101,7 +101,7 @@ console.log(`PSS in MiB, medians of ${rounds}` +
     `\n${'shown'.padEnd(44)}${PROCESSES.map((p) => p.padStart(9)).join('')}${'total'.padStart(9)}`);
 const totals = [];
 for (const [index, [name]] of ways.entries()) {
-  const row = PROCESSES.map((name) => median(results[index].map((r) => r[name] ?? 0)));
+  const row = PROCESSES.map((proc) => median(results[index].map((r) => r[proc] ?? 0)));
   totals.push(median(results[index].map((r) => PROCESSES.reduce((sum, p) => sum + (r[p] ?? 0), 0))));
   console.log(`${name.padEnd(44)}${row.map((v) => v.toFixed(1).padStart(9)).join('')}` +
       `${totals.at(-1).toFixed(1).padStart(9)}`);
