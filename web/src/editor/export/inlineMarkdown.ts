@@ -349,11 +349,12 @@ const isSafeOutside = ({ char }: Neighbour) =>
   char === null || WHITE_SPACE.test(char) || PUNCTUATION.test(char);
 
 /**
- * Makes every delimiter open or close where it stands. Its inner side is never a blank (those
- * were moved out); when it is punctuation (or the delimiter is "_", which never opens or closes
- * between letters), the outer side must be a blank or punctuation, so a letter there is written
- * as a character reference. A reference is punctuation on both of its sides, which can in turn
- * need the delimiter beyond it handled, hence the repeat.
+ * Makes every delimiter open or close where it stands. Its inner side may not be a blank: one
+ * left there (where the nesting split a run) is written as a reference. When the inner side is
+ * punctuation (or the delimiter is "_", which never opens or closes between letters), the outer
+ * side must be a blank or punctuation, so a letter there is written as a reference. A reference
+ * is punctuation on both of its sides, which can in turn need the delimiter beyond it handled,
+ * hence the repeat.
  */
 function fixFlanking(tokens: Token[]): void {
   let changed = true;
