@@ -420,14 +420,19 @@ function randomInline(next: () => number): JSONContent[] {
 }
 
 describe("Markdown of generated inline content read back by a CommonMark reader", () => {
-  it("reads back as the same text and marks in paragraphs, headings and items", () => {
+  it("reads back as the same text and marks in paragraphs, headings, items and table cells", () => {
     // A fixed sequence (a linear congruential generator), so that a failure repeats.
     let seed = 20261217;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-    for (let n = 0; n < 3000; n++) {
+    for (let n = 0; n < 4000; n++) {
       const inline = randomInline(next);
-      const blocks = [p(...inline), h(3, ...inline), ol(2, li(p(...inline)))];
-      const doc = { type: "doc", content: [blocks[n % 3]!] };
+      const blocks = [
+        p(...inline),
+        h(3, ...inline),
+        ol(2, li(p(...inline))),
+        table(row(cell(p(...inline), p("next")), "b")),
+      ];
+      const doc = { type: "doc", content: [blocks[n % blocks.length]!] };
       const markdown = documentMarkdown(doc);
       expect(markdownStructure(markdown), `${JSON.stringify(inline)}\n${markdown}`).toEqual(
         contentStructure(sanitizeContentJson(doc)),
