@@ -92,6 +92,23 @@ std::string download_file_name(std::string_view suggested) {
   return name;
 }
 
+std::string with_extension(std::string_view name, std::string_view media_type) {
+  if (!split_extension(name).second.empty()) return std::string(name);
+  std::string_view type = media_type.substr(0, media_type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+  std::string lower;
+  for (char c : type) lower += static_cast<char>(g_ascii_tolower(c));
+  const char* extension = ".bin";
+  if (lower == "text/markdown") {
+    extension = ".md";
+  } else if (lower == "text/html") {
+    extension = ".html";
+  } else if (lower.starts_with("text/")) {
+    extension = ".txt";
+  }
+  return std::string(name) + extension;
+}
+
 std::string numbered_file_name(std::string_view name, int n) {
   auto [stem, extension] = split_extension(name);
   std::string counter = n > 0 ? " (" + std::to_string(n) + ")" : "";
@@ -154,7 +171,10 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
 
 gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested,
                                           Running* run) {
-  run->name = download_file_name(suggested ? suggested : "");
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const char* media_type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+  run->name =
+      with_extension(download_file_name(suggested ? suggested : ""), media_type ? media_type : "");
   Result<std::string> path = download_folder();
   if (path.ok()) path = create_download_file(*path, run->name);
   if (!path.ok()) {

@@ -27,6 +27,12 @@ bool is_page_download(std::string_view uri);
 // "Untitled document" with that extension.
 std::string download_file_name(std::string_view suggested);
 
+// `name` as it is when it has an extension, else with the one of the download's media type
+// ("text/markdown" → ".md", "text/html" → ".html", any other text → ".txt", anything else →
+// ".bin"): the web view leaves out a page's name that it cannot use, and a file without an
+// extension would not open in the program it was made for.
+std::string with_extension(std::string_view name, std::string_view media_type);
+
 // `name` with " (n)" before its extension ("notes.md", 2 → "notes (2).md"; 0 → the name itself),
 // cut by whole characters before the extension so that it fits a file name's 255 bytes.
 std::string numbered_file_name(std::string_view name, int n);

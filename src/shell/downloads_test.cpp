@@ -49,6 +49,28 @@ TEST(Downloads, FileNamesNeverLeaveTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(download_file_name(c.suggested), c.name) << c.suggested;
 }
 
+TEST(Downloads, ANameWithoutExtensionGetsTheOneOfItsMediaType) {
+  struct Case {
+    std::string name;
+    std::string media_type;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"Plan.md", "text/plain", "Plan.md"},
+      {"Untitled document", "text/markdown", "Untitled document.md"},
+      {"Untitled document", "text/markdown;charset=utf-8", "Untitled document.md"},
+      {"notes", "TEXT/HTML", "notes.html"},
+      {"notes", "text/plain", "notes.txt"},
+      {"notes", "text/csv", "notes.txt"},
+      {"Mr. Smith", "text/plain", "Mr. Smith.txt"},  // a dot before a blank is no extension
+      {"picture", "image/png", "picture.bin"},
+      {"picture", "", "picture.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(with_extension(c.name, c.media_type), c.with) << c.name << " " << c.media_type;
+  }
+}
+
 TEST(Downloads, NumberedNamesGoBeforeTheExtensionAndFitTheFileSystem) {
   EXPECT_EQ(numbered_file_name("notes.md", 0), "notes.md");
   EXPECT_EQ(numbered_file_name("notes.md", 1), "notes (1).md");

@@ -200,7 +200,13 @@ describe('downloads', () => {
       await pageDownload(session, 'x', '../../escaped.md');
       assert.equal(await fileIn(downloads, 'escaped.md'), 'x');
       await showsToast(session, 'Saved to Downloads: escaped.md');
-      assert.deepEqual(readdirSync(downloads).sort(), ['Plan (1).md', 'Plan.md', 'escaped.md']);
+      // A name the web view cannot use (a control character in it) is left out: the file is
+      // named for no title, with the extension of what it holds.
+      await pageDownload(session, 'dropped', 'Line\nfeed.md');
+      assert.equal(await fileIn(downloads, 'Untitled document.md'), 'dropped');
+      await showsToast(session, 'Saved to Downloads: Untitled document.md');
+      assert.deepEqual(readdirSync(downloads).sort(),
+          ['Plan (1).md', 'Plan.md', 'Untitled document.md', 'escaped.md']);
       assert.ok(!existsSync(path.join(home, 'escaped.md')));
       assert.deepEqual((await toasts(session)).filter((toast) => toast.error), []);
     } finally {
@@ -273,15 +279,24 @@ describe('downloads', () => {
         ['a/b', 'a b.md'],
         ['CON', 'CON.md'],
         [`${'a'.repeat(119)}😀${'b'.repeat(180)}`, `${'a'.repeat(119)}😀.md`],
+        // Control characters are blanks; a flag or a joined emoji at the cut stays whole (the
+        // emoji without its joiners, which the web view would turn into "_").
+        ['Line\nfeed', 'Line feed.md'],
+        ['Carriage\rreturn', 'Carriage return.md'],
+        [`${'a'.repeat(119)}🇫🇷🇩🇪`, `${'a'.repeat(119)}🇫🇷.md`],
+        [`${'a'.repeat(118)}👩\u200d💻👨\u200d👩\u200d👧x`, `${'a'.repeat(118)}👩💻👨👩👧.md`],
       ];
       for (const [title, name] of cases) {
         const created = (await localApi(session, 'POST', 'documents', {title})).data;
         await session.execute(`location.hash = arguments[0]`, `#/d/${created.id}`);
+        // A text field shows a title without its line breaks.
+        const shown = created.title.replace(/[\r\n]/g, '');
         await until(`the editor of "${created.title}"`, () => session.execute(
             `return !!document.querySelector('.ProseMirror') &&
-                document.getElementById('doc-title')?.value === arguments[0]`, created.title));
+                document.getElementById('doc-title')?.value === arguments[0]`, shown));
         await downloadFromMenu(session, 'Markdown (.md)');
-        assert.ok((await fileIn(folder, name)).startsWith(`# ${created.title}\n`), name);
+        const titleLine = `# ${created.title.replace(/\r\n?|\n/g, ' ')}\n`;
+        assert.ok((await fileIn(folder, name)).startsWith(titleLine), name);
         await showsToast(session, `Saved to Downloads: ${name}`);
       }
       assert.deepEqual(readdirSync(folder).sort(), cases.map(([, name]) => name).sort());

@@ -2,11 +2,14 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
 import {
   bold,
+  br,
   code,
+  hr,
   codeMark,
   italic,
   li,
   link,
+  ol,
   p,
   row,
   strike,
@@ -226,6 +229,41 @@ const CASES: [string, JSONContent[], string][] = [
       },
     ],
     "| a b |\n| --- |",
+  ],
+  // Emphasis that opens and closes where it stands.
+  [
+    "blanks at a run's ends go outside it",
+    [p("Say ", txt("hello ", bold), "world")],
+    "Say **hello** world",
+  ],
+  [
+    "a letter outside a delimiter that meets punctuation is a character reference",
+    [p("a", txt("(x)", italic), "b")],
+    "&#97;*(x)*&#98;",
+  ],
+  ["bold and italic of a part of a word", [p("x", txt("yz", bold, italic), "w")], "x***yz***w"],
+  [
+    "a blank at a paragraph's end is a character reference",
+    [p("a ", txt("b", bold), " ")],
+    "a **b**&#32;",
+  ],
+  // Line breaks, items and numbers a reader reads as written.
+  ["a line break at a paragraph's end is dropped", [p("a", br), p(br)], "a"],
+  [
+    "an item whose first paragraph is empty begins with its next block",
+    [ul(li(p(), code("x"))), ol(1, li(p(), p("y")))],
+    "- ```\n  x\n  ```\n\n1. y",
+  ],
+  ["a rule first in an item", [ul(li(p(), hr))], "- ___"],
+  [
+    '"!" before a link',
+    [p("Wow!", txt("see", link("https://example.com")))],
+    "Wow\\![see](https://example.com)",
+  ],
+  [
+    "numbers beyond nine digits are written as the largest nine-digit number",
+    [ol(1234567890, li(p("a")), li(p("b")))],
+    "999999999. a\n999999999. b",
   ],
   // No script address reaches the file.
   ["a script link is dropped, its text kept", [p(txt("x", link("javascript:alert(1)")))], "x"],

@@ -7,6 +7,7 @@
 // every line.
 import type { JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../contentJson";
+import { inlineLines, type InlineWriting } from "./inlineMarkdown";
 
 /**
  * The Markdown of a block, without the indent or quote marker of what holds it; a list written
@@ -33,10 +34,25 @@ function escapeMarkdownText(text: string): string {
   return text.replace(/[\\*_`[\]<~]/g, "\\$&").replace(ENTITY_AMPERSAND, "\\&");
 }
 
+/** A character with a backslash when Markdown would read it as markup wherever it stands. */
+function escapeMarkdownCharacter(char: string): string {
+  return /^[\\*_`[\]<~]$/.test(char) ? `\\${char}` : char;
+}
+
+const WRITING: InlineWriting = {
+  escapeText: escapeMarkdownCharacter,
+  codeSpan,
+  address: markdownAddress,
+};
+
+// The largest number CommonMark reads as a list's number (nine digits); a list numbered from
+// further on is written from there, its items all under the cap.
+const LARGEST_LIST_NUMBER = 999_999_999;
+
 const BLOCK_RULES: Record<string, BlockRule> = {
   heading: (node) =>
-    `${"#".repeat(Number(node.attrs?.level) || 1)} ${headingText(inlineMarkdown(node.content))}`,
-  paragraph: (node) => escapeLineStarts(inlineMarkdown(node.content)),
+    `${"#".repeat(Number(node.attrs?.level) || 1)} ${headingText(oneLine(node.content))}`,
+  paragraph: (node) => paragraphMarkdown(inlineLines(node.content, WRITING)),
   blockquote: (node) => prefixLines(blocksMarkdown(node.content), "> ", "> "),
   codeBlock: (node) => {
     const code = (node.content ?? []).map((child) => child.text ?? "").join("");
@@ -47,8 +63,14 @@ const BLOCK_RULES: Record<string, BlockRule> = {
   image: imageMarkdown,
   bulletList: (node, otherMarker) => listMarkdown(node, () => bullet(otherMarker)),
   orderedList: (node, otherMarker) => {
-    const start = Number(node.attrs?.start) || 1;
-    return listMarkdown(node, (_, index) => `${start + index}${otherMarker ? ")" : "."}`);
+    const start = Math.min(
+      Math.max(Math.trunc(Number(node.attrs?.start)) || 1, 1),
+      LARGEST_LIST_NUMBER,
+    );
+    return listMarkdown(
+      node,
+      (_, index) => `${Math.min(start + index, LARGEST_LIST_NUMBER)}${otherMarker ? ")" : "."}`,
+    );
   },
   taskList: (node, otherMarker) =>
     listMarkdown(
@@ -123,23 +145,29 @@ const UNDERLINE = /^(?:=+|-+)[ \t]*$/;
 const TABLE_DELIMITER_ROW = /^\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
 
 /**
- * A paragraph's lines with whatever a viewer would read as the start of another block escaped:
- * a backslash before the marker, the first leading blank (which a viewer drops, and four of
- * which begin code) as a character reference, and a line that only ends in a line break (which
- * a viewer would take for a blank line ending the paragraph) as the backslash form of the break.
+ * A paragraph from its lines, with whatever a viewer would read as the start of another block
+ * escaped (a backslash before the marker), and each line break as two blanks and a line feed, or
+ * as a backslash after a line left empty (which a viewer would take for a blank line ending the
+ * paragraph).
  */
-function escapeLineStarts(markdown: string): string {
-  const lines = markdown.split("\n");
+function paragraphMarkdown(lines: string[]): string {
   return lines
     .map((line, index) => {
-      if (line === "  " && index < lines.length - 1) return "\\";
-      if (/^[ \t]/.test(line)) return `&#${line.charCodeAt(0)};${line.slice(1)}`;
-      if (BLOCK_START.test(line)) return `\\${line}`;
-      if (ORDERED_START.test(line)) return line.replace(ORDERED_START, "$1\\$2");
-      if (index > 0 && (UNDERLINE.test(line) || TABLE_DELIMITER_ROW.test(line))) return `\\${line}`;
-      return line;
+      let escaped = line;
+      if (BLOCK_START.test(line)) escaped = `\\${line}`;
+      else if (ORDERED_START.test(line)) escaped = line.replace(ORDERED_START, "$1\\$2");
+      else if (index > 0 && (UNDERLINE.test(line) || TABLE_DELIMITER_ROW.test(line))) {
+        escaped = `\\${line}`;
+      }
+      if (index === lines.length - 1) return escaped;
+      return escaped === "" ? "\\\n" : `${escaped}  \n`;
     })
-    .join("\n");
+    .join("");
+}
+
+/** Inline content on one line (a heading's, a cell's), a line break as a blank. */
+function oneLine(nodes: JSONContent[] | undefined): string {
+  return inlineLines(nodes, WRITING, true).join(" ");
 }
 
 /**
@@ -147,7 +175,7 @@ function escapeLineStarts(markdown: string): string {
  * and a closing run of "#", which a viewer would drop, gets a backslash.
  */
 function headingText(markdown: string): string {
-  return markdown.replace(/ *\n/g, " ").replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
+  return markdown.replace(/ *(?:\r\n?|\n)/g, " ").replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
 }
 
 function imageMarkdown(node: JSONContent): string {
@@ -162,11 +190,9 @@ function listMarkdown(
 ): string {
   return (list.content ?? [])
     .map((item, index) => {
-      const [first = "", ...rest] = sequenceMarkdown(item.content);
-      const head = first.trimStart();
-      const box = checkbox?.(item);
       const opening = `${marker(item, index)} `;
-      let body = box === undefined ? head : `${box} ${head}`;
+      const [head, rest] = itemHead(item, checkbox?.(item));
+      let body = head;
       for (const markdown of rest) {
         body += (interruptsParagraph(markdown) ? "\n" : "\n\n") + markdown;
       }
@@ -175,6 +201,29 @@ function listMarkdown(
       return opening + prefixLines(body, "", " ".repeat(opening.length));
     })
     .join("\n");
+}
+
+/**
+ * What follows an item's marker on its line, and the Markdown of the item's other blocks. A
+ * reader lets an item begin with one blank line at most, and a blank line after the marker
+ * would end it, so the first block that writes anything (after an empty first paragraph, the
+ * next block) goes on the marker's line; a rule there is written "___", which a "-" or "*"
+ * before it cannot turn into a rule of the whole line. A task's checkbox is its text's start: a
+ * first block that is not a paragraph follows the checkbox's line.
+ */
+function itemHead(item: JSONContent, box: string | undefined): [string, string[]] {
+  const children = item.content ?? [];
+  const blocks = sequenceMarkdown(children)
+    .map((markdown, i) => ({ markdown, type: children[i]!.type }))
+    .filter((block) => block.markdown !== "");
+  const [first, ...others] = blocks;
+  const rest = others.map((block) => block.markdown);
+  if (box !== undefined) {
+    if (first?.type === "paragraph") return [`${box} ${first.markdown.trimStart()}`, rest];
+    return [box, blocks.map((block) => block.markdown)];
+  }
+  if (!first) return ["", []];
+  return [first.type === "horizontalRule" ? "___" : first.markdown.trimStart(), rest];
 }
 
 /**
@@ -205,7 +254,7 @@ function cellMarkdown(node: JSONContent): string {
   const parts = (node.content ?? []).map((block) => {
     if (block.type === "image") return imageMarkdown(block);
     if (block.content?.some((child) => child.type === "text" || child.type === "hardBreak")) {
-      return inlineMarkdown(block.content);
+      return oneLine(block.content);
     }
     return cellMarkdown(block);
   });
@@ -213,24 +262,6 @@ function cellMarkdown(node: JSONContent): string {
     .filter((part) => part !== "")
     .join(" ")
     .replace(/ *\n/g, " ");
-}
-
-function inlineMarkdown(nodes: JSONContent[] | undefined): string {
-  return (nodes ?? []).map(inlineNodeMarkdown).join("");
-}
-
-function inlineNodeMarkdown(node: JSONContent): string {
-  if (node.type === "hardBreak") return "  \n";
-  if (node.type !== "text") return "";
-  const text = node.text ?? "";
-  const marks = new Map((node.marks ?? []).map((mark) => [mark.type, mark.attrs ?? {}]));
-  let out = marks.has("code") ? codeSpan(text) : escapeMarkdownText(text);
-  if (marks.has("bold")) out = `**${out}**`;
-  if (marks.has("italic")) out = `*${out}*`;
-  if (marks.has("strike")) out = `~~${out}~~`;
-  const href = marks.get("link")?.href;
-  if (typeof href === "string" && href !== "") out = `[${out}](${markdownAddress(href)})`;
-  return out;
 }
 
 /**

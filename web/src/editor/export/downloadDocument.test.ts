@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
-import { downloadDocument, downloadText, exportFileName } from "./downloadDocument";
+import { downloadDocument, downloadText } from "./downloadDocument";
+import { exportFileName } from "./exportFileName";
 import { EXPORT_STYLE, escapeHtml } from "./exportHtml";
 
 describe("exportFileName", () => {
@@ -14,6 +15,18 @@ describe("exportFileName", () => {
     ["a".repeat(200), "md", `${"a".repeat(120)}.md`],
     // 119 letters and a character outside the basic plane: the pair is never cut in two.
     [`${"a".repeat(119)}😀😀`, "md", `${"a".repeat(119)}😀.md`],
+    // Control characters, which would make the web view drop the name, are blanks.
+    ["Line\nfeed", "md", "Line feed.md"],
+    ["Carriage\r\nreturn\ttab\u0085", "txt", "Carriage return tab .txt"],
+    // A flag and a joined emoji at the cut are whole characters, kept or left out whole.
+    [`${"a".repeat(119)}🇫🇷🇩🇪`, "md", `${"a".repeat(119)}🇫🇷.md`],
+    // (the joiners left out, which the web view would turn into "_").
+    [`${"a".repeat(118)}👩\u200d💻👩\u200d💻`, "md", `${"a".repeat(118)}👩💻👩💻.md`],
+    [`${"a".repeat(119)}👩\u200d💻x`, "md", `${"a".repeat(119)}👩💻.md`],
+    ["report\u202egpj.exe", "md", "reportgpj.exe.md"],
+    [`${"a".repeat(119)}e\u0301x`, "md", `${"a".repeat(119)}e\u0301.md`],
+    // 120 flags are 960 bytes: as many whole flags as a file name holds with a number.
+    ["🇫🇷".repeat(120), "html", `${"🇫🇷".repeat(30)}.html`],
     // Nothing but dots and blanks would be no name once the web view has trimmed it.
     ["../", "md", "Untitled document.md"],
     ["..", "txt", "Untitled document.txt"],

@@ -2,29 +2,15 @@
 // the web view as a download of a named file (the window shell saves it into the user's
 // download folder).
 import type { Editor } from "@tiptap/core";
-import { cutCharacters } from "../../lib/text/cutCharacters";
 import { editorText } from "../contentJson";
 import { documentMarkdown, titleMarkdown } from "./documentMarkdown";
+import { exportFileName } from "./exportFileName";
 import { documentHtml, exportHtmlPage } from "./exportHtml";
 
 export type ExportFormat = "txt" | "md" | "html";
 
 /** How long the file's object address outlives the click that starts its download. */
 const REVOKE_AFTER_MS = 1000;
-const FILE_NAME_LENGTH = 120;
-
-/**
- * The file name for a title: trimmed ("Untitled" when empty), every run of characters that file
- * systems refuse turned into one blank, cut to 120 characters, then the extension. A name made
- * only of dots and blanks ("../" gives ".. ") is "Untitled document": the web view drops dots and
- * blanks at the ends of a download's name, which would leave only the extension and put another
- * one after it.
- */
-export function exportFileName(title: string, extension: string): string {
-  const base = (title.trim() || "Untitled").replace(/[\\/:*?"<>|]+/g, " ");
-  const cut = cutCharacters(base, FILE_NAME_LENGTH);
-  return `${/^[.\s]*$/.test(cut) ? "Untitled document" : cut}.${extension}`;
-}
 
 /** Starts the download of `text` as a file named `fileName`. */
 export function downloadText(text: string, mediaType: string, fileName: string): void {

@@ -28,6 +28,8 @@ import {
 } from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { contentStructure, markdownStructure } from "../testing/markdownStructure";
+import type { Mark } from "../testing/contentNodes";
+import { documentMarkdown } from "./documentMarkdown";
 import { exportedFile } from "./downloadDocument";
 
 // [what the document holds, its blocks]
@@ -233,6 +235,71 @@ const HARD_DOCUMENTS: [string, JSONContent[]][] = [
     ],
   ],
   [
+    "line breaks at the end of a paragraph, an item and a quote",
+    [
+      p("paragraph", br),
+      p(txt("bold", bold), br, br),
+      p(br),
+      ul(li(p("item", br)), li(p("next"))),
+      quote(p("quoted", br), p("twice", br)),
+      tasks(task(true, p("task", br), p("more", br))),
+    ],
+  ],
+  [
+    "items whose first paragraph is empty",
+    [
+      ul(li(p(), code("x = 1\n  y")), li(p("after"))),
+      ol(3, li(p(), p("second paragraph")), li(p(), ol(1, li(p("one")), li(p("two"))))),
+      ul(li(p(), ul(li(p(), quote(p("deep")))))),
+      ol(1, li(p(), hr), li(p(), h(2, txt("heading")))),
+      ul(li(p(), hr, p("under the rule"))),
+      ol(1, li(p(), table(row("a", "b"), row("c", "d")))),
+      tasks(
+        task(false, p(), code("z")),
+        task(true, p(), p("text")),
+        task(false, p(), ul(li(p("x")))),
+      ),
+    ],
+  ],
+  [
+    '"!" before a link',
+    [
+      p("Wow!", txt("see the docs", link("https://example.com/docs"))),
+      p("!", txt("[x]", link("https://example.com"))),
+    ],
+  ],
+  [
+    "a list numbered from ten digits, read from the largest nine-digit number",
+    [
+      ol(1234567890, li(p("a")), li(p("b"))),
+      p("between"),
+      ol(999999998, li(p("c")), li(p("d")), li(p("e"))),
+    ],
+  ],
+  [
+    "emphasis nested and crossing inside words",
+    [
+      p("a", txt("x", strike), txt("word", strike, bold), txt("y", strike), "b"),
+      p("a", txt("word", strike, italic), "b"),
+      p("x", txt("yz", bold, italic), "w"),
+      p(txt("a", bold), txt("b", bold, italic), txt("c", italic), "d"),
+      p(
+        "un",
+        txt("believ", italic),
+        "able ",
+        txt("(", bold),
+        txt("x", bold, strike),
+        txt(")", strike),
+      ),
+      p(
+        txt("x", bold, link("https://example.com")),
+        txt("y", link("https://example.com")),
+        txt("z", bold),
+      ),
+      p(txt("a ", bold, strike), txt(" b", strike), br, txt(" c", strike, italic)),
+    ],
+  ],
+  [
     "addresses and alt texts",
     [
       p(txt("blank", link("https://example.com/a b"))),
@@ -249,6 +316,43 @@ const HARD_DOCUMENTS: [string, JSONContent[]][] = [
 
 const TITLE = "Plan #2: &copy; ~draft~ <b> #";
 
+// Runs of each mark and each pair of marks, in paragraphs, headings and items: runs that begin or
+// end with a blank, are or end in punctuation, or sit inside a word.
+const MARKS: [string, Mark[]][] = [
+  ["bold", [bold]],
+  ["italic", [italic]],
+  ["strike", [strike]],
+  ["code", [codeMark]],
+];
+const MARK_SETS: [string, Mark[]][] = [
+  ...MARKS,
+  ...MARKS.flatMap(([name, marks], i) =>
+    MARKS.slice(i + 1).map(([other, more]): [string, Mark[]] => [
+      `${name} and ${other}`,
+      [...marks, ...more],
+    ]),
+  ),
+];
+const RUNS = ["hello ", " hello", " hi there ", "(x)", '"q"', "«fr»", "word", "x.", "¿y?", "😀"];
+// [what is on either side of the run, before, after]
+const NEIGHBOURS: [string, string, string][] = [
+  ["blanks", "Say ", " world"],
+  ["letters of the same word", "a", "b"],
+  ["punctuation", "(", ")."],
+  ["nothing", "", ""],
+];
+const MATRIX = MARK_SETS.flatMap(([marksName, marks]) =>
+  RUNS.flatMap((run) =>
+    NEIGHBOURS.map(([where, before, after]): [string, JSONContent[]] => {
+      const inline = [txt(before), txt(run, ...marks), txt(after)].filter((node) => node.text);
+      return [
+        `${marksName} on ${JSON.stringify(run)} beside ${where}`,
+        [p(...inline), h(2, ...inline), ul(li(p(...inline)))],
+      ];
+    }),
+  ),
+);
+
 describe("the downloaded Markdown read back by a CommonMark reader", () => {
   let open: HeadlessEditor;
   beforeAll(() => {
@@ -256,11 +360,83 @@ describe("the downloaded Markdown read back by a CommonMark reader", () => {
   });
   afterAll(() => open.destroy());
 
-  it.each(HARD_DOCUMENTS)("%s", (_, content) => {
+  it.each([...HARD_DOCUMENTS, ...MATRIX])("%s", (_, content) => {
     open.editor.commands.setContent({ type: "doc", content });
     const { content: markdown } = exportedFile(open.editor, TITLE, "md", "en");
     const title = { type: "heading", level: 1, inline: [{ text: TITLE, marks: [] }] };
     const expected = [title, ...contentStructure(sanitizeContentJson(open.editor.getJSON()))];
     expect(markdownStructure(markdown), markdown).toEqual(expected);
+  });
+});
+
+// Inline content drawn from pieces that meet each other in every way: letters, blanks, punctuation
+// and symbols, markup characters, under any set of marks and two links, with line breaks.
+const PIECES = [
+  "a",
+  "word",
+  " ",
+  "  ",
+  "(x)",
+  '"q"',
+  "«fr»",
+  "!",
+  "*",
+  "_",
+  "~",
+  "`",
+  "😀",
+  "日本",
+  "\u00a0",
+  "e\u0301",
+  ".",
+  "1",
+  "&copy;",
+  "[",
+  "\\",
+  "$",
+];
+const RANDOM_MARKS: Mark[] = [
+  bold,
+  italic,
+  strike,
+  codeMark,
+  link("https://example.com/a"),
+  link("https://example.com/b"),
+];
+
+function randomInline(next: () => number): JSONContent[] {
+  return Array.from({ length: 1 + Math.floor(next() * 6) }, () => {
+    if (next() < 0.08) return br;
+    const marks = RANDOM_MARKS.filter(() => next() < 0.3);
+    // One link at most on a piece of text.
+    const [firstLink] = marks.filter((mark) => mark.type === "link");
+    const kept = marks.filter((mark) => mark.type !== "link");
+    return txt(
+      PIECES[Math.floor(next() * PIECES.length)]!,
+      ...kept,
+      ...(firstLink ? [firstLink] : []),
+    );
+  });
+}
+
+describe("Markdown of generated inline content read back by a CommonMark reader", () => {
+  it("reads back as the same text and marks in paragraphs, headings, items and table cells", () => {
+    // A fixed sequence (a linear congruential generator), so that a failure repeats.
+    let seed = 20261217;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    for (let n = 0; n < 4000; n++) {
+      const inline = randomInline(next);
+      const blocks = [
+        p(...inline),
+        h(3, ...inline),
+        ol(2, li(p(...inline))),
+        table(row(cell(p(...inline), p("next")), "b")),
+      ];
+      const doc = { type: "doc", content: [blocks[n % blocks.length]!] };
+      const markdown = documentMarkdown(doc);
+      expect(markdownStructure(markdown), `${JSON.stringify(inline)}\n${markdown}`).toEqual(
+        contentStructure(sanitizeContentJson(doc)),
+      );
+    }
   });
 });

@@ -3,6 +3,10 @@
 // Markdown, so that a test can tell whether the Markdown reads back as the document. Raw HTML,
 // indented code and soft line breaks have no counterpart in the content model and come out as
 // blocks and text of their own, which no document has.
+//
+// What Markdown cannot say is left out of the content's form: a line break at a paragraph's end,
+// bold, italic or strike-through on the blanks at the ends of its run (a delimiter there does not
+// count), and a list number beyond nine digits.
 import MarkdownIt, { type Token } from "markdown-it";
 import type { JSONContent } from "@tiptap/core";
 
@@ -33,6 +37,8 @@ const readAddress = (address: string) => reader.normalizeLink(address);
 // The marks the Markdown writer keeps; the others (underline, styles, highlight, sub- and
 // superscript) have no Markdown form.
 const KEPT_MARKS = new Set(["bold", "italic", "strike", "code"]);
+const EMPHASIS = ["bold", "italic", "strike"];
+const LARGEST_LIST_NUMBER = 999_999_999;
 
 /** The structure of a content JSON, as its Markdown should read. */
 export function contentStructure(doc: JSONContent): Block[] {
@@ -43,7 +49,7 @@ function contentBlock(node: JSONContent): Block[] {
   const children = () => (node.content ?? []).flatMap(contentBlock);
   switch (node.type) {
     case "paragraph": {
-      const inline = contentInline(node.content);
+      const inline = contentInline(node.content, false);
       return inline.length ? [{ type: "paragraph", inline }] : [];
     }
     case "heading":
@@ -52,7 +58,7 @@ function contentBlock(node: JSONContent): Block[] {
           type: "heading",
           level: Number(node.attrs?.level) || 1,
           // A heading holds one line: a line break is read as a blank.
-          inline: breaksAsBlanks(contentInline(node.content)),
+          inline: contentInline(node.content, true),
         },
       ];
     case "blockquote":
@@ -71,7 +77,7 @@ function contentBlock(node: JSONContent): Block[] {
           type: "list",
           kind:
             node.type === "bulletList" ? "bullet" : node.type === "taskList" ? "task" : "ordered",
-          start: node.type === "orderedList" ? Number(node.attrs?.start) || 1 : 1,
+          start: node.type === "orderedList" ? listStart(node.attrs?.start) : 1,
           items: (node.content ?? []).map((item) => ({
             ...(node.type === "taskList" ? { checked: Boolean(item.attrs?.checked) } : {}),
             blocks: (item.content ?? []).flatMap(contentBlock),
@@ -90,6 +96,10 @@ function contentBlock(node: JSONContent): Block[] {
   }
 }
 
+function listStart(start: unknown): number {
+  return Math.min(Math.max(Math.trunc(Number(start)) || 1, 1), LARGEST_LIST_NUMBER);
+}
+
 function imageSrc(node: JSONContent): string {
   return String(node.attrs?.src ?? "");
 }
@@ -101,7 +111,7 @@ function cellInline(cell: JSONContent): Inline[] {
     if (node.type === "image") {
       pieces.push([{ image: readAddress(imageSrc(node)), alt: String(node.attrs?.alt) }]);
     } else if (node.content?.some((child) => child.type === "text" || child.type === "hardBreak")) {
-      const inline = contentInline(node.content);
+      const inline = contentInline(node.content, true);
       if (inline.length) pieces.push(inline);
     } else {
       (node.content ?? []).forEach(collect);
@@ -123,17 +133,61 @@ function padCells(cells: Inline[][], width: number): Inline[][] {
   return Array.from({ length: width }, (_, i) => cells[i] ?? []);
 }
 
-function contentInline(nodes: JSONContent[] | undefined): Inline[] {
-  const pieces = (nodes ?? []).flatMap((node): Inline[] => {
-    if (node.type === "hardBreak") return [{ lineBreak: true }];
+type Atom = { char: string; marks: string[] } | { lineBreak: true };
+
+/** Inline content as it can read back, on one line (`oneLine`, a line break as a blank) or not. */
+function contentInline(nodes: JSONContent[] | undefined, oneLine: boolean): Inline[] {
+  const atoms = (nodes ?? []).flatMap((node): Atom[] => {
+    if (node.type === "hardBreak")
+      return [oneLine ? { char: " ", marks: [] } : { lineBreak: true }];
     if (node.type !== "text" || !node.text) return [];
     const marks = (node.marks ?? []).flatMap((mark) => {
       if (mark.type === "link") return [`link ${readAddress(String(mark.attrs?.href))}`];
       return KEPT_MARKS.has(mark.type) ? [mark.type] : [];
     });
-    return [{ text: node.text, marks }];
+    return [...node.text].map((char) => ({ char, marks }));
   });
-  return mergeText(pieces);
+  while (atoms.length && "lineBreak" in atoms[atoms.length - 1]!) atoms.pop();
+  for (const mark of EMPHASIS) withoutEdgeBlanks(atoms, mark);
+  return mergeText(
+    atoms.map((atom) => ("char" in atom ? { text: atom.char, marks: atom.marks } : atom)),
+  );
+}
+
+/**
+ * Takes `mark` off the blanks (outside code) at the ends of each of its runs; a line break is in
+ * a run when the characters on both sides of it are.
+ */
+function withoutEdgeBlanks(atoms: Atom[], mark: string): void {
+  const nearest = (from: number, step: number) => {
+    for (let i = from + step; i >= 0 && i < atoms.length; i += step) {
+      const atom = atoms[i]!;
+      if ("char" in atom) return atom.marks.includes(mark);
+    }
+    return false;
+  };
+  const inRun = atoms.map((atom, i) =>
+    "char" in atom ? atom.marks.includes(mark) : nearest(i, -1) && nearest(i, 1),
+  );
+  const blank = (atom: Atom) =>
+    !("char" in atom) || (!atom.marks.includes("code") && /^[\s\p{Zs}]$/u.test(atom.char));
+  const unmark = (i: number) => {
+    const atom = atoms[i]!;
+    if ("char" in atom) atoms[i] = { char: atom.char, marks: atom.marks.filter((m) => m !== mark) };
+  };
+  for (let start = 0; start < atoms.length;) {
+    if (!inRun[start]) {
+      start++;
+      continue;
+    }
+    let end = start;
+    while (end < atoms.length && inRun[end]) end++;
+    let first = start;
+    let last = end - 1;
+    while (first <= last && blank(atoms[first]!)) unmark(first++);
+    while (last >= first && blank(atoms[last]!)) unmark(last--);
+    start = end;
+  }
 }
 
 /** Neighbouring text with the same marks as one piece, marks in one order. */
