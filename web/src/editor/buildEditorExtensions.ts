@@ -14,6 +14,7 @@ import { CharacterCount, Focus, Placeholder } from "@tiptap/extensions";
 import type { Awareness } from "y-protocols/awareness";
 import type * as Y from "yjs";
 import { attributeGuard } from "./attributeGuard";
+import { depthGuard } from "./depthGuard";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
 import {
@@ -78,6 +79,7 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       link: false,
     }),
     attributeGuard,
+    depthGuard,
     GuardedHeading.configure({ levels: [...HEADING_LEVELS] }),
     GuardedOrderedList,
     GuardedCodeBlock,

@@ -6,7 +6,7 @@ import { EditorContext, useEditor } from "@tiptap/react";
 import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
-import { sanitizeContentJson } from "../../editor/contentJson";
+import { contentForEditor } from "../../editor/schemaGate";
 import { DocumentOutline } from "../../editor/DocumentOutline";
 import { EditorMount } from "../../editor/EditorMount";
 import { runEditorCommand } from "../../editor/editorCommands";
@@ -171,7 +171,7 @@ export const EditorPage = memo(function EditorPage({
     if (templateId === null || !editor) return;
     const template = findTemplate(t, templateId);
     if (template && editable && editor.isEmpty) {
-      editor.commands.setContent(sanitizeContentJson(template.content));
+      editor.commands.setContent(contentForEditor(template.content, editor.schema).json);
     }
     navigator.replace(documentRoute(documentId));
   }, [templateId, editor, editable, t, navigator, documentId]);
