@@ -1,7 +1,16 @@
 // The open document: the editor bound to the shared Yjs document, who may edit or comment, the
 // snapshot saves, the keys of the page, and the places of its bars, panels and layers. The parts
 // read the document, the editor and the page's commands from context (openDocument.ts).
-import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+  type MouseEvent,
+} from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
 import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
@@ -114,7 +123,21 @@ export const EditorPage = memo(function EditorPage({
   );
 
   const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
-  const snapshots = useSnapshots(editor, documentId, api, provider, setLastSnapshotAt);
+  // A save the store refused or could not take: the save state says so until one succeeds.
+  const [snapshotFailed, setSnapshotFailed] = useState(false);
+  const onSnapshotSaved = useCallback((savedAt: string) => {
+    setLastSnapshotAt(savedAt);
+    setSnapshotFailed(false);
+  }, []);
+  const onSnapshotFailed = useCallback(() => setSnapshotFailed(true), []);
+  const snapshots = useSnapshots(
+    editor,
+    documentId,
+    api,
+    provider,
+    onSnapshotSaved,
+    onSnapshotFailed,
+  );
   const commands = usePageCommands({
     editor,
     documentId,
@@ -226,7 +249,7 @@ export const EditorPage = memo(function EditorPage({
   }, [editor]);
 
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, ydoc, provider }),
+    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, snapshotFailed, ydoc, provider }),
     // The rules are recomputed on every render; their four values are what matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [
@@ -238,6 +261,7 @@ export const EditorPage = memo(function EditorPage({
       doc,
       meta,
       lastSnapshotAt,
+      snapshotFailed,
       ydoc,
       provider,
     ],
