@@ -15,6 +15,7 @@ import type { Awareness } from "y-protocols/awareness";
 import type * as Y from "yjs";
 import { attributeGuard } from "./attributeGuard";
 import { depthGuard } from "./depthGuard";
+import { caretElement } from "./caretLabel";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
 import {
@@ -95,7 +96,11 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
     }),
     collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
     collaboration &&
-      CollaborationCaret.configure({ provider: collaboration.provider, user: collaboration.user }),
+      CollaborationCaret.configure({
+        provider: collaboration.provider,
+        user: collaboration.user,
+        render: caretElement,
+      }),
     TextStyle,
     ListedColor,
     ListedFontFamily,
