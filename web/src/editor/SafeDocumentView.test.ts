@@ -23,6 +23,7 @@ const HOSTILE = {
     { type: "image", attrs: { src: "https://example.com/i.png", alt: "good", onerror: "x()" } },
     para(text("url colour", [{ type: "highlight", attrs: { color: "url(https://x/y)" } }])),
     para(text("red", [{ type: "highlight", attrs: { color: "red" } }])),
+    para(text("listed", [{ type: "highlight", attrs: { color: "#FDE68A" } }])),
     para(
       text("styled", [
         {
@@ -30,13 +31,19 @@ const HOSTILE = {
           attrs: {
             color: "url(javascript:x)",
             backgroundColor: "#abc",
-            fontFamily: "Georgia, serif",
+            fontFamily: "Georgia, 'Noto Serif KR', serif",
             fontSize: "12px",
           },
         },
       ]),
     ),
     para(text("huge", [{ type: "textStyle", attrs: { fontSize: "1000px" } }])),
+    para(text("giant", [{ type: "textStyle", attrs: { fontSize: "999em" } }])),
+    para(text("rem", [{ type: "textStyle", attrs: { fontSize: "999rem" } }])),
+    para(text("unlisted size", [{ type: "textStyle", attrs: { fontSize: "13px" } }])),
+    para(text("clear", [{ type: "textStyle", attrs: { color: "transparent" } }])),
+    para(text("white", [{ type: "textStyle", attrs: { color: "#ffffff" } }])),
+    para(text("any font", [{ type: "textStyle", attrs: { fontFamily: "Comic Sans MS" } }])),
     para(text("spaced", [{ type: "textStyle", attrs: { fontSize: "12 px" } }])),
     para(text("font;", [{ type: "textStyle", attrs: { fontFamily: "x; background: url(y)" } }])),
     { type: "heading", attrs: { level: 6, textAlign: "center" }, content: [text("six")] },
@@ -144,14 +151,26 @@ describe("SafeDocumentView with hostile content", () => {
     const marks = [...root.querySelectorAll("mark")].map(
       (m) => (m as HTMLElement).style.backgroundColor,
     );
-    expect(marks).toEqual(["#fef08a", "red"]);
+    // Only the colours the editor's highlight offers; anything else its default.
+    expect(marks).toEqual(["#fef08a", "#fef08a", "#fde68a"]);
 
     const styled = byText(root, "styled") as HTMLElement;
     expect(styled.style.color).toBe("");
-    expect(styled.style.backgroundColor).toBe("#abc");
+    expect(styled.style.backgroundColor).toBe("");
     expect(styled.style.fontFamily).toContain("Georgia");
     expect(styled.style.fontSize).toBe("12px");
-    for (const name of ["huge", "spaced", "font;"]) {
+    // Sizes, colours and families the toolbar does not offer are not drawn.
+    for (const name of [
+      "huge",
+      "spaced",
+      "font;",
+      "giant",
+      "rem",
+      "unlisted size",
+      "clear",
+      "white",
+      "any font",
+    ]) {
       expect(byText(root, name).closest("span")).toBeNull();
     }
 

@@ -7,11 +7,12 @@ import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
 import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
 import { HIGHLIGHT_INK, OWN_TEXT_COLOR_PROPERTY } from "./textStyles";
 import {
-  previewColour,
   previewFont,
+  previewHighlight,
   previewImageSrc,
   previewLinkHref,
   previewSize,
+  previewTextColor,
 } from "./previewRules";
 
 interface StoredNode {
@@ -91,7 +92,7 @@ function renderText(node: StoredNode, key: number): ReactNode {
         out = (
           <mark
             style={{
-              backgroundColor: previewColour(attrs.color) ?? HIGHLIGHT_FALLBACK,
+              backgroundColor: previewHighlight(attrs.color) ?? HIGHLIGHT_FALLBACK,
               color: HIGHLIGHT_INK,
             }}
           >
@@ -100,17 +101,16 @@ function renderText(node: StoredNode, key: number): ReactNode {
         );
         break;
       case "textStyle": {
-        const color = previewColour(attrs.color);
+        // The editor offers no background colour for text: none is drawn.
+        const color = previewTextColor(attrs.color);
         const fontFamily = previewFont(attrs.fontFamily);
         const fontSize = previewSize(attrs.fontSize);
-        const backgroundColor = previewColour(attrs.backgroundColor);
         if (color !== null) {
           style.color = color;
           (style as Record<string, string>)[OWN_TEXT_COLOR_PROPERTY] = color;
         }
         if (fontFamily !== null) style.fontFamily = fontFamily;
         if (fontSize !== null) style.fontSize = fontSize;
-        if (backgroundColor !== null) style.backgroundColor = backgroundColor;
         break;
       }
       default:
