@@ -57,6 +57,7 @@ import { initialPanels, panelsReducer } from "./pagePanels";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
 import { usePageCommands } from "./usePageCommands";
 import { useSnapshots } from "./useSnapshots";
+import { shownTitle } from "../../lib/text/shownTitle";
 
 export interface EditorPageProps {
   documentId: string;
@@ -184,7 +185,7 @@ export const EditorPage = memo(function EditorPage({
     if (editor && !editor.isDestroyed) editor.commands.updateUser(user);
   }, [editor, user]);
 
-  useDocumentTitle(`${meta.title || t("doc.untitled")} - Quorvane Docs`);
+  useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
   const leaveGuard = useLeaveGuard(documentId, provider);
 
