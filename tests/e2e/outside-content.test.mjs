@@ -4,7 +4,9 @@
 // editor never writes (previewed with the offered values only), a collaborator's update nested
 // 2,000 levels deep (held flattened: typing after it is still stored), and a collaborator whose
 // name runs to 10,000 characters (cut, the page as wide as the window). Pictures of the deep
-// content and of the long name in both themes at the smallest and the default window size.
+// content and of the long name in both themes at the smallest and the default window size. A
+// title from the service with control characters, a directional override and 18,001 characters
+// is shown without them, cut to 200 characters, in the title field and the window title.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -18,7 +20,7 @@ import {button, driving} from './lib/driving.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
 import {startFake} from './lib/fake.mjs';
-import {screenshot, startPage as startOn, until} from './lib/page.mjs';
+import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
@@ -278,6 +280,31 @@ describe('a collaborator named with 10,000 characters', () => {
             await screenshot(session, env, path.join(artifacts, `long-name-${width}.png`),
                 {dark: true});
           }
+        } finally {
+          await fake.clearScripts();
+        }
+      }));
+});
+
+describe('a title from the service with controls, an override and 18,001 characters', () => {
+  test('is shown without them and cut to 200 characters, in the field and the window title',
+      () => withPage(async () => {
+        await signIn(session, writer);
+        const {id} = (await cloudApi(session, 'POST', 'documents', {title: 'Plain'})).data;
+        const title = `\u0001Budget\u202e\u0007 ${'t'.repeat(18_001)}`;
+        const shown = `Budget ${'t'.repeat(193)}`;
+        await fake.script('POST', `/api/docs-hub/documents/${id}/sync`, {status: 200,
+          body: JSON.stringify({updates: [], seq: 0, reset: null, presence: [], title,
+            role: 'owner', trashed: false})});
+        try {
+          await openDocument(session, id);
+          await shows('the title from the sync', `return document.title.startsWith('Budget')`);
+          const field = await session.execute(
+              `return document.querySelector('input[aria-label="Document title"]')?.value`);
+          assert.equal(field, shown);
+          assert.equal(await session.execute('return document.title'), `${shown} - Quorvane Docs`);
+          await until('the window title', async () =>
+            (await windowTitles(env)).includes(`${shown} - Quorvane Docs`));
         } finally {
           await fake.clearScripts();
         }
