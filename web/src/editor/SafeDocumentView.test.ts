@@ -1,6 +1,7 @@
 import { createElement as h } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, settle } from "../test/render";
+import { MAX_CONTENT_DEPTH } from "./contentDepth";
 import { SafeDocumentView } from "./SafeDocumentView";
 
 afterEach(cleanup);
@@ -229,5 +230,17 @@ describe("SafeDocumentView with hostile content", () => {
   it("draws a document in the editor's content class", async () => {
     const root = await draw({ type: "doc" });
     expect(root.innerHTML).toBe('<div class="doc-content"></div>');
+  });
+
+  it("draws content nested 5,000 levels deep within the editor's depth, its text kept", async () => {
+    let node: Record<string, unknown> = para(text("The deepest words"));
+    for (let level = 0; level < 5_000; level++) node = { type: "blockquote", content: [node] };
+    const root = await draw({ type: "doc", content: [node] });
+    expect(byText(root, "The deepest words").localName).toBe("p");
+    let depth = 0;
+    for (let at: Element | null = byText(root, "The deepest words"); at; at = at.parentElement) {
+      if (at.localName === "blockquote") depth++;
+    }
+    expect(depth).toBeLessThanOrEqual(MAX_CONTENT_DEPTH);
   });
 });

@@ -4,6 +4,7 @@
 // stored value can become markup, a script address or a style of its own.
 import { Fragment, useState, type CSSProperties, type ReactNode } from "react";
 import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
+import { heldJson, type BlockKinds } from "./contentDepth";
 import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
 import { HIGHLIGHT_INK, OWN_TEXT_COLOR_PROPERTY } from "./textStyles";
 import {
@@ -247,8 +248,15 @@ function PreviewImage({ src, alt }: { src: string; alt: string }) {
   );
 }
 
+// The preview holds content to the editor's depth: what nests deeper is drawn as its blocks of
+// text, as the editor itself would hold it.
+const PREVIEW_BLOCKS: BlockKinds = {
+  isTextblock: (type) => type === "paragraph" || type === "heading" || type === "codeBlock",
+  isLeaf: (type) => type === "image" || type === "horizontalRule",
+};
+
 /** Draws stored content read-only; nothing unless it is a document node. */
 export function SafeDocumentView({ content }: { content: unknown }) {
   if (!isObject(content) || content.type !== "doc") return null;
-  return <div className="doc-content">{renderNode(content, 0)}</div>;
+  return <div className="doc-content">{renderNode(heldJson(content, PREVIEW_BLOCKS), 0)}</div>;
 }

@@ -4,6 +4,7 @@
 // in (a collaborator's update, a stored version, the assistant) is held to one limit: nodes nested
 // deeper are flattened into the blocks of text they hold, so nothing typed is lost and every
 // snapshot stays within what the native side reads.
+import type { JSONContent } from "@tiptap/core";
 import type { Node } from "@tiptap/pm/model";
 import { Transform } from "@tiptap/pm/transform";
 
@@ -90,4 +91,84 @@ export function heldDocument(doc: Node): Node {
   const tr = new Transform(doc);
   holdDepth(tr);
   return tr.doc;
+}
+
+/** Which node types of content JSON hold text directly, and which hold nothing. */
+export interface BlockKinds {
+  isTextblock(type: string): boolean;
+  isLeaf(type: string): boolean;
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+
+function childrenOf(json: JSONContent): JSONContent[] {
+  return Array.isArray(json.content) ? json.content.filter(isObject) : [];
+}
+
+/**
+ * Content JSON with every node at the flattening level that nests deeper than the limit given
+ * the blocks of text it holds instead (`onFlattened` told each time). JSON from outside may nest
+ * as deep as it likes: this walks it with a stack no deeper than the limit.
+ */
+export function heldJson(
+  json: JSONContent,
+  kinds: BlockKinds,
+  onFlattened = () => {},
+): JSONContent {
+  const hold = (node: JSONContent, level: number): JSONContent => {
+    const content = childrenOf(node);
+    if (content.length === 0) return node;
+    if (level >= FLATTEN_LEVEL && nestsDeeperThan(content, MAX_CONTENT_DEPTH - level)) {
+      onFlattened();
+      return { ...node, content: flatJsonBlocks(content, kinds) };
+    }
+    return { ...node, content: content.map((child) => hold(child, level + 1)) };
+  };
+  return hold(json, 0);
+}
+
+/** The texts, blocks of text and leaves inside `nodes`, in order, with flat inline content. */
+function flatJsonBlocks(nodes: JSONContent[], kinds: BlockKinds): JSONContent[] {
+  const out: JSONContent[] = [];
+  walkInOrder(nodes, (node) => {
+    const type = typeof node.type === "string" ? node.type : "";
+    if (type === "text") out.push(node);
+    else if (kinds.isTextblock(type))
+      out.push({ ...node, content: flatJsonInline(childrenOf(node)) });
+    else if (kinds.isLeaf(type)) out.push(node);
+    else return true;
+    return false;
+  });
+  return out;
+}
+
+function flatJsonInline(nodes: JSONContent[]): JSONContent[] {
+  const out: JSONContent[] = [];
+  walkInOrder(nodes, (node) => {
+    if (node.type !== "text") return true;
+    out.push(node);
+    return false;
+  });
+  return out;
+}
+
+/** Visits nodes in document order without recursion; `visit` answers whether to go inside. */
+function walkInOrder(nodes: JSONContent[], visit: (node: JSONContent) => boolean): void {
+  const pending = [...nodes].reverse();
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    if (visit(next)) pending.push(...childrenOf(next).reverse());
+  }
+}
+
+/** Whether JSON nodes nest more than `limit` levels (they are level 1), found without recursion. */
+export function nestsDeeperThan(nodes: unknown[], limit: number): boolean {
+  const pending: [node: unknown, level: number][] = nodes.map((node) => [node, 1]);
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [node, level] = next;
+    if (level > limit) return true;
+    const content = isObject(node) ? node.content : null;
+    if (Array.isArray(content)) for (const child of content) pending.push([child, level + 1]);
+  }
+  return false;
 }

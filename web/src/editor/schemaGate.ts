@@ -7,7 +7,7 @@
 import type { JSONContent } from "@tiptap/core";
 import { Fragment, type Mark, type Node, type NodeType, type Schema } from "@tiptap/pm/model";
 import { sanitizeContentJson } from "./contentJson";
-import { FLATTEN_LEVEL, MAX_CONTENT_DEPTH, heldDocument } from "./contentDepth";
+import { heldDocument, heldJson, type BlockKinds } from "./contentDepth";
 
 export type ContentChangeKind =
   /** A node type the editor does not know: its children or its text kept in its place. */
@@ -47,7 +47,13 @@ export function contentForEditor(content: unknown, schema: Schema): GatedContent
   const changes: ContentChange[] = [];
   const given = isObject(content) && content.type === "doc" ? content : null;
   if (given === null) changes.push({ kind: "unknownNode", type: typeName(content) });
-  const held = heldJson((given ?? { type: "doc" }) as JSONContent, 0, schema, changes);
+  const kinds: BlockKinds = {
+    isTextblock: (type) => Object.hasOwn(schema.nodes, type) && schema.nodes[type]!.isTextblock,
+    isLeaf: (type) => Object.hasOwn(schema.nodes, type) && schema.nodes[type]!.isLeaf,
+  };
+  const held = heldJson((given ?? { type: "doc" }) as JSONContent, kinds, () =>
+    changes.push({ kind: "flattened", type: "doc" }),
+  );
   const checked = sanitizeContentJson(held);
   const children = childrenOf(checked).flatMap((child) => nodesOf(child, schema, changes));
   const built = fitInto(schema.topNodeType, null, children, [], changes) ?? emptyDoc(schema);
@@ -230,68 +236,4 @@ function inlineRunsInParagraphs(nodes: Node[], schema: Schema, changes: ContentC
   }
   close();
   return out;
-}
-
-/**
- * The JSON with every node at the flattening level that nests deeper than the limit replaced by
- * the blocks of text it holds. Content from outside may nest as deep as it likes: nothing below
- * walks it with a stack deeper than the limit.
- */
-function heldJson(
-  json: JSONContent,
-  level: number,
-  schema: Schema,
-  changes: ContentChange[],
-): JSONContent {
-  const content = childrenOf(json);
-  if (content.length === 0) return json;
-  if (level >= FLATTEN_LEVEL && nestsDeeperThan(content, MAX_CONTENT_DEPTH - level)) {
-    changes.push({ kind: "flattened", type: typeName(json.type) });
-    return { ...json, content: flatJsonBlocks(content, schema) };
-  }
-  return { ...json, content: content.map((child) => heldJson(child, level + 1, schema, changes)) };
-}
-
-/** The texts, blocks of text and leaves inside `nodes`, in order, with flat inline content. */
-function flatJsonBlocks(nodes: JSONContent[], schema: Schema): JSONContent[] {
-  const out: JSONContent[] = [];
-  walkInOrder(nodes, (node) => {
-    const type = typeof node.type === "string" ? schema.nodes[node.type] : undefined;
-    if (node.type === "text") out.push(node);
-    else if (type?.isTextblock) out.push({ ...node, content: flatJsonInline(childrenOf(node)) });
-    else if (type?.isLeaf) out.push(node);
-    else return true;
-    return false;
-  });
-  return out;
-}
-
-function flatJsonInline(nodes: JSONContent[]): JSONContent[] {
-  const out: JSONContent[] = [];
-  walkInOrder(nodes, (node) => {
-    if (node.type !== "text") return true;
-    out.push(node);
-    return false;
-  });
-  return out;
-}
-
-/** Visits nodes in document order without recursion; `visit` answers whether to go inside. */
-function walkInOrder(nodes: JSONContent[], visit: (node: JSONContent) => boolean): void {
-  const pending = [...nodes].reverse();
-  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
-    if (visit(next)) pending.push(...childrenOf(next).reverse());
-  }
-}
-
-/** Whether JSON nodes nest more than `limit` levels (they are level 1), found without recursion. */
-export function nestsDeeperThan(nodes: unknown[], limit: number): boolean {
-  const pending: [node: unknown, level: number][] = nodes.map((node) => [node, 1]);
-  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
-    const [node, level] = next;
-    if (level > limit) return true;
-    const content = isObject(node) ? node.content : null;
-    if (Array.isArray(content)) for (const child of content) pending.push([child, level + 1]);
-  }
-  return false;
 }

@@ -4,8 +4,8 @@ import type { Editor } from "@tiptap/core";
 import { Fragment, Slice, type Node, type Schema } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
 import { yUndoPluginKey } from "@tiptap/y-tiptap";
-import { MAX_CONTENT_DEPTH } from "../contentDepth";
-import { contentForEditor, nestsDeeperThan } from "../schemaGate";
+import { MAX_CONTENT_DEPTH, nestsDeeperThan } from "../contentDepth";
+import { contentForEditor } from "../schemaGate";
 import { plainTextWithPositions } from "./plainTextWithPositions";
 
 export type DocsEditReason = "notOpen" | "readOnly" | "notFound" | "invalid";
