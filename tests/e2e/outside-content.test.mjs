@@ -2,7 +2,8 @@
 // version the editor cannot hold as it is (restored with its text, or refused with the document
 // unchanged, never emptied while saying it was restored), a version whose sizes and colours the
 // editor never writes (previewed with the offered values only), a collaborator's update nested
-// 2,000 levels deep (held flattened: typing after it is still stored), and a collaborator whose
+// 2,000 levels deep beside a checklist 60 lists deep (held flattened and on the sheet: typing after
+// it is still stored), and a collaborator whose
 // name runs to 10,000 characters (cut, the page as wide as the window). Pictures of the deep
 // content and of the long name in both themes at the smallest and the default window size. A
 // title from the service with control characters, a directional override and 18,001 characters
@@ -59,9 +60,16 @@ async function typeInEditor(text) {
   await session.command('POST', `/element/${ref}/value`, {text});
 }
 
-// Puts the caret at the very end of the document, as Ctrl+End would.
-const caretToEnd = () => session.execute(
-    `document.querySelector('.ProseMirror').editor.chain().focus('end').run()`);
+// Under load the screen shows a resized window a moment after the page reports its new size:
+// only a picture waits on this.
+async function settledScreenshot(name) {
+  await new Promise((r) => setTimeout(r, 1500));
+  await screenshot(session, env, path.join(artifacts, name), {dark: true});
+}
+
+// Puts the caret at the very start of the document, as Ctrl+Home would.
+const caretToStart = () => session.execute(
+    `document.querySelector('.ProseMirror').editor.chain().focus('start').run()`);
 
 const toasts = () => session.execute(
     `return [...document.querySelectorAll('[aria-live=polite] > div')].map((t) => t.textContent)`);
@@ -186,11 +194,29 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
         const deepest = new Y.XmlElement('paragraph');
         holder.insert(0, [deepest]);
         deepest.insert(0, [new Y.XmlText('The deepest words')]);
+        // A checklist nested 60 lists deep beside it: each level of it takes its own box.
+        let list = new Y.XmlElement('taskList');
+        fragment.insert(fragment.length, [list]);
+        for (let level = 0; level < 60; level++) {
+          const item = new Y.XmlElement('taskItem');
+          const words = new Y.XmlElement('paragraph');
+          words.insert(0, [new Y.XmlText(`Task ${level}`)]);
+          item.insert(0, [words]);
+          list.insert(0, [item]);
+          const inner = new Y.XmlElement('taskList');
+          if (level < 59) item.insert(1, [inner]);
+          list = inner;
+        }
       });
       assert.equal((await localApi(session, 'POST', `documents/${id}/sync`, {after: load.seq,
         clientId: 'peer', updates: [Buffer.from(update).toString('base64')]})).status, 200);
       await until('the deep words in the editor', async () =>
         (await editorText(session)).includes('The deepest words'));
+      const taskText = await session.execute(`
+        const words = [...document.querySelectorAll('.ProseMirror p')]
+            .find((p) => p.textContent === 'Task 40')?.getBoundingClientRect();
+        return words ? {width: words.width} : null;`);
+      assert.ok(taskText && taskText.width > 30, JSON.stringify(taskText));
 
       const depth = await session.execute(`
         let deepest = 0;
@@ -208,22 +234,23 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
         return {width: words.width, height: words.height};`);
       assert.ok(deepestText.width > 50 && deepestText.height > 8, JSON.stringify(deepestText));
 
-      await caretToEnd();
+      // Typed where the excerpt shows it: at the start, before the long content.
+      await caretToStart();
       await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keys', actions:
-        [...' and then more'].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}])}]});
+        [...'Then more '].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}])}]});
       await until('the typing after it stored', async () =>
-        (await localApi(session, 'GET', `documents/${id}`)).data.excerpt.includes('and then more'),
-      20_000);
+        (await localApi(session, 'GET', `documents/${id}`)).data.excerpt
+            .startsWith('Then more Own words'), 20_000);
       assert.ok(!(await session.execute('return document.body.innerText'))
           .includes("Couldn't save"));
 
-      await session.execute(`document.querySelector('.ProseMirror p:last-child')
-          .scrollIntoView({block: 'center'})`);
+      await session.execute(`[...document.querySelectorAll('.ProseMirror p')]
+          .find((p) => p.textContent === 'Task 8').scrollIntoView({block: 'start'})`);
       for (const [width, height] of SIZES) {
         await session.setRect({x: 0, y: 0, width, height});
         await until('the size', async () => (await session.execute('return innerWidth')) === width);
         assert.deepEqual((await drawnContent(session)).outside, []);
-        await screenshot(session, env, path.join(artifacts, `deep-quote-${width}.png`), {dark: true});
+        await settledScreenshot(`deep-quote-${width}.png`);
       }
     }));
 });
@@ -277,8 +304,7 @@ describe('a collaborator named with 10,000 characters', () => {
             assert.ok(fit.countersInside, JSON.stringify(fit));
             assert.equal(fit.names, `Editing with ${name.slice(0, 39)}…`);
             for (const title of fit.circles) assert.ok([...title].length <= 40, title);
-            await screenshot(session, env, path.join(artifacts, `long-name-${width}.png`),
-                {dark: true});
+            await settledScreenshot(`long-name-${width}.png`);
           }
         } finally {
           await fake.clearScripts();
