@@ -2,9 +2,9 @@
 // version the editor cannot hold as it is (restored with its text, or refused with the document
 // unchanged, never emptied while saying it was restored), a version whose sizes and colours the
 // editor never writes (previewed with the offered values only), a collaborator's update nested
-// 2,000 levels deep beside a checklist 60 lists deep (held flattened and on the sheet: typing after
-// it is still stored), and a collaborator whose
-// name runs to 10,000 characters (cut, the page as wide as the window). Pictures of the deep
+// 2,000 levels deep beside a checklist 60 lists deep (held flattened and on the sheet: typing
+// after it is still stored), and a collaborator whose name runs to 10,000 characters (cut, the
+// page as wide as the window). Pictures of the deep
 // content and of the long name in both themes at the smallest and the default window size. A
 // title from the service with control characters, a directional override and 18,001 characters
 // is shown without them, cut to 200 characters, in the title field and the window title.
