@@ -1,6 +1,7 @@
 import { createElement as h } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, settle } from "../test/render";
+import { MAX_CONTENT_DEPTH } from "./contentDepth";
 import { SafeDocumentView } from "./SafeDocumentView";
 
 afterEach(cleanup);
@@ -23,6 +24,7 @@ const HOSTILE = {
     { type: "image", attrs: { src: "https://example.com/i.png", alt: "good", onerror: "x()" } },
     para(text("url colour", [{ type: "highlight", attrs: { color: "url(https://x/y)" } }])),
     para(text("red", [{ type: "highlight", attrs: { color: "red" } }])),
+    para(text("listed", [{ type: "highlight", attrs: { color: "#FDE68A" } }])),
     para(
       text("styled", [
         {
@@ -30,13 +32,19 @@ const HOSTILE = {
           attrs: {
             color: "url(javascript:x)",
             backgroundColor: "#abc",
-            fontFamily: "Georgia, serif",
+            fontFamily: "Georgia, 'Noto Serif KR', serif",
             fontSize: "12px",
           },
         },
       ]),
     ),
     para(text("huge", [{ type: "textStyle", attrs: { fontSize: "1000px" } }])),
+    para(text("giant", [{ type: "textStyle", attrs: { fontSize: "999em" } }])),
+    para(text("rem", [{ type: "textStyle", attrs: { fontSize: "999rem" } }])),
+    para(text("unlisted size", [{ type: "textStyle", attrs: { fontSize: "13px" } }])),
+    para(text("clear", [{ type: "textStyle", attrs: { color: "transparent" } }])),
+    para(text("white", [{ type: "textStyle", attrs: { color: "#ffffff" } }])),
+    para(text("any font", [{ type: "textStyle", attrs: { fontFamily: "Comic Sans MS" } }])),
     para(text("spaced", [{ type: "textStyle", attrs: { fontSize: "12 px" } }])),
     para(text("font;", [{ type: "textStyle", attrs: { fontFamily: "x; background: url(y)" } }])),
     { type: "heading", attrs: { level: 6, textAlign: "center" }, content: [text("six")] },
@@ -144,14 +152,26 @@ describe("SafeDocumentView with hostile content", () => {
     const marks = [...root.querySelectorAll("mark")].map(
       (m) => (m as HTMLElement).style.backgroundColor,
     );
-    expect(marks).toEqual(["#fef08a", "red"]);
+    // Only the colours the editor's highlight offers; anything else its default.
+    expect(marks).toEqual(["#fef08a", "#fef08a", "#fde68a"]);
 
     const styled = byText(root, "styled") as HTMLElement;
     expect(styled.style.color).toBe("");
-    expect(styled.style.backgroundColor).toBe("#abc");
+    expect(styled.style.backgroundColor).toBe("");
     expect(styled.style.fontFamily).toContain("Georgia");
     expect(styled.style.fontSize).toBe("12px");
-    for (const name of ["huge", "spaced", "font;"]) {
+    // Sizes, colours and families the toolbar does not offer are not drawn.
+    for (const name of [
+      "huge",
+      "spaced",
+      "font;",
+      "giant",
+      "rem",
+      "unlisted size",
+      "clear",
+      "white",
+      "any font",
+    ]) {
       expect(byText(root, name).closest("span")).toBeNull();
     }
 
@@ -210,5 +230,17 @@ describe("SafeDocumentView with hostile content", () => {
   it("draws a document in the editor's content class", async () => {
     const root = await draw({ type: "doc" });
     expect(root.innerHTML).toBe('<div class="doc-content"></div>');
+  });
+
+  it("draws content nested 5,000 levels deep within the editor's depth, its text kept", async () => {
+    let node: Record<string, unknown> = para(text("The deepest words"));
+    for (let level = 0; level < 5_000; level++) node = { type: "blockquote", content: [node] };
+    const root = await draw({ type: "doc", content: [node] });
+    expect(byText(root, "The deepest words").localName).toBe("p");
+    let depth = 0;
+    for (let at: Element | null = byText(root, "The deepest words"); at; at = at.parentElement) {
+      if (at.localName === "blockquote") depth++;
+    }
+    expect(depth).toBeLessThanOrEqual(MAX_CONTENT_DEPTH);
   });
 });

@@ -4,14 +4,16 @@
 // stored value can become markup, a script address or a style of its own.
 import { Fragment, useState, type CSSProperties, type ReactNode } from "react";
 import { headingLevel, tableSpan, wholeNumber } from "./attributeRules";
+import { heldJson, type BlockKinds } from "./contentDepth";
 import { MISSING_IMAGE_CLASS, missingImageText } from "./imageView";
 import { HIGHLIGHT_INK, OWN_TEXT_COLOR_PROPERTY } from "./textStyles";
 import {
-  previewColour,
   previewFont,
+  previewHighlight,
   previewImageSrc,
   previewLinkHref,
   previewSize,
+  previewTextColor,
 } from "./previewRules";
 
 interface StoredNode {
@@ -91,7 +93,7 @@ function renderText(node: StoredNode, key: number): ReactNode {
         out = (
           <mark
             style={{
-              backgroundColor: previewColour(attrs.color) ?? HIGHLIGHT_FALLBACK,
+              backgroundColor: previewHighlight(attrs.color) ?? HIGHLIGHT_FALLBACK,
               color: HIGHLIGHT_INK,
             }}
           >
@@ -100,17 +102,16 @@ function renderText(node: StoredNode, key: number): ReactNode {
         );
         break;
       case "textStyle": {
-        const color = previewColour(attrs.color);
+        // The editor offers no background colour for text: none is drawn.
+        const color = previewTextColor(attrs.color);
         const fontFamily = previewFont(attrs.fontFamily);
         const fontSize = previewSize(attrs.fontSize);
-        const backgroundColor = previewColour(attrs.backgroundColor);
         if (color !== null) {
           style.color = color;
           (style as Record<string, string>)[OWN_TEXT_COLOR_PROPERTY] = color;
         }
         if (fontFamily !== null) style.fontFamily = fontFamily;
         if (fontSize !== null) style.fontSize = fontSize;
-        if (backgroundColor !== null) style.backgroundColor = backgroundColor;
         break;
       }
       default:
@@ -247,8 +248,15 @@ function PreviewImage({ src, alt }: { src: string; alt: string }) {
   );
 }
 
+// The preview holds content to the editor's depth: what nests deeper is drawn as its blocks of
+// text, as the editor itself would hold it.
+const PREVIEW_BLOCKS: BlockKinds = {
+  isTextblock: (type) => type === "paragraph" || type === "heading" || type === "codeBlock",
+  isLeaf: (type) => type === "image" || type === "horizontalRule",
+};
+
 /** Draws stored content read-only; nothing unless it is a document node. */
 export function SafeDocumentView({ content }: { content: unknown }) {
   if (!isObject(content) || content.type !== "doc") return null;
-  return <div className="doc-content">{renderNode(content, 0)}</div>;
+  return <div className="doc-content">{renderNode(heldJson(content, PREVIEW_BLOCKS), 0)}</div>;
 }

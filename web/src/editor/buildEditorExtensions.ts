@@ -14,6 +14,8 @@ import { CharacterCount, Focus, Placeholder } from "@tiptap/extensions";
 import type { Awareness } from "y-protocols/awareness";
 import type * as Y from "yjs";
 import { attributeGuard } from "./attributeGuard";
+import { depthGuard } from "./depthGuard";
+import { caretElement } from "./caretLabel";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
 import {
@@ -78,6 +80,7 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       link: false,
     }),
     attributeGuard,
+    depthGuard,
     GuardedHeading.configure({ levels: [...HEADING_LEVELS] }),
     GuardedOrderedList,
     GuardedCodeBlock,
@@ -93,7 +96,11 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
     }),
     collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
     collaboration &&
-      CollaborationCaret.configure({ provider: collaboration.provider, user: collaboration.user }),
+      CollaborationCaret.configure({
+        provider: collaboration.provider,
+        user: collaboration.user,
+        render: caretElement,
+      }),
     TextStyle,
     ListedColor,
     ListedFontFamily,

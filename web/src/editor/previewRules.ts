@@ -1,16 +1,11 @@
 // The values a read-only preview of stored content accepts. A version may come from another
-// user or an older program, so nothing in it is trusted: addresses, colours, fonts and sizes are
-// taken only in these forms, and anything else is left out.
+// user or an older program, so nothing in it is trusted: addresses are taken only in their safe
+// forms, and colours, fonts and sizes only as the editor itself offers them (its toolbar's lists,
+// through the same rule table the editor's own attributes follow); anything else is left out.
+import { attributeRule } from "./attributeRules";
 import { safeImageSrc } from "./safeAddresses";
 
 const LINK = /^(?:https?|mailto):/i;
-const COLOUR = /^(#[0-9a-f]{3,8}|rgba?\([\d\s.,%]+\)|[a-z]{3,20})$/i;
-const FONT = /^[\w\s"',-]{1,80}$/;
-const SIZE = /^\d{1,3}(\.\d+)?(px|pt|em|rem|%)$/;
-
-function matching(value: unknown, pattern: RegExp): string | null {
-  return typeof value === "string" && pattern.test(value) ? value : null;
-}
 
 /** A web or mail address, blanks around it trimmed; null for any other scheme or form. */
 export function previewLinkHref(value: unknown): string | null {
@@ -21,6 +16,14 @@ export function previewLinkHref(value: unknown): string | null {
 
 export const previewImageSrc = safeImageSrc;
 
-export const previewColour = (value: unknown) => matching(value, COLOUR);
-export const previewFont = (value: unknown) => matching(value, FONT);
-export const previewSize = (value: unknown) => matching(value, SIZE);
+const ruled =
+  (type: string, name: string) =>
+  (value: unknown): string | null => {
+    const checked = attributeRule(type, name)?.(value);
+    return typeof checked === "string" ? checked : null;
+  };
+
+export const previewTextColor = ruled("textStyle", "color");
+export const previewFont = ruled("textStyle", "fontFamily");
+export const previewSize = ruled("textStyle", "fontSize");
+export const previewHighlight = ruled("highlight", "color");

@@ -5,7 +5,12 @@ import { ApiError } from "../lib/api/apiError";
 import type { CallOptions as ApiOptions } from "../lib/api/documentRouting";
 import type { ApiCall } from "./apiCall";
 import { base64ToBytes, bytesToBase64 } from "./base64";
-import { DocumentSyncProvider, type RefusalReason, type SyncStatus } from "./DocumentSyncProvider";
+import {
+  DocumentSyncProvider,
+  MAX_PRESENCE_SESSIONS,
+  type RefusalReason,
+  type SyncStatus,
+} from "./DocumentSyncProvider";
 import { FakeSyncStore, decodeStrict, type Fault } from "./testing/fakeSyncStore";
 
 const DOC = "loc_0123456789abcdef0123456789abcdef";
@@ -423,6 +428,35 @@ describe("answers", () => {
     h.provider.destroy();
     visitor.destroy();
     self.destroy();
+  });
+
+  it("shows at most a hundred of 3,000 sessions, each entry applied once, and drops them all", async () => {
+    const entries = Array.from({ length: 3_000 }, (_, index) => {
+      const doc = new Y.Doc();
+      const awareness = new Awareness(doc);
+      awareness.setLocalStateField("user", { name: `Person ${index}`, color: "#2563eb" });
+      const entry = {
+        sessionId: `session-${index}`,
+        awareness: bytesToBase64(encodeAwarenessUpdate(awareness, [doc.clientID])),
+      };
+      awareness.destroy();
+      return entry;
+    });
+    let presence: unknown[] = [];
+    const { api } = scripted(() => syncAnswer({ presence }));
+    const h = open(api);
+    await h.provider.connect();
+    let changes = 0;
+    h.provider.awareness.on("change", () => changes++);
+    presence = entries;
+    await vi.advanceTimersByTimeAsync(0);
+    const others = () => h.provider.awareness.getStates().size - 1;
+    expect(others()).toBe(MAX_PRESENCE_SESSIONS);
+    expect(changes).toBe(MAX_PRESENCE_SESSIONS);
+    presence = [];
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(others()).toBe(0);
+    h.provider.destroy();
   });
 });
 

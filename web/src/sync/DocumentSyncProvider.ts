@@ -37,6 +37,12 @@ export const IDLE_POLL_MS = 1_500;
 export const HIDDEN_POLL_MS = 10_000;
 export const MAX_BACKOFF_MS = 30_000;
 export const MAX_BATCH_BYTES = 700 * 1024;
+/**
+ * The most other sessions whose presence is shown. The page names three people and draws four
+ * circles; beyond a hundred, carets and "+N" say nothing more, and thousands would hold the page
+ * at every sync.
+ */
+export const MAX_PRESENCE_SESSIONS = 100;
 
 export type SyncStatus = "connecting" | "saving" | "saved" | "offline" | "error";
 
@@ -464,25 +470,38 @@ export class DocumentSyncProvider {
   private applyPresence(presence: SyncAnswer["presence"]): void {
     const own = this.awareness.clientID;
     const present = new Set<string>();
-    for (const entry of presence) {
-      if (entry.sessionId === this.sessionId) continue;
-      present.add(entry.sessionId);
-      const before = new Set(this.awareness.getStates().keys());
-      applyAwarenessUpdate(this.awareness, base64ToBytes(entry.awareness), this);
-      let clients = this.remoteClients.get(entry.sessionId);
-      if (!clients) {
-        clients = new Set();
-        this.remoteClients.set(entry.sessionId, clients);
+    // The client ids each entry brings in, as the awareness itself reports them: no entry costs
+    // a look at every state the awareness holds.
+    let brought: number[] = [];
+    const collect = ({ added }: { added: number[] }, origin: unknown) => {
+      if (origin === this) brought.push(...added);
+    };
+    this.awareness.on("change", collect);
+    try {
+      for (const entry of presence) {
+        if (entry.sessionId === this.sessionId) continue;
+        // Past the cut, further sessions are not shown at all (as if they had left).
+        if (!present.has(entry.sessionId) && present.size === MAX_PRESENCE_SESSIONS) continue;
+        present.add(entry.sessionId);
+        brought = [];
+        applyAwarenessUpdate(this.awareness, base64ToBytes(entry.awareness), this);
+        let clients = this.remoteClients.get(entry.sessionId);
+        if (!clients) {
+          clients = new Set();
+          this.remoteClients.set(entry.sessionId, clients);
+        }
+        for (const id of brought) if (id !== own) clients.add(id);
       }
-      for (const id of this.awareness.getStates().keys()) {
-        if (!before.has(id) && id !== own) clients.add(id);
-      }
+    } finally {
+      this.awareness.off("change", collect);
     }
+    const gone: number[] = [];
     for (const [session, clients] of this.remoteClients) {
       if (present.has(session)) continue;
-      removeAwarenessStates(this.awareness, [...clients], this);
+      gone.push(...clients);
       this.remoteClients.delete(session);
     }
+    if (gone.length > 0) removeAwarenessStates(this.awareness, gone, this);
   }
 
   private path(action: "load" | "sync"): string {

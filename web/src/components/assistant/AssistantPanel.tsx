@@ -17,6 +17,7 @@ import { useI18n } from "../../providers/LocaleProvider";
 import { AppLink } from "../navigation/AppLink";
 import { buttonStyles } from "../ui/controlStyles";
 import { ServiceChatPanel, type ChatLinkProps } from "../chat/ServiceChatPanel";
+import { shownTitle } from "../../lib/text/shownTitle";
 
 const ENDPOINT = "/api/chat/turn";
 const DOC_SUGGESTIONS = ["summarize", "proofread", "conclusion", "selection"];
@@ -32,7 +33,7 @@ export function AssistantPanel() {
   const onLocalDocument = path.startsWith("/d/loc_");
 
   const title = doc
-    ? t("assistant.titleWithDoc", { title: doc.title || t("doc.untitled") })
+    ? t("assistant.titleWithDoc", { title: shownTitle(doc.title) || t("doc.untitled") })
     : t("assistant.title");
   const suggestions = useMemo(
     () =>

@@ -1,18 +1,18 @@
 // A person's picture, or their initial on colours that follow from their name.
 import { avatarColors } from "../../lib/people/avatarColors";
-import { displayName, initialOf, type Person } from "../../lib/people/displayName";
+import { displayName, initialOf, shownName, type Person } from "../../lib/people/displayName";
 
 export interface AvatarProps {
   person: Person | null | undefined;
   size?: number;
   ringColor?: string;
-  /** The tooltip; defaults to the display name, and an empty text means none. */
+  /** The tooltip; defaults to the display name (cut as names are shown), "" means none. */
   title?: string;
 }
 
 export function Avatar({ person, size = 28, ringColor, title }: AvatarProps) {
   const name = displayName(person, "?");
-  const tooltip = (title ?? name) || undefined;
+  const tooltip = (title ?? shownName(name)) || undefined;
   const ring = ringColor ? { boxShadow: `0 0 0 2px #fff, 0 0 0 4px ${ringColor}` } : {};
   if (person?.profileImage) {
     return (

@@ -5,7 +5,14 @@ import { yXmlFragmentToProsemirror } from "@tiptap/y-tiptap";
 import { editorText } from "../contentJson";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { documentContext } from "./documentContext";
-import { applyDocsEdit, isDocsEditAction, MAX_EDIT_DEPTH, type DocsEditAction } from "./docsEdit";
+import {
+  applyDocsEdit,
+  isDocsEditAction,
+  MAX_EDIT_CHARACTERS,
+  MAX_EDIT_DEPTH,
+  MAX_EDIT_OPERATIONS,
+  type DocsEditAction,
+} from "./docsEdit";
 import { documentToMarkdown } from "./documentToMarkdown";
 import { plainTextWithPositions } from "./plainTextWithPositions";
 
@@ -287,6 +294,25 @@ describe("applyDocsEdit", () => {
       "a node with content the schema refuses",
       [p("a")],
       [{ kind: "rewrite", blocks: [{ type: "bulletList", content: [p("loose")] }] }],
+      "invalid",
+    ],
+    [
+      "more operations than an edit may carry, each of them fine",
+      [p("alpha")],
+      Array.from({ length: MAX_EDIT_OPERATIONS + 1 }, () => ({
+        kind: "replace",
+        find: "alpha",
+        text: "alpha",
+      })),
+      "invalid",
+    ],
+    [
+      "more text than an edit may carry, refused before the document is read",
+      [p("alpha")],
+      [
+        { kind: "replace", find: "alpha", text: "ALPHA" },
+        { kind: "insert", position: "end", blocks: [p("x".repeat(MAX_EDIT_CHARACTERS))] },
+      ],
       "invalid",
     ],
     [

@@ -1,20 +1,31 @@
 // Changes the assistant sends back for the open document ("docs.edit" client actions): found by
 // their text in the document's plain text, applied all at once or not at all, as one undo step.
-import type { Editor, JSONContent } from "@tiptap/core";
+import type { Editor } from "@tiptap/core";
 import { Fragment, Slice, type Node, type Schema } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
 import { yUndoPluginKey } from "@tiptap/y-tiptap";
-import { sanitizeContentJson } from "../contentJson";
+import { MAX_CONTENT_DEPTH, nestsDeeperThan } from "../contentDepth";
+import { contentForEditor } from "../schemaGate";
 import { plainTextWithPositions } from "./plainTextWithPositions";
 
 export type DocsEditReason = "notOpen" | "readOnly" | "notFound" | "invalid";
 
+/** The deepest node JSON an edit may bring, in node levels: the limit of all content. */
+export const MAX_EDIT_DEPTH = MAX_CONTENT_DEPTH;
+
 /**
- * The deepest node JSON an edit may bring, in node levels. Far below what the editor can draw and
- * what the stored JSON may nest (every node level costs the store two of its 1,000 levels), and
- * far above what any document needs: thousands of levels make the editor itself fail part way.
+ * The most operations one edit may carry. Each operation reads the whole document's text again, so
+ * thousands of them hold the page for seconds; a change to the document the assistant saw needs
+ * a handful.
  */
-export const MAX_EDIT_DEPTH = 100;
+export const MAX_EDIT_OPERATIONS = 100;
+
+/**
+ * The most characters an edit may carry, all its texts and names together. The assistant sees at
+ * most 30,000 characters of the document (as Markdown and as text), so a rewrite of all of it fits
+ * with room to spare; millions of characters would hold the page for most of a minute.
+ */
+export const MAX_EDIT_CHARACTERS = 100_000;
 
 export type DocsEditResult = { ok: true } | { ok: false; reason: DocsEditReason };
 
@@ -45,6 +56,9 @@ type Operation = Record<string, unknown>;
 
 export function applyDocsEdit(editor: Editor, action: DocsEditAction): DocsEditResult {
   if (!editor.isEditable) return { ok: false, reason: "readOnly" };
+  if (action.ops.length > MAX_EDIT_OPERATIONS || charactersOver(action.ops, MAX_EDIT_CHARACTERS)) {
+    return { ok: false, reason: "invalid" };
+  }
   const before = editor.state.doc;
   const tr = editor.state.tr;
   try {
@@ -116,7 +130,8 @@ function replaceText(tr: Transaction, schema: Schema, op: Operation): void {
   }
   if (found.length === 0) throw new EditRefused("notFound");
   const blocks = op.blocks !== undefined ? nodesOf(schema, op.blocks) : null;
-  const inline = blocks === null && op.inline !== undefined ? nodesOf(schema, op.inline) : null;
+  const inline =
+    blocks === null && op.inline !== undefined ? nodesOf(schema, op.inline, "inline") : null;
   // Last to first, so the positions of the earlier matches still hold.
   for (const at of found.reverse()) {
     const from = startPos[at];
@@ -161,34 +176,38 @@ function insertBlocks(tr: Transaction, schema: Schema, op: Operation): void {
 }
 
 /**
- * Node JSON from the service as schema nodes, with the same attribute checks as any other content
- * that reaches the document; anything too deep or refused by the schema makes the action invalid.
+ * Node JSON from the service as schema nodes, through the schema gate as any other content that
+ * reaches the document (attributes checked, unsafe ones dropped); anything too deep, anything the
+ * gate had to mend to fit the schema, or nothing left, makes the action invalid: the assistant's
+ * change is applied as it was meant or not at all. Inline nodes are gated as one paragraph's.
  */
-function nodesOf(schema: Schema, value: unknown): Node[] {
+function nodesOf(schema: Schema, value: unknown, kind: "blocks" | "inline" = "blocks"): Node[] {
   if (!Array.isArray(value) || value.length === 0) throw new EditRefused("invalid");
   if (nestsDeeperThan(value, MAX_EDIT_DEPTH)) throw new EditRefused("invalid");
-  const checked = sanitizeContentJson({ type: "doc", content: value as JSONContent[] }).content;
-  if (!checked || checked.length === 0) throw new EditRefused("invalid");
-  try {
-    return checked.map((json) => {
-      const node = schema.nodeFromJSON(json);
-      node.check();
-      return node;
-    });
-  } catch {
-    throw new EditRefused("invalid");
-  }
+  const content = kind === "blocks" ? value : [{ type: "paragraph", content: value }];
+  const { doc, changes } = contentForEditor({ type: "doc", content }, schema);
+  if (changes.length > 0) throw new EditRefused("invalid");
+  const holder = kind === "blocks" ? doc : doc.childCount === 1 ? doc.firstChild! : null;
+  const nodes: Node[] = [];
+  holder?.forEach((node) => nodes.push(node));
+  if (nodes.length === 0) throw new EditRefused("invalid");
+  return nodes;
 }
 
-/** Whether node JSON nests more than `limit` levels, found without a stack as deep as it. */
-function nestsDeeperThan(nodes: unknown[], limit: number): boolean {
-  const pending: [node: unknown, level: number][] = nodes.map((node) => [node, 1]);
+/** Whether the texts and names in a JSON value add up to more than `limit` characters. */
+function charactersOver(value: unknown, limit: number): boolean {
+  let count = 0;
+  const pending: unknown[] = [value];
   for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
-    const [node, level] = next;
-    if (level > limit) return true;
-    const content =
-      typeof node === "object" && node !== null ? (node as JSONContent).content : null;
-    if (Array.isArray(content)) for (const child of content) pending.push([child, level + 1]);
+    if (typeof next === "string") count += next.length;
+    else if (Array.isArray(next)) pending.push(...(next as unknown[]));
+    else if (typeof next === "object" && next !== null) {
+      for (const [key, entry] of Object.entries(next)) {
+        count += key.length;
+        pending.push(entry);
+      }
+    } else count += 1;
+    if (count > limit) return true;
   }
   return false;
 }

@@ -1,4 +1,5 @@
 // How a person is named on screen.
+import { cutCharacters } from "../text/cutCharacters";
 
 /** Anyone the page draws: users, document owners, share members, comment authors. */
 export interface Person {
@@ -19,4 +20,18 @@ export function displayName(person: Person | null | undefined, fallback = "?"): 
 export function initialOf(text: string): string {
   const [first] = text.trim();
   return first ? first.toUpperCase() : "?";
+}
+
+/**
+ * The most characters of a name drawn where it must fit a line (the caret's label, "Editing with",
+ * the presence circles' titles), its ellipsis included: a long full name still reads whole, and a
+ * name of thousands of characters cannot stretch the page.
+ */
+export const SHOWN_NAME_CHARACTERS = 40;
+
+/** The name trimmed and cut to `SHOWN_NAME_CHARACTERS` whole characters, "…" marking a cut. */
+export function shownName(name: string): string {
+  const trimmed = name.trim();
+  const cut = cutCharacters(trimmed, SHOWN_NAME_CHARACTERS);
+  return cut === trimmed ? cut : `${cutCharacters(trimmed, SHOWN_NAME_CHARACTERS - 1)}…`;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { avatarColors, colorIndex, contrastRatio } from "./avatarColors";
-import { displayName, initialOf } from "./displayName";
+import { displayName, initialOf, SHOWN_NAME_CHARACTERS, shownName } from "./displayName";
 
 const rgb = (hex: string): [number, number, number] =>
   [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)) as [number, number, number];
@@ -74,5 +74,17 @@ describe("avatarColors", () => {
       }
     }
     expect(weak).toEqual([]);
+  });
+});
+
+describe("shownName", () => {
+  it.each([
+    ["a short name stays whole", "  Ann Writer ", "Ann Writer"],
+    ["a name of exactly the limit stays whole", "a".repeat(40), "a".repeat(40)],
+    ["a name of 10,000 characters ends in an ellipsis", "b".repeat(10_000), `${"b".repeat(39)}…`],
+    ["a cut keeps emoji whole", "😀".repeat(50), `${"😀".repeat(39)}…`],
+  ])("%s", (_case, name, shown) => {
+    expect(shownName(name)).toBe(shown);
+    expect([...shownName(name)].length).toBeLessThanOrEqual(SHOWN_NAME_CHARACTERS);
   });
 });

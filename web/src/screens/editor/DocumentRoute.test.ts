@@ -17,7 +17,7 @@ import { cleanup, keyDown, render, setInputValue, settle } from "../../test/rend
 import { caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { CLOSE_REQUEST_EVENT, LEAVE_WAIT_MS } from "./leaveGuard";
-import { SNAPSHOT_DELAY_MS } from "./useSnapshots";
+import { SNAPSHOT_DELAY_MS, SNAPSHOT_RETRY_MS } from "./useSnapshots";
 import { FakeDocumentApi } from "./testing/fakeDocumentApi";
 import { fakeSharing, sharingState } from "../share/testing/sharingFixture";
 
@@ -271,6 +271,20 @@ describe("snapshots", () => {
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
     await settle(() => keyDown(window, "s", { ctrlKey: true }));
     expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
+  });
+
+  it("a snapshot the store refuses shows in the save state, and is tried again on its own", async () => {
+    const page = await open(LOCAL);
+    const refused = new ApiError("too deep", 400, "VALIDATION_ERROR");
+    local.fail("POST", `documents/${LOCAL}/snapshot`, refused);
+    await settle(() => page.editor()!.commands.insertContent("typed"));
+    await wait(SNAPSHOT_DELAY_MS);
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(1);
+    expect(document.body.textContent).toContain("Couldn't save · retrying");
+    local.heal("POST", `documents/${LOCAL}/snapshot`);
+    await wait(SNAPSHOT_RETRY_MS);
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(2);
+    expect(document.body.textContent).not.toContain("Couldn't save");
   });
 
   it("never stores text that the edit log does not hold", async () => {

@@ -1,12 +1,21 @@
 // The open document: the editor bound to the shared Yjs document, who may edit or comment, the
 // snapshot saves, the keys of the page, and the places of its bars, panels and layers. The parts
 // read the document, the editor and the page's commands from context (openDocument.ts).
-import { memo, useEffect, useMemo, useReducer, useRef, useState, type MouseEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+  type MouseEvent,
+} from "react";
 import { EditorContext, useEditor } from "@tiptap/react";
 import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
 import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
-import { sanitizeContentJson } from "../../editor/contentJson";
+import { contentForEditor } from "../../editor/schemaGate";
 import { DocumentOutline } from "../../editor/DocumentOutline";
 import { EditorMount } from "../../editor/EditorMount";
 import { runEditorCommand } from "../../editor/editorCommands";
@@ -48,6 +57,7 @@ import { initialPanels, panelsReducer } from "./pagePanels";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
 import { usePageCommands } from "./usePageCommands";
 import { useSnapshots } from "./useSnapshots";
+import { shownTitle } from "../../lib/text/shownTitle";
 
 export interface EditorPageProps {
   documentId: string;
@@ -114,7 +124,21 @@ export const EditorPage = memo(function EditorPage({
   );
 
   const collaborators = useCollaborators(provider.awareness, provider.awareness.clientID);
-  const snapshots = useSnapshots(editor, documentId, api, provider, setLastSnapshotAt);
+  // A save the store refused or could not take: the save state says so until one succeeds.
+  const [snapshotFailed, setSnapshotFailed] = useState(false);
+  const onSnapshotSaved = useCallback((savedAt: string) => {
+    setLastSnapshotAt(savedAt);
+    setSnapshotFailed(false);
+  }, []);
+  const onSnapshotFailed = useCallback(() => setSnapshotFailed(true), []);
+  const snapshots = useSnapshots(
+    editor,
+    documentId,
+    api,
+    provider,
+    onSnapshotSaved,
+    onSnapshotFailed,
+  );
   const commands = usePageCommands({
     editor,
     documentId,
@@ -161,7 +185,7 @@ export const EditorPage = memo(function EditorPage({
     if (editor && !editor.isDestroyed) editor.commands.updateUser(user);
   }, [editor, user]);
 
-  useDocumentTitle(`${meta.title || t("doc.untitled")} - Quorvane Docs`);
+  useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
   const leaveGuard = useLeaveGuard(documentId, provider);
 
@@ -171,7 +195,7 @@ export const EditorPage = memo(function EditorPage({
     if (templateId === null || !editor) return;
     const template = findTemplate(t, templateId);
     if (template && editable && editor.isEmpty) {
-      editor.commands.setContent(sanitizeContentJson(template.content));
+      editor.commands.setContent(contentForEditor(template.content, editor.schema).json);
     }
     navigator.replace(documentRoute(documentId));
   }, [templateId, editor, editable, t, navigator, documentId]);
@@ -226,7 +250,7 @@ export const EditorPage = memo(function EditorPage({
   }, [editor]);
 
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, ydoc, provider }),
+    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, snapshotFailed, ydoc, provider }),
     // The rules are recomputed on every render; their four values are what matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [
@@ -238,6 +262,7 @@ export const EditorPage = memo(function EditorPage({
       doc,
       meta,
       lastSnapshotAt,
+      snapshotFailed,
       ydoc,
       provider,
     ],

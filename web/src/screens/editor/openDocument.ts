@@ -21,6 +21,8 @@ export interface OpenDocument extends EditorRules {
   meta: DocumentMeta;
   /** When the stored snapshot was last written (ISO time), null before the first. */
   lastSnapshotAt: string | null;
+  /** The last snapshot save failed or was refused (none has succeeded since). */
+  snapshotFailed: boolean;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
 }

@@ -13,6 +13,8 @@ import type { ApiCall } from "../../sync/apiCall";
 import type { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 
 export const SNAPSHOT_DELAY_MS = 2_500;
+/** After a failed save the next try comes this much later, edit or not, until one succeeds. */
+export const SNAPSHOT_RETRY_MS = 10_000;
 
 /**
  * An edit made on this page: anything but a change the collaboration binding applied from the
@@ -42,11 +44,13 @@ export function useSnapshots(
   api: ApiCall,
   provider: DocumentSyncProvider,
   onSaved: (savedAt: string) => void,
+  /** A save failed or was refused: the save state must not go on saying all is saved. */
+  onFailed: () => void = () => {},
 ): Snapshots {
   const unsaved = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const latest = useRef({ editor, documentId, api, provider, onSaved });
-  latest.current = { editor, documentId, api, provider, onSaved };
+  const latest = useRef({ editor, documentId, api, provider, onSaved, onFailed });
+  latest.current = { editor, documentId, api, provider, onSaved, onFailed };
 
   const storeSnapshot = useCallback(async () => {
     const {
@@ -77,9 +81,13 @@ export function useSnapshots(
     }
   }, []);
 
-  const saveSnapshot = useCallback(async () => {
+  const saveSnapshot = useCallback(async (): Promise<void> => {
     if (!unsaved.current) return;
-    await storeSnapshot().catch(() => {});
+    await storeSnapshot().catch(() => {
+      latest.current.onFailed();
+      clearTimeout(timer.current);
+      timer.current = setTimeout(() => void saveSnapshot(), SNAPSHOT_RETRY_MS);
+    });
   }, [storeSnapshot]);
 
   const markUnsaved = useCallback(() => {

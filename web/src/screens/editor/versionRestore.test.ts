@@ -8,7 +8,7 @@ import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import * as Y from "yjs";
 import { cleanup, renderHook } from "../../test/render";
 import { useSnapshots } from "./useSnapshots";
-import { restoreVersionContent, type RestoreContext } from "./versionRestore";
+import { RestoreRefused, restoreVersionContent, type RestoreContext } from "./versionRestore";
 
 const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
 let open: HeadlessEditor | undefined;
@@ -93,3 +93,32 @@ it.each(["snapshot", "versions"] as const)(
     expect(steps).toEqual(failing === "snapshot" ? [] : ["snapshot current text"]);
   },
 );
+
+const text = (value: string, marks?: { type: string }[]) => ({ type: "text", text: value, marks });
+
+it("restores a version the editor cannot hold as stored with its text, not an empty document", async () => {
+  const { editor, steps, context } = await setUp();
+  const foreign = {
+    type: "doc",
+    content: [
+      { type: "iframe", content: [text("Kept words")] },
+      { type: "paragraph", content: [text(""), text("marked", [{ type: "comment" }])] },
+    ],
+  };
+  await restoreVersionContent(context, foreign, "label");
+  expect(editor.getText({ blockSeparator: "|" })).toBe("Kept words|marked");
+  expect(steps.at(-2)).toBe("snapshot Kept words\nmarked");
+});
+
+it("refuses a version whose text the editor cannot hold at all, storing and changing nothing", async () => {
+  const { editor, steps, context } = await setUp();
+  const unholdable = {
+    type: "doc",
+    content: [{ type: "horizontalRule", content: [text("words inside a rule")] }],
+  };
+  await expect(restoreVersionContent(context, unholdable, "label")).rejects.toBeInstanceOf(
+    RestoreRefused,
+  );
+  expect(editor.getText()).toBe("current text");
+  expect(steps).toEqual([]);
+});

@@ -21,6 +21,7 @@ import {
   type ListAnswer,
   type View,
 } from "./homeModel";
+import { shownTitle } from "../../lib/text/shownTitle";
 
 export type DocumentApi = <T = unknown>(path: string, options?: CallOptions) => Promise<T>;
 
@@ -67,7 +68,10 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
       try {
         const answer = await api<ListAnswer | null>(`documents?${listQuery(view, query, cursor)}`);
         if (!newest()) return;
-        const page = Array.isArray(answer?.documents) ? answer.documents : [];
+        // Titles as the lists show them, whatever the service or an older store wrote.
+        const page = (Array.isArray(answer?.documents) ? answer.documents : []).map((doc) =>
+          typeof doc.title === "string" ? { ...doc, title: shownTitle(doc.title) } : doc,
+        );
         setErrorText("");
         setDocuments((shown) => (cursor === undefined ? page : appendNew(shown, page)));
         setNextCursor(cursorText(answer?.nextCursor));

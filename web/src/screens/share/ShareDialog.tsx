@@ -14,6 +14,7 @@ import { PublishSection } from "./PublishSection";
 import { documentLink, shareRules, type SharingChange } from "./shareState";
 import { useCopiedMark } from "./useCopiedMark";
 import { useSharing } from "./useSharing";
+import { shownTitle } from "../../lib/text/shownTitle";
 
 export interface ShareDialogProps {
   documentId: string;
@@ -51,7 +52,7 @@ export function ShareDialog({ documentId, title, role, onClose, onChanged }: Sha
 
   return (
     <DialogFrame
-      title={t("share.title", { title: title || t("doc.untitled") })}
+      title={t("share.title", { title: shownTitle(title) || t("doc.untitled") })}
       onClose={onClose}
       width={560}
       footer={footer}

@@ -63,7 +63,11 @@ export const DocumentTopBar = memo(function DocumentTopBar({
             }
             onClick={() => void commands.toggleStar()}
           />
-          <SaveState editable={open.editable} lastSnapshotAt={open.lastSnapshotAt} />
+          <SaveState
+            editable={open.editable}
+            lastSnapshotAt={open.lastSnapshotAt}
+            snapshotFailed={open.snapshotFailed}
+          />
           {open.local ? (
             <span
               className="ml-1 inline-flex shrink-0 items-center gap-1 rounded-md bg-warm px-2 py-0.5 text-xs text-mid"

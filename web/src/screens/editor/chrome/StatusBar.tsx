@@ -48,22 +48,27 @@ export const StatusBar = memo(function StatusBar({
     <footer className="no-print flex h-[34px] shrink-0 items-center gap-3 border-t border-line bg-surface px-3 text-xs text-muted">
       {counts ? (
         <>
-          <span>{t("editor.charCount", { count: formatNumber(counts.characters, intl) })}</span>
-          <span className="hidden sm:inline">
+          <span className="shrink-0 whitespace-nowrap">
+            {t("editor.charCount", { count: formatNumber(counts.characters, intl) })}
+          </span>
+          <span className="hidden shrink-0 whitespace-nowrap sm:inline">
             {t("editor.wordCount", { count: formatNumber(counts.words, intl) })}
           </span>
         </>
       ) : null}
       {minutes > 0 ? (
-        <span className="hidden sm:inline">{t("editor.readingTime", { minutes })}</span>
-      ) : null}
-      {names !== "" ? (
-        <span className="hidden items-center gap-1.5 md:inline-flex">
-          <span aria-hidden="true" className="h-1.5 w-1.5 rounded-full bg-emerald-500" />
-          {t("editor.collaborating", { names })}
+        <span className="hidden shrink-0 whitespace-nowrap sm:inline">
+          {t("editor.readingTime", { minutes })}
         </span>
       ) : null}
-      <div className="ml-auto flex items-center gap-1">
+      {names !== "" ? (
+        // The names give way: the counters and the toggles keep their room, the names end in "…".
+        <span className="hidden min-w-0 items-center gap-1.5 md:inline-flex">
+          <span aria-hidden="true" className="h-1.5 w-1.5 shrink-0 rounded-full bg-emerald-500" />
+          <span className="truncate">{t("editor.collaborating", { names })}</span>
+        </span>
+      ) : null}
+      <div className="ml-auto flex shrink-0 items-center gap-1">
         <IconButton
           label={t("menu.showOutline")}
           size="sm"

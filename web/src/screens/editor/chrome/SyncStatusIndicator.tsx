@@ -95,9 +95,18 @@ export function SyncStatusAnnouncer({
   );
 }
 
-/** The save state and its announcer, reading the sync status as it changes. */
-export function SaveState({ editable, lastSnapshotAt }: Omit<SaveStateProps, "status">) {
-  const status = useSyncStatus();
+/**
+ * The save state and its announcer, reading the sync status as it changes. Edits the store has
+ * taken while their snapshot was refused are not saved as the lists and versions read them: the
+ * state then shows the failure.
+ */
+export function SaveState({
+  editable,
+  lastSnapshotAt,
+  snapshotFailed,
+}: Omit<SaveStateProps, "status"> & { snapshotFailed: boolean }) {
+  const synced = useSyncStatus();
+  const status = snapshotFailed && synced === "saved" ? "error" : synced;
   return (
     <>
       <SyncStatusIndicator status={status} editable={editable} lastSnapshotAt={lastSnapshotAt} />

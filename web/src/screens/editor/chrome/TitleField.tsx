@@ -6,6 +6,7 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import { useI18n } from "../../../providers/LocaleProvider";
 import { takeLimitedInput, TITLE_MAX_CHARACTERS } from "../../../lib/text/characterLimit";
 import { titleFieldColumns } from "./titleField";
+import { shownTitle } from "../../../lib/text/shownTitle";
 
 export interface TitleFieldProps {
   title: string;
@@ -18,7 +19,7 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
   const [draft, setDraft] = useState<string | null>(null);
   // Escape blurs the field; the blur that follows must not commit what Escape dropped.
   const cancelled = useRef(false);
-  const shown = draft ?? (title || t("doc.untitled"));
+  const shown = draft ?? (shownTitle(title) || t("doc.untitled"));
 
   const commit = () => {
     if (cancelled.current || draft === null) {
@@ -28,7 +29,8 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
     }
     const next = draft.trim() || t("doc.untitled");
     setDraft(null);
-    if (next !== title) onRename(next);
+    // Only what was shown can be left unchanged: a title cleaned for display is no edit.
+    if (next !== shownTitle(title)) onRename(next);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {

@@ -1,8 +1,10 @@
 // The other people in the document: every awareness entry but this page's own that carries a
-// published user, in the awareness's order, kept current as entries come, change and go.
+// published user, in the awareness's order, kept current as entries come, change and go. Names
+// come from other pages as they like them: each is cut to the length every screen draws.
 import { useEffect, useRef, useState } from "react";
 import type { Awareness } from "y-protocols/awareness";
 import type { CollaborationUser } from "../../../editor/buildEditorExtensions";
+import { shownName } from "../../../lib/people/displayName";
 
 export interface Collaborator {
   clientId: number;
@@ -19,7 +21,9 @@ export function collaboratorsOf(awareness: Awareness, ownClientId: number): Coll
   const list: Collaborator[] = [];
   awareness.getStates().forEach((state, clientId) => {
     const user = (state as { user?: unknown }).user;
-    if (clientId !== ownClientId && isUser(user)) list.push({ clientId, user });
+    if (clientId !== ownClientId && isUser(user)) {
+      list.push({ clientId, user: { name: shownName(user.name), color: user.color } });
+    }
   });
   return list;
 }

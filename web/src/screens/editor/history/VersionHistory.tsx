@@ -22,6 +22,7 @@ import {
   type VersionList as VersionListAnswer,
   type VersionSummary,
 } from "./versionTypes";
+import { shownTitle } from "../../../lib/text/shownTitle";
 
 export interface VersionHistoryProps {
   documentId: string;
@@ -144,7 +145,7 @@ export function VersionHistory(props: VersionHistoryProps) {
         />
         <div className="min-w-0 flex-1">
           <div className="truncate text-[15px] font-semibold text-ink">
-            {props.title || t("doc.untitled")}
+            {shownTitle(props.title) || t("doc.untitled")}
           </div>
           <div className="truncate text-xs text-muted">{headerLine}</div>
         </div>
