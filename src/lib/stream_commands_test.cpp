@@ -359,6 +359,8 @@ TEST_F(StreamTest, AbortReachesTheCallBeforeAnyRelayExists) {
     if (c.held == Held::refresh) {
       set_access_token(cloud(), std::nullopt);
       fake.script("POST", "/auth/refresh", Script::slow(std::chrono::minutes(10)));
+      // Only the abort can end this refresh within the test's wait.
+      cloud().timeouts.refresh = std::chrono::minutes(10);
     }
     auto call = stream_later("stop", c.answer);
     ASSERT_TRUE(wait_until([&] {
