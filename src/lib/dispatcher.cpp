@@ -158,14 +158,16 @@ void run_and_answer(const Command& command, CommandHost& host, CommandCall& call
 
 // A stream is registered here, in the order of the page's messages, so that an abort the page
 // sends right after it finds the stream even before its worker has started. None when the
-// arguments do not read: the body then rejects the call as usual.
+// arguments do not read (then nothing is left registered): the body rejects the call as usual.
 std::optional<TaskHandle> register_stream_here(CommandHost& host, CommandCall& call) {
   std::shared_ptr<AppState> state = host.app_state();
   if (!state) return std::nullopt;
   CommandArgs args(call);
   Result<std::string> id = args.text("id");
   Result<std::shared_ptr<Channel>> channel = args.channel("onEvent");
-  if (!id.ok() || !channel.ok()) return std::nullopt;
+  if (!id.ok() || !channel.ok() || !args.text("path").ok() || !args.json("body").ok()) {
+    return std::nullopt;
+  }
   return commands::register_stream_call(*state, *id, std::move(*channel));
 }
 

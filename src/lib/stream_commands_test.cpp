@@ -436,6 +436,11 @@ TEST_F(StreamTest, AStreamAbortedAtOnceThroughTheDispatcherNeverRelays) {
     EXPECT_EQ(a.json, kNetworkError);
   }
   EXPECT_TRUE(wait_until([&] { return fake.open_streams() == 0; }));
+  // A call whose arguments do not read is rejected and leaves nothing registered.
+  std::optional<testing::Answer> refused = host.call(
+      "cloud_stream", Json{{"id", "bad"}, {"body", nullptr}, {"onEvent", {{"__channel", 99}}}});
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_FALSE(refused->resolved);
   {
     std::lock_guard lock(cloud().streams_mu);
     EXPECT_TRUE(cloud().streams.empty());
