@@ -1,7 +1,8 @@
 // The account side when the service fails halfway, in the real window against the account service
 // fake: an upload whose state send fails for one document leaves no half-made copy of it in the
 // account, and uploading that document again makes exactly one; an assistant turn whose token
-// refresh meets a server error leaves the user signed in with the refresh token kept.
+// refresh meets a server error leaves the user signed in with the refresh token kept; and signing
+// out while the service never answers the notice ends the session on this machine at once.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -10,7 +11,7 @@ import * as Y from "../../web/node_modules/yjs/dist/yjs.mjs";
 
 import { endWithFake, startWithFake } from "./lib/account.mjs";
 import { cloudApi } from "./lib/cloud.mjs";
-import { localApi } from "./lib/bridge.mjs";
+import { invoke, localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { openDocument } from "./lib/editor.mjs";
 import { screenshot, until } from "./lib/page.mjs";
@@ -248,5 +249,28 @@ describe("the account when the service fails halfway", () => {
     assert.ok(refreshes.length >= 2, `refreshes: ${refreshes}`);
     assert.equal(refreshes[1], refreshes[0]);
     assert.equal(asked.filter((r) => r.path === "/auth/logout").length, 0);
+  });
+
+  test("signing out while the service never answers the notice ends the session at once", async () => {
+    await fake.clearRequests();
+    await fake.script("POST", "/auth/logout", { delayMs: 60000, times: 1 });
+    // Posted without waiting for its answer, which comes only after the notice's time limit.
+    await session.execute(`window.webkit.messageHandlers.qv.postMessage(JSON.stringify(
+        {id: 'e2e-sign-out', cmd: 'auth_logout', args: {}, key: window.__qvKey}))`);
+    await until("the notice to reach the service", async () =>
+      (await fake.requests()).some((r) => r.path === "/auth/logout"),
+    );
+    // While the notice hangs, a start would find no session: the refresh token is gone.
+    const restored = await invoke(session, "auth_restore");
+    assert.equal(restored.kind, "resolve");
+    const answer =
+      typeof restored.payload === "string"
+        ? JSON.parse(restored.payload)
+        : restored.payload;
+    assert.deepEqual(answer, { status: "anonymous", user: null });
+    assert.equal(
+      (await fake.requests()).filter((r) => r.path === "/auth/refresh").length,
+      0,
+    );
   });
 });
