@@ -10,7 +10,8 @@
 // A channel's events are bounded: at most kChannelItems of them, or about kChannelBytes, are on
 // their way to the page at once (queued, or handed to the page and not yet run there); a further
 // post_event() waits for the page. A closed channel's queued events are dropped, and so is every
-// later one.
+// later one. Channels belong to the page that opened them (the page numbers them afresh after
+// each load): when a new page is committed, the old page's channels are gone.
 //
 // Thread rules: post(), post_event() and close_channel() from any thread (they wake the main loop
 // through one GLib source); post_event() may wait, so never on the main thread; attach()/detach(),
@@ -21,6 +22,7 @@
 #include <webkit2/webkit2.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -55,12 +57,17 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
 
   // Queues an answer (or an event) without waiting.
   void post(std::string kind, std::string id_json, std::string payload_json);
-  // Queues an event of `channel` (its number's JSON text), first waiting while the channel is at
-  // its bound, until the page has run some of its events, the channel is closed or the page is
-  // gone; then the event is dropped.
-  void post_event(const std::string& channel, std::string payload_json);
+  // The number of the page now shown, which a channel notes when it is opened.
+  std::uint64_t page();
+  // A new page was committed: the channels of the one before are gone, with their queued events,
+  // and what they still send is dropped.
+  void new_page();
+  // Queues an event of `channel` (its number's JSON text) opened by `page`, first waiting while
+  // the channel is at its bound, until the page has run some of its events; dropped when the
+  // channel is closed, its page replaced or gone.
+  void post_event(std::uint64_t page, const std::string& channel, std::string payload_json);
   // Drops `channel`'s queued events and every later one, and wakes a post_event() waiting on it.
-  void close_channel(const std::string& channel);
+  void close_channel(std::uint64_t page, const std::string& channel);
 
   void attach(Sink sink);
   // After detach, queued and later items are dropped (the page is gone).
@@ -76,14 +83,17 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
     std::size_t bytes = 0;
     bool closed = false;
   };
-  // Counts one event of `channel` of `bytes` as no longer on its way; mu_ held.
-  void settle(const std::string& channel, std::size_t bytes);
+  // Counts one event of `channel` of `bytes`, opened by `page`, as no longer on its way; mu_ held.
+  void settle(std::uint64_t page, const std::string& channel, std::size_t bytes);
+  // Drops the queued events of `channel`, or of every channel when none is given; mu_ held.
+  void drop_events(const std::string* channel);
 
   std::mutex mu_;                 // guards items_, scheduled_, flows_ and gone_
   std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
   std::deque<DeliveryItem> items_;
   bool scheduled_ = false;
-  std::map<std::string, Flow> flows_;  // by channel, for events posted with post_event()
+  std::map<std::string, Flow> flows_;  // by channel of page_, for events of post_event()
+  std::uint64_t page_ = 0;             // counts the pages committed
   bool gone_ = false;                  // detached: the page will take nothing more
   Sink sink_;                          // main thread only
 };
