@@ -73,5 +73,39 @@ TEST_F(FakeControlTest, MalformedControlCallsAreRefused) {
   }
 }
 
+TEST_F(FakeControlTest, AStarSegmentMatchesAnyOneSegment) {
+  ASSERT_TRUE(post("/__fake/script", Json{{"method", "POST"},
+                                          {"path", "/api/docs-hub/documents/*/sync"},
+                                          {"status", 500},
+                                          {"body", "{}"}}));
+  const std::pair<const char*, int> cases[] = {
+      {"/api/docs-hub/documents/doc_7/sync", 500},
+      {"/api/docs-hub/documents/doc_7/snapshot", 401},  // another route: the fake's own answer
+      {"/api/docs-hub/documents//sync", 401},           // an empty segment is no id
+      {"/api/docs-hub/documents/a/b/sync", 401},        // one segment only
+  };
+  for (const auto& [path, status] : cases) {
+    auto answer = client().Post(path, "{}", "application/json");
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, status) << path;
+  }
+}
+
+TEST_F(FakeControlTest, AnEndlessBodyRepeatsItsPiecesUntilTheClientGoes) {
+  ASSERT_TRUE(post("/__fake/script", Json{{"method", "GET"},
+                                          {"path", "/flood"},
+                                          {"contentType", "text/event-stream"},
+                                          {"pieces", {{{"bytes", "ab"}}}},
+                                          {"endless", true}}));
+  std::string received;
+  auto answer = client().Get("/flood", [&](const char* data, size_t size) {
+    received.append(data, size);
+    return received.size() < 100'000;  // then the client goes
+  });
+  EXPECT_GE(received.size(), 100'000u);
+  EXPECT_EQ(received.substr(0, 6), "ababab");
+  ASSERT_TRUE(fake.wait_closed_by_client(1, std::chrono::seconds(60)).has_value());
+}
+
 }  // namespace
 }  // namespace qv

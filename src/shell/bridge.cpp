@@ -14,14 +14,16 @@ constexpr const char kHandlerName[] = "qv";
 class BridgeChannel : public Channel {
  public:
   BridgeChannel(int64_t number, std::shared_ptr<Delivery> delivery)
-      : number_(std::to_string(number)), delivery_(std::move(delivery)) {}
+      : number_(std::to_string(number)), delivery_(std::move(delivery)), page_(delivery_->page()) {}
   void send(const std::string& event_json) override {
-    delivery_->post("event", number_, event_json);
+    delivery_->post_event(page_, number_, event_json);
   }
+  void close() override { delivery_->close_channel(page_, number_); }
 
  private:
   std::string number_;
   std::shared_ptr<Delivery> delivery_;
+  const std::uint64_t page_;  // the page that opened the channel
 };
 
 // The key is our own hex text, never outside input, so it may stand in script text.
@@ -65,7 +67,11 @@ Bridge::~Bridge() {
   webkit_user_content_manager_remove_script(content_, key_script_.get());
 }
 
-void Bridge::document_committed(const char* uri) { trusted_ = uri && is_app_page(uri); }
+void Bridge::document_committed(const char* uri) {
+  trusted_ = uri && is_app_page(uri);
+  // The new page numbers its channels afresh: the old page's must not reach it or hold it back.
+  delivery_->new_page();
+}
 
 void Bridge::close() {
   closed_ = true;

@@ -7,14 +7,25 @@
 // one batch per main-loop turn, the next one only once input and drawing have had their turn,
 // so a burst of answers never stalls the window.
 //
-// Thread rules: post() from any thread (it wakes the main loop through one GLib source);
-// attach()/detach() and the sink on the main thread only, since WebKit may only be touched there.
+// A channel's events are bounded: at most kChannelItems of them, or about kChannelBytes, are on
+// their way to the page at once (queued, or handed to the page and not yet run there); a further
+// post_event() waits for the page. A closed channel's queued events are dropped, and so is every
+// later one. Channels belong to the page that opened them (the page numbers them afresh after
+// each load): when a new page is committed, the old page's channels are gone.
+//
+// Thread rules: post(), post_event() and close_channel() from any thread (they wake the main loop
+// through one GLib source); post_event() may wait, so never on the main thread; attach()/detach(),
+// the sink and its `delivered` callback on the main thread only, since WebKit may only be touched
+// there.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,14 +43,31 @@ struct DeliveryItem {
 
 class Delivery : public std::enable_shared_from_this<Delivery> {
  public:
-  // Receives one batch, in queue order, on the main thread. The texts are valid UTF-8: a
-  // command's text that is not is repaired (U+FFFD), never dropped.
-  using Sink = std::function<void(std::vector<DeliveryItem> batch)>;
+  // Called once the page has run a batch (or will never run it).
+  using Delivered = std::function<void()>;
+  // Receives one batch, in queue order, on the main thread, and calls `delivered` once the page
+  // has run it. The texts are valid UTF-8: a command's text that is not is repaired (U+FFFD),
+  // never dropped.
+  using Sink = std::function<void(std::vector<DeliveryItem> batch, Delivered delivered)>;
 
   static constexpr std::size_t kBatchItems = 64;
   static constexpr std::size_t kBatchBytes = 1 << 20;
+  static constexpr std::size_t kChannelItems = 8;
+  static constexpr std::size_t kChannelBytes = 256 * 1024;
 
+  // Queues an answer (or an event) without waiting.
   void post(std::string kind, std::string id_json, std::string payload_json);
+  // The number of the page now shown, which a channel notes when it is opened.
+  std::uint64_t page();
+  // A new page was committed: the channels of the one before are gone, with their queued events,
+  // and what they still send is dropped.
+  void new_page();
+  // Queues an event of `channel` (its number's JSON text) opened by `page`, first waiting while
+  // the channel is at its bound, until the page has run some of its events; dropped when the
+  // channel is closed, its page replaced or gone.
+  void post_event(std::uint64_t page, const std::string& channel, std::string payload_json);
+  // Drops `channel`'s queued events and every later one, and wakes a post_event() waiting on it.
+  void close_channel(std::uint64_t page, const std::string& channel);
 
   void attach(Sink sink);
   // After detach, queued and later items are dropped (the page is gone).
@@ -49,11 +77,25 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   static gboolean drain(gpointer self);
   // Schedules a drain unless one is pending; mu_ held.
   void schedule(int priority);
+  // A channel's events on their way to the page.
+  struct Flow {
+    std::size_t items = 0;
+    std::size_t bytes = 0;
+    bool closed = false;
+  };
+  // Counts one event of `channel` of `bytes`, opened by `page`, as no longer on its way; mu_ held.
+  void settle(std::uint64_t page, const std::string& channel, std::size_t bytes);
+  // Drops the queued events of `channel`, or of every channel when none is given; mu_ held.
+  void drop_events(const std::string* channel);
 
-  std::mutex mu_;  // guards items_ and scheduled_
+  std::mutex mu_;                 // guards items_, scheduled_, flows_ and gone_
+  std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
   std::deque<DeliveryItem> items_;
   bool scheduled_ = false;
-  Sink sink_;  // main thread only
+  std::map<std::string, Flow> flows_;  // by channel of page_, for events of post_event()
+  std::uint64_t page_ = 0;             // counts the pages committed
+  bool gone_ = false;                  // detached: the page will take nothing more
+  Sink sink_;                          // main thread only
 };
 
 // The sink of `view`'s page: each batch is one call of a script function in the page, which

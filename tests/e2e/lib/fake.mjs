@@ -27,8 +27,9 @@ export async function startFake({users = []} = {}) {
   return {
     url,
     control,
-    // Scripts the next answers of `method` `path` (exact, without query): {status, body,
-    // contentType, delayMs, times, pieces: [{bytes, pauseMs}], stayOpen, resetAfter, resetBefore}.
+    // Scripts the next answers of `method` `path` (without query; a segment "*" matches any one
+    // segment): {status, body, contentType, delayMs, times, pieces: [{bytes, pauseMs}], stayOpen,
+    // resetAfter, resetBefore, endless (the pieces again and again until the client goes)}.
     script: (method, path, script = {}) => control('POST', '/__fake/script', {method, path, ...script}),
     clearScripts: () => control('POST', '/__fake/clear-scripts'),
     requests: () => control('GET', '/__fake/requests'),
