@@ -47,8 +47,8 @@ std::shared_ptr<Channel> BridgeCall::channel(const Json& argument) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* content, Route route, Delivery::Sink sink)
-    : content_(content), route_(std::move(route)), key_(new_id("")) {
-  delivery_->attach(std::move(sink));
+    : content_(content), route_(std::move(route)), sink_(std::move(sink)), key_(new_id("")) {
+  delivery_->attach(sink_);
   key_script_.reset(
       webkit_user_script_new(key_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
@@ -65,7 +65,15 @@ Bridge::~Bridge() {
   webkit_user_content_manager_remove_script(content_, key_script_.get());
 }
 
-void Bridge::document_committed(const char* uri) { trusted_ = uri && is_app_page(uri); }
+void Bridge::document_committed(const char* uri) {
+  trusted_ = uri && is_app_page(uri);
+  // The answers and events of the calls of the document that went are not for this one (a page
+  // loaded again numbers its calls from the start again): they go with its queue.
+  if (closed_) return;
+  delivery_->detach();
+  delivery_ = std::make_shared<Delivery>();
+  delivery_->attach(sink_);
+}
 
 void Bridge::close() {
   closed_ = true;
