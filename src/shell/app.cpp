@@ -551,9 +551,9 @@ void App::Impl::stop_reloading() {
   std::string detail = "The page stopped unexpectedly " +
                        std::to_string(ReloadBudget::kMaxReloads + 1) +
                        " times within a minute, so " + name +
-                       " does not load it again. What was stored before is kept on this "
-                       "computer.\n\n" +
-                       name + " closes with this message. Start it again to go on.";
+                       " does not load it again. Everything stored before is kept on this "
+                       "computer.\n\nClosing this message quits " +
+                       name + "; start it again to go on.";
   show_message(GTK_WINDOW(window),
                NativeMessage{GTK_MESSAGE_ERROR, "The page keeps stopping",
                              "The page keeps stopping", detail},

@@ -42,7 +42,7 @@ export function PageReloadedNotice() {
   return (
     <div
       role="alert"
-      className="no-print fixed inset-x-0 top-4 z-60 mx-auto flex w-fit max-w-lg items-start gap-3 rounded-xl bg-surface px-4 py-3 text-[13px] text-ink shadow-lg ring-1 ring-line"
+      className="no-print fixed right-5 bottom-12 z-60 flex max-w-sm items-start gap-3 rounded-xl bg-surface px-4 py-3 text-[13px] text-ink shadow-lg ring-1 ring-line"
     >
       <p className="pt-0.5">{t("desktop.reloaded.notice")}</p>
       <button
