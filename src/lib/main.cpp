@@ -1,7 +1,8 @@
 // quorvane-docs: the desktop program. Prepares the process, assembles the window shell with its
-// facilities, the setup hook and the command dispatcher, builds the configuration on its own
-// thread, and hands the main thread to the event loop. This is the one place where the shell
-// and the commands meet: the shell hands every call that is not its own to the dispatcher here.
+// facilities, the claim of the data folder (its lock), the setup hook and the command dispatcher,
+// builds the configuration on its own thread, and hands the main thread to the event loop. This is
+// the one place where the shell and the commands meet: the shell hands every call that is not its
+// own to the dispatcher here.
 #include <chrono>
 #include <mutex>
 #include <optional>
