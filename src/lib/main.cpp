@@ -1,12 +1,16 @@
 // quorvane-docs: the desktop program. Prepares the process, assembles the window shell with its
-// facilities, the setup hook and the command dispatcher, builds the configuration on its own
-// thread, and hands the main thread to the event loop. This is the one place where the shell
-// and the commands meet: the shell hands every call that is not its own to the dispatcher here.
+// facilities, the claim of the data folder (its lock), the setup hook and the command dispatcher,
+// builds the configuration on its own thread, and hands the main thread to the event loop. This is
+// the one place where the shell and the commands meet: the shell hands every call that is not its
+// own to the dispatcher here.
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "assets/assets.h"
 #include "lib/app_config.h"
 #include "lib/config_thread.h"
+#include "lib/data_dir_lock.h"
 #include "lib/dispatcher.h"
 #include "lib/process_prep.h"
 #include "lib/setup.h"
@@ -18,6 +22,10 @@
 
 namespace {
 
+// How long a start waits for a program that still holds the data folder: one that is closing
+// holds it for its last writes, and is gone within that time.
+constexpr auto kClosingProgramWait = std::chrono::seconds(5);
+
 // The dispatcher's view of the program: the AppState the setup hook made, and the local API
 // calls the window waits for before the process ends.
 class ProgramHost : public qv::CommandHost {
@@ -28,6 +36,16 @@ class ProgramHost : public qv::CommandHost {
   }
   qv::Result<std::string> app_data_dir() override { return qv::app_data_dir(qv::kAppIdentifier); }
   qv::InFlight& local_api_calls() override { return local_api_calls_; }
+
+  // Takes the data folder for this process, for the rest of its life.
+  qv::Result<bool> claim() {
+    QV_TRY_ASSIGN(std::string data_dir, app_data_dir());
+    QV_TRY_ASSIGN(std::optional<qv::DataDirLock> lock,
+                  qv::claim_data_dir(data_dir, kClosingProgramWait));
+    if (!lock) return false;
+    lock_.emplace(std::move(*lock));
+    return true;
+  }
 
   qv::Status setup() {
     QV_TRY_ASSIGN(std::string data_dir, app_data_dir());
@@ -41,6 +59,7 @@ class ProgramHost : public qv::CommandHost {
   std::mutex mu_;  // guards state_ (set on the main thread, read by the tasks)
   std::shared_ptr<qv::AppState> state_;
   qv::InFlight local_api_calls_;
+  std::optional<qv::DataDirLock> lock_;  // main thread only
 };
 
 void run() {
@@ -48,6 +67,7 @@ void run() {
   qv::AppBuilder builder;
   builder.add_opener();
   builder.add_window_state(qv::WindowStateSettings{qv::kWindowStateFileName});
+  builder.claim([] { return host.claim(); });
   builder.setup([] { return host.setup(); });
   builder.commands(
       [](std::shared_ptr<qv::CommandCall> call) {

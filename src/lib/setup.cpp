@@ -45,6 +45,16 @@ void keep_private(const std::string& path) {
   if ((st.st_mode & 077) != 0) (void)::chmod(path.c_str(), st.st_mode & 07700);
 }
 
+// Creates the database file private before SQLite opens it: SQLite would create it 0644, and
+// gives its write-ahead log and shared-memory files the database file's mode.
+void prepare_private_database(const std::string& db_path) {
+  int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) keep_private(db_path + suffix);
+}
+
+}  // namespace
+
 Status create_data_dir(const std::string& dir) {
   std::error_code ec;
   // The parents as the platform makes them (0777 before the umask); the directory itself private.
@@ -60,16 +70,6 @@ Status create_data_dir(const std::string& dir) {
   keep_private(dir);
   return ok_status();
 }
-
-// Creates the database file private before SQLite opens it: SQLite would create it 0644, and
-// gives its write-ahead log and shared-memory files the database file's mode.
-void prepare_private_database(const std::string& db_path) {
-  int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
-  if (fd >= 0) ::close(fd);
-  for (const char* suffix : {"", "-wal", "-shm"}) keep_private(db_path + suffix);
-}
-
-}  // namespace
 
 std::string account_base_url(const char* env_value) {
   return without_trailing_slashes(chosen_base_url(env_value));

@@ -22,6 +22,10 @@ inline constexpr std::string_view kDatabaseFileName = "docs.sqlite3";
 // trailing "/" removed.
 std::string account_base_url(const char* env_value);
 
+// Creates the data directory private (0700) with every missing parent; one that exists already is
+// fine (and is tightened when found wider). An error carries the system's text.
+Status create_data_dir(const std::string& dir);
+
 // Steps after the data directory is known. An error carries the system's or SQLite's text and
 // fails the start; an HTTP client that cannot be built ends the process at once ("http client").
 Result<std::shared_ptr<AppState>> setup_app_state(const std::string& data_dir);

@@ -1,6 +1,8 @@
 #include "shell/app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +14,13 @@
 #include "shell/color_scheme.h"
 #include "shell/downloads.h"
 #include "shell/glib_handles.h"
+#include "shell/native_message.h"
 #include "shell/opener.h"
+#include "shell/page_recovery.h"
 #include "shell/page_rules.h"
 #include "shell/paths.h"
 #include "shell/shell_commands.h"
+#include "shell/single_instance.h"
 #include "shell/web_view.h"
 #include "shell/window_background.h"
 #include "shell/window_state.h"
@@ -38,6 +43,26 @@ constexpr const char kCloseRequestScript[] =
     "return window.dispatchEvent("
     "new CustomEvent('docs-desktop:close-request', {cancelable: true}));";
 
+// Tells the page, once it has loaded again after its web process ended, so that it says so.
+constexpr const char kReloadedScript[] =
+    "window.dispatchEvent(new CustomEvent('docs-desktop:page-reloaded'));";
+
+// The ways the desktop asks a program to end (the session manager at logout, kill, Ctrl+C, a
+// closed terminal): each takes the road of the window's close button.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "it exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "it was ended";
+  }
+  return "unknown";
+}
+
 }  // namespace
 
 struct App::Impl {
@@ -46,10 +71,13 @@ struct App::Impl {
   std::unique_ptr<AssetServer> assets;
   bool opener = false;
   std::optional<WindowStateSettings> window_state;
+  ClaimHook claim;
   SetupHook setup;
   CommandHandler commands;
   InFlight* calls_to_finish = nullptr;
 
+  GtkApplication* application = nullptr;  // owned by run()
+  bool started = false;
   GtkWidget* window = nullptr;
   WebViewParts web;
   std::unique_ptr<Bridge> bridge;
@@ -60,8 +88,18 @@ struct App::Impl {
   guint answer_timer = 0;
   bool closing = false;
   bool closed = false;
+  ReloadBudget reloads;
+  bool reloaded_notice = false;  // the page loads again after it stopped, and is to be told
+  bool stopped = false;          // the page kept stopping and is not loaded again
 
+  void activate();
   void first_turn();
+  std::string data_dir() const;
+  [[noreturn]] void fail_start(const std::string& reason);
+  [[noreturn]] void refuse_start();
+  void watch_close_signals();
+  void page_stopped(WebKitWebProcessTerminationReason reason);
+  void stop_reloading();
   void create_window();
   void restore_state();
   void save_state();
@@ -78,6 +116,8 @@ struct App::Impl {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   static void on_close_answer(GObject* view, GAsyncResult* result, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
 };
 
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -89,6 +129,10 @@ AppBuilder& AppBuilder::add_opener() {
 }
 AppBuilder& AppBuilder::add_window_state(WindowStateSettings settings) {
   window_state_ = std::move(settings);
+  return *this;
+}
+AppBuilder& AppBuilder::claim(ClaimHook hook) {
+  claim_ = std::move(hook);
   return *this;
 }
 AppBuilder& AppBuilder::setup(SetupHook hook) {
@@ -119,6 +163,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   impl->opener = opener_;
   impl->window_state = window_state_;
+  impl->claim = claim_;
   impl->setup = setup_;
   impl->commands = commands_;
   impl->calls_to_finish = calls_to_finish_;
@@ -126,24 +171,58 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
 }
 
 void App::run() {
-  // At high priority, so that the window exists before any automation request is served.
-  g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer self) {
-        static_cast<Impl*>(self)->first_turn();
-        return G_SOURCE_REMOVE;
-      },
-      impl_.get(), nullptr);
-  gtk_main();
+  Impl& impl = *impl_;
+  Result<std::string> data = app_data_dir(impl.context.identifier);
+  Result<std::string> usual = usual_app_data_dir(impl.context.identifier);
+  std::string id = data.ok() ? application_id(impl.context.identifier, *data,
+                                              usual.ok() ? *usual : std::string())
+                             : impl.context.identifier;
+  GObjectPtr<GtkApplication> application(
+      gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  GError* raw = nullptr;
+  // Without a session bus the registration succeeds as a program of its own; a bus that refuses
+  // the name leaves the guard to the claim hook alone.
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &raw)) {
+    GErrorPtr error(raw);
+    std::fprintf(stderr, "[docs-desktop] cannot register %s on the session bus: %s\n", id.c_str(),
+                 error->message);
+    application.reset(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
+  }
+  if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
+    std::fprintf(stderr, "[docs-desktop] %s is already running: its window comes to the front\n",
+                 impl.context.product_name.c_str());
+  }
+  impl.application = application.get();
+  // In the running program: the first start, and then every start that hands over to it. The
+  // first comes before the loop serves anything, so the window exists before any automation
+  // request is served.
+  g_signal_connect_swapped(application.get(), "activate",
+                           G_CALLBACK(+[](Impl* self) { self->activate(); }), &impl);
+  int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   std::fflush(stdout);
   std::fflush(stderr);
   // Worker threads may still be parked in the runtime; the process ends without running
   // static destructors under them.
-  _exit(0);
+  _exit(status);
+}
+
+void App::Impl::activate() {
+  if (window) {
+    gtk_window_present(GTK_WINDOW(window));
+    return;
+  }
+  if (started) return;  // a start that handed over while this one still starts
+  started = true;
+  first_turn();
 }
 
 void App::Impl::first_turn() {
   follow_desktop_color_scheme();
+  if (claim) {
+    Result<bool> ours = claim();
+    if (!ours.ok()) fail_start(ours.error().message);
+    if (!*ours) refuse_start();
+  }
   create_window();
   // The page starts loading in the web process while the setup hook runs here; its first
   // command call can only be taken after this function has returned, so after the hook.
@@ -151,7 +230,48 @@ void App::Impl::first_turn() {
   webkit_web_view_load_uri(web.view, start.c_str());
   if (setup) {
     Status status = setup();
-    if (!status.ok()) fatal("setup failed: " + status.error().message);
+    if (!status.ok()) fail_start(status.error().message);
+  }
+  // Shown only now, so that a failed start shows its reason instead of an empty window.
+  restore_state();
+  watch_close_signals();
+}
+
+std::string App::Impl::data_dir() const {
+  Result<std::string> dir = app_data_dir(context.identifier);
+  return dir.ok() ? *dir : std::string("(none)");
+}
+
+void App::Impl::fail_start(const std::string& reason) {
+  fatal("setup failed: " + reason, [&] {
+    show_message_and_wait(NativeMessage{GTK_MESSAGE_ERROR, context.product_name + " can't start",
+                                        context.product_name + " can't start",
+                                        context.product_name + " keeps its documents in " +
+                                            data_dir() + ". Opening them failed:\n\n" + reason});
+  });
+}
+
+void App::Impl::refuse_start() {
+  std::string dir = data_dir();
+  fatal("already running: another process holds the data directory " + dir, [&] {
+    show_message_and_wait(
+        NativeMessage{GTK_MESSAGE_INFO, context.product_name + " is already running",
+                      context.product_name + " is already running",
+                      "Another " + context.product_name + " window is open with the documents in " +
+                          dir + ". Switch to that window, or close it before you start " +
+                          context.product_name + " again."});
+  });
+}
+
+void App::Impl::watch_close_signals() {
+  for (int signum : kCloseSignals) {
+    g_unix_signal_add(
+        signum,
+        [](gpointer self) {
+          static_cast<Impl*>(self)->request_close();
+          return gboolean(G_SOURCE_CONTINUE);  // asked again, the page is asked again
+        },
+        this);
   }
 }
 
@@ -187,10 +307,13 @@ void App::Impl::create_window() {
   g_signal_connect(web.view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
   g_signal_connect(web.view, "load-changed", G_CALLBACK(&Impl::on_load_changed), this);
   g_signal_connect(web.view, "script-dialog", G_CALLBACK(&Impl::on_script_dialog), this);
+  g_signal_connect(web.view, "web-process-terminated", G_CALLBACK(&Impl::on_web_process_terminated),
+                   this);
   g_signal_connect_swapped(web.view, "close", G_CALLBACK(+[](Impl* self) { self->begin_close(); }),
                            this);
 
   window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_application(GTK_WINDOW(window), application);
   gtk_window_set_title(GTK_WINDOW(window), w.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), w.width, w.height);
   GdkGeometry hints{};
@@ -227,7 +350,6 @@ void App::Impl::create_window() {
 
   geometry.width = w.width;
   geometry.height = w.height;
-  restore_state();
 }
 
 void App::Impl::restore_state() {
@@ -286,7 +408,7 @@ void App::Impl::route(std::shared_ptr<CommandCall> call) {
 void App::Impl::request_close() {
   if (closing || asking) return;
   const char* uri = webkit_web_view_get_uri(web.view);
-  if (!uri || !is_app_page(uri)) {
+  if (!uri || !is_app_page(uri) || stopped) {
     begin_close();
     return;
   }
@@ -346,7 +468,7 @@ void App::Impl::finish_close() {
   bridge->close();
   calls_to_finish->wait_idle(std::chrono::duration_cast<std::chrono::milliseconds>(kCallsLimit));
   gtk_widget_destroy(window);
-  gtk_main_quit();
+  g_application_quit(G_APPLICATION(application));
 }
 
 gboolean App::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -380,10 +502,62 @@ void App::Impl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   Impl& self = *static_cast<Impl*>(p);
   if (event == WEBKIT_LOAD_COMMITTED)
     self.bridge->document_committed(webkit_web_view_get_uri(view));
-  if (event == WEBKIT_LOAD_FINISHED && self.closing &&
-      g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (self.closing && g_strcmp0(uri, "about:blank") == 0) {
     self.finish_close();
+  } else if (self.reloaded_notice && !self.closing && uri && is_app_page(uri)) {
+    // The page's own listener is in place by now: it is added while its module script runs,
+    // before the load ends.
+    self.reloaded_notice = false;
+    webkit_web_view_call_async_javascript_function(view, kReloadedScript, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
   }
+}
+
+void App::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer p) {
+  static_cast<Impl*>(p)->page_stopped(reason);
+}
+
+void App::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
+  std::fprintf(stderr, "[docs-desktop] the page stopped: %s\n", termination_text(reason));
+  // A page that goes while the window closes has nothing more to unload; one that goes while it
+  // is asked answers with a failed script, which lets the window close.
+  if (closing) {
+    finish_close();
+    return;
+  }
+  if (asking || stopped) return;
+  if (!reloads.take(ReloadBudget::Clock::now())) {
+    stop_reloading();
+    return;
+  }
+  reloaded_notice = true;
+  // At the address it had, so the open document reopens from the store.
+  const char* uri = webkit_web_view_get_uri(web.view);
+  if (uri && is_app_page(uri)) {
+    webkit_web_view_reload(web.view);
+  } else {
+    std::string start = std::string(kAppScheme) + "://localhost/" + context.window.start_page;
+    webkit_web_view_load_uri(web.view, start.c_str());
+  }
+}
+
+void App::Impl::stop_reloading() {
+  stopped = true;
+  std::fputs("[docs-desktop] the page keeps stopping: it is not loaded again\n", stderr);
+  const std::string& name = context.product_name;
+  std::string detail = "The page stopped unexpectedly " +
+                       std::to_string(ReloadBudget::kMaxReloads + 1) +
+                       " times within a minute, so " + name +
+                       " does not load it again. Everything stored before is kept on this "
+                       "computer.\n\nClosing this message quits " +
+                       name + "; start it again to go on.";
+  show_message(GTK_WINDOW(window),
+               NativeMessage{GTK_MESSAGE_ERROR, "The page keeps stopping",
+                             "The page keeps stopping", detail},
+               [this] { begin_close(); });
 }
 
 gboolean App::Impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p) {

@@ -1,14 +1,22 @@
 // The window shell: our own small layer over GTK 3 and WebKitGTK that turns the configuration
 // into the running program. An AppBuilder collects the facilities (opener, window state), the
-// setup hook and the command handler (the program's entry wires in its dispatcher); the App it
-// builds runs the event loop:
-//   first turn: the window of the configuration is created (with its saved state restored),
-//   then the setup hook runs, then the start page loads; command calls from the page follow on
-//   the same loop, so none is handled before the hook has returned.
+// claim and setup hooks and the command handler (the program's entry wires in its dispatcher);
+// the App it builds runs the event loop:
+//   start: the program is a GtkApplication under the id of its data folder (single_instance.h);
+//   a second start on the same session bus hands over to the running program, whose window comes
+//   to the front, and ends. Otherwise the claim hook says whether this process serves the data;
+//   if another one does, a small window says that the program is already running, and the start
+//   ends (status 101).
+//   first turn: the window of the configuration is created (with its saved state), the start
+//   page begins to load, the setup hook runs, then the window shows; command calls from the page
+//   follow on the same loop, so none is handled before the hook has returned. A failing claim or
+//   setup hook shows its reason in a small error window instead, and the start ends (101).
 //   close: the page is asked first (the window event "docs-desktop:close-request"); a page that
 //   cancels it keeps the window open and closes it later with "window.close". Then the page is
 //   unloaded (its page-hide handlers run their final saves), the running calls the handler
 //   counts (the local API's) are waited for, the window state is written, and the process ends.
+//   SIGTERM, SIGINT and SIGHUP take the same road as the window's close button.
+//   a stopped page (its web process ended): loaded again with a notice (page_recovery.h).
 //
 // Thread rules: everything here runs on the main thread; only the calls' answers come from
 // other threads, through the bridge's delivery queue.
@@ -32,6 +40,9 @@ struct WindowStateSettings {
   // window is excluded from saving or restoring.
 };
 
+// Before the window: whether this process serves the program's data (true) or another process
+// already does (false). An error fails the start as the setup hook's does.
+using ClaimHook = std::function<Result<bool>()>;
 using SetupHook = std::function<Status()>;
 // Takes every call of the page that is not a shell command, on the main thread, and answers it
 // exactly once (from any thread). The shell knows nothing of the commands behind it.
@@ -43,6 +54,7 @@ class AppBuilder {
  public:
   AppBuilder& add_opener();
   AppBuilder& add_window_state(WindowStateSettings settings);
+  AppBuilder& claim(ClaimHook hook);
   AppBuilder& setup(SetupHook hook);
   // Every call that is not a shell command goes to `handler`. `calls_to_finish` counts the
   // handler's calls that must end before the process does (the local API's writes); when the
@@ -55,6 +67,7 @@ class AppBuilder {
  private:
   bool opener_ = false;
   std::optional<WindowStateSettings> window_state_;
+  ClaimHook claim_;
   SetupHook setup_;
   CommandHandler commands_;
   InFlight* calls_to_finish_ = nullptr;
@@ -65,8 +78,8 @@ class App {
   struct Impl;
   explicit App(std::unique_ptr<Impl> impl);
   ~App();
-  // Runs the event loop; the process ends when it ends (status 0), or with 101 when the setup
-  // hook fails.
+  // Runs the event loop; the process ends when it ends (status 0, also after handing over to the
+  // running program), or with 101 when the claim or the setup hook fails or the data is taken.
   [[noreturn]] void run();
 
  private:

@@ -14,16 +14,15 @@ constexpr const char kHandlerName[] = "qv";
 class BridgeChannel : public Channel {
  public:
   BridgeChannel(int64_t number, std::shared_ptr<Delivery> delivery)
-      : number_(std::to_string(number)), delivery_(std::move(delivery)), page_(delivery_->page()) {}
+      : number_(std::to_string(number)), delivery_(std::move(delivery)) {}
   void send(const std::string& event_json) override {
-    delivery_->post_event(page_, number_, event_json);
+    delivery_->post_event(number_, event_json);
   }
-  void close() override { delivery_->close_channel(page_, number_); }
+  void close() override { delivery_->close_channel(number_); }
 
  private:
   std::string number_;
   std::shared_ptr<Delivery> delivery_;
-  const std::uint64_t page_;  // the page that opened the channel
 };
 
 // The key is our own hex text, never outside input, so it may stand in script text.
@@ -49,8 +48,8 @@ std::shared_ptr<Channel> BridgeCall::channel(const Json& argument) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* content, Route route, Delivery::Sink sink)
-    : content_(content), route_(std::move(route)), key_(new_id("")) {
-  delivery_->attach(std::move(sink));
+    : content_(content), route_(std::move(route)), sink_(std::move(sink)), key_(new_id("")) {
+  delivery_->attach(sink_);
   key_script_.reset(
       webkit_user_script_new(key_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
@@ -69,8 +68,13 @@ Bridge::~Bridge() {
 
 void Bridge::document_committed(const char* uri) {
   trusted_ = uri && is_app_page(uri);
-  // The new page numbers its channels afresh: the old page's must not reach it or hold it back.
-  delivery_->new_page();
+  // The answers and events of the calls and channels of the document that went are not for this
+  // one (a page loaded again numbers its calls and channels from the start again): they go with
+  // its queue, and its channels' bounds with them.
+  if (closed_) return;
+  delivery_->detach();
+  delivery_ = std::make_shared<Delivery>();
+  delivery_->attach(sink_);
 }
 
 void Bridge::close() {

@@ -53,7 +53,8 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Called when a document commits in the view; decides whether its messages are taken.
+  // Called when a document commits in the view; decides whether its messages are taken. Calls of
+  // earlier documents are no longer answered.
   void document_committed(const char* uri);
   // No more calls are taken and no more answers delivered.
   void close();
@@ -70,6 +71,7 @@ class Bridge {
   UserScriptPtr key_script_;
   gulong handler_id_ = 0;
   Route route_;
+  Delivery::Sink sink_;
   std::string key_;
   std::shared_ptr<Delivery> delivery_ = std::make_shared<Delivery>();
   bool trusted_ = false;

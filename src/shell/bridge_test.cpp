@@ -140,5 +140,22 @@ TEST(Bridge, CallsAnswerAndSendEventsThroughTheOneQueue) {
   EXPECT_EQ(page.deliveries(), std::vector<std::string>{});
 }
 
+TEST(Bridge, AnswersNoCallOfAnEarlierDocumentToTheNextOne) {
+  Page page;
+  page.bridge->receive(page.message("1", R"("local_api")"));
+  page.bridge->receive(page.message("2", R"("cloud_stream")", R"({"onEvent":{"__channel":1}})"));
+  ASSERT_EQ(page.routed.size(), 2u);
+  auto channel = page.routed[1]->channel(page.routed[1]->args()["onEvent"]);
+  page.routed[0]->resolve(R"({"status":200})");  // queued, not yet delivered
+  // The page loads again (after its web process stopped) and numbers its calls from 1 again.
+  page.bridge->document_committed("app://localhost/index.html#/d/loc_1");
+  page.routed[1]->resolve("null");
+  channel->send(R"({"type":"late"})");
+  page.bridge->receive(page.message("1", R"("local_info")"));
+  ASSERT_EQ(page.routed.size(), 3u);
+  page.routed[2]->resolve(R"({"documentCount":0})");
+  EXPECT_EQ(page.deliveries(), std::vector<std::string>{R"(resolve 1 {"documentCount":0})"});
+}
+
 }  // namespace
 }  // namespace qv

@@ -31,30 +31,14 @@ void Delivery::post(std::string kind, std::string id_json, std::string payload_j
   schedule(G_PRIORITY_DEFAULT);
 }
 
-std::uint64_t Delivery::page() {
-  std::lock_guard lock(mu_);
-  return page_;
-}
-
-void Delivery::new_page() {
-  {
-    std::lock_guard lock(mu_);
-    ++page_;
-    drop_events(nullptr);
-    flows_.clear();
-  }
-  room_.notify_all();
-}
-
-void Delivery::post_event(std::uint64_t page, const std::string& channel,
-                          std::string payload_json) {
+void Delivery::post_event(const std::string& channel, std::string payload_json) {
   std::unique_lock lock(mu_);
   room_.wait(lock, [&] {
-    if (gone_ || page != page_) return true;
+    if (gone_) return true;
     const Flow& flow = flows_[channel];
     return flow.closed || (flow.items < kChannelItems && flow.bytes < kChannelBytes);
   });
-  if (gone_ || page != page_) return;
+  if (gone_) return;
   Flow& flow = flows_[channel];
   if (flow.closed) return;
   ++flow.items;
@@ -63,10 +47,9 @@ void Delivery::post_event(std::uint64_t page, const std::string& channel,
   schedule(G_PRIORITY_DEFAULT);
 }
 
-void Delivery::close_channel(std::uint64_t page, const std::string& channel) {
+void Delivery::close_channel(const std::string& channel) {
   {
     std::lock_guard lock(mu_);
-    if (page != page_) return;
     flows_[channel].closed = true;
     drop_events(&channel);
   }
@@ -76,13 +59,12 @@ void Delivery::close_channel(std::uint64_t page, const std::string& channel) {
 void Delivery::drop_events(const std::string* channel) {
   std::erase_if(items_, [&](const DeliveryItem& item) {
     if (item.kind != "event" || (channel && item.id_json != *channel)) return false;
-    settle(page_, item.id_json, item.payload_json.size());
+    settle(item.id_json, item.payload_json.size());
     return true;
   });
 }
 
-void Delivery::settle(std::uint64_t page, const std::string& channel, std::size_t bytes) {
-  if (page != page_) return;  // counted against a page that is gone
+void Delivery::settle(const std::string& channel, std::size_t bytes) {
   auto it = flows_.find(channel);
   if (it == flows_.end() || it->second.items == 0) return;  // posted without a bound
   Flow& flow = it->second;
@@ -106,11 +88,9 @@ gboolean Delivery::drain(gpointer p) {
   std::vector<DeliveryItem> batch;
   // What the batch counts against its channels' bounds, released once the page has run it.
   auto counted = std::make_shared<std::vector<std::pair<std::string, std::size_t>>>();
-  std::uint64_t page = 0;
   {
     std::lock_guard lock(self.mu_);
     self.scheduled_ = false;
-    page = self.page_;
     std::size_t bytes = 0;
     while (!self.items_.empty() && batch.size() < kBatchItems && bytes < kBatchBytes) {
       DeliveryItem& item = self.items_.front();
@@ -123,12 +103,12 @@ gboolean Delivery::drain(gpointer p) {
     if (!self.items_.empty()) self.schedule(G_PRIORITY_DEFAULT_IDLE);
   }
   std::weak_ptr<Delivery> weak = shared;
-  Delivered delivered = [weak, counted, page] {
+  Delivered delivered = [weak, counted] {
     std::shared_ptr<Delivery> alive = weak.lock();
     if (!alive) return;
     {
       std::lock_guard lock(alive->mu_);
-      for (const auto& [channel, size] : *counted) alive->settle(page, channel, size);
+      for (const auto& [channel, size] : *counted) alive->settle(channel, size);
     }
     alive->room_.notify_all();
   };

@@ -10,8 +10,8 @@
 // A channel's events are bounded: at most kChannelItems of them, or about kChannelBytes, are on
 // their way to the page at once (queued, or handed to the page and not yet run there); a further
 // post_event() waits for the page. A closed channel's queued events are dropped, and so is every
-// later one. Channels belong to the page that opened them (the page numbers them afresh after
-// each load): when a new page is committed, the old page's channels are gone.
+// later one. A delivery serves one page: the bridge starts a new one for each page committed,
+// so what the calls and channels of a page that went still send is dropped.
 //
 // Thread rules: post(), post_event() and close_channel() from any thread (they wake the main loop
 // through one GLib source); post_event() may wait, so never on the main thread; attach()/detach(),
@@ -57,17 +57,12 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
 
   // Queues an answer (or an event) without waiting.
   void post(std::string kind, std::string id_json, std::string payload_json);
-  // The number of the page now shown, which a channel notes when it is opened.
-  std::uint64_t page();
-  // A new page was committed: the channels of the one before are gone, with their queued events,
-  // and what they still send is dropped.
-  void new_page();
-  // Queues an event of `channel` (its number's JSON text) opened by `page`, first waiting while
-  // the channel is at its bound, until the page has run some of its events; dropped when the
-  // channel is closed, its page replaced or gone.
-  void post_event(std::uint64_t page, const std::string& channel, std::string payload_json);
+  // Queues an event of `channel` (its number's JSON text), first waiting while the channel is at
+  // its bound, until the page has run some of its events; dropped when the channel is closed or
+  // the page gone.
+  void post_event(const std::string& channel, std::string payload_json);
   // Drops `channel`'s queued events and every later one, and wakes a post_event() waiting on it.
-  void close_channel(std::uint64_t page, const std::string& channel);
+  void close_channel(const std::string& channel);
 
   void attach(Sink sink);
   // After detach, queued and later items are dropped (the page is gone).
@@ -83,8 +78,8 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
     std::size_t bytes = 0;
     bool closed = false;
   };
-  // Counts one event of `channel` of `bytes`, opened by `page`, as no longer on its way; mu_ held.
-  void settle(std::uint64_t page, const std::string& channel, std::size_t bytes);
+  // Counts one event of `channel` of `bytes` as no longer on its way; mu_ held.
+  void settle(const std::string& channel, std::size_t bytes);
   // Drops the queued events of `channel`, or of every channel when none is given; mu_ held.
   void drop_events(const std::string* channel);
 
@@ -92,8 +87,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
   std::deque<DeliveryItem> items_;
   bool scheduled_ = false;
-  std::map<std::string, Flow> flows_;  // by channel of page_, for events of post_event()
-  std::uint64_t page_ = 0;             // counts the pages committed
+  std::map<std::string, Flow> flows_;  // by channel, for events of post_event()
   bool gone_ = false;                  // detached: the page will take nothing more
   Sink sink_;                          // main thread only
 };

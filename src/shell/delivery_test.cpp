@@ -175,7 +175,7 @@ TEST(Delivery, AChannelWaitsForAPageThatIsBehindAndAClosedOneGetsNothingMore) {
   std::atomic<int> posted{0};
   std::thread relay([&] {
     for (int i = 0; i < kEvents; ++i) {
-      delivery->post_event(delivery->page(), "5", "{\"n\":" + std::to_string(i) + "}");
+      delivery->post_event("5", "{\"n\":" + std::to_string(i) + "}");
       ++posted;
     }
   });
@@ -193,7 +193,7 @@ TEST(Delivery, AChannelWaitsForAPageThatIsBehindAndAClosedOneGetsNothingMore) {
   EXPECT_EQ(page.received.size(), 2 * Delivery::kChannelItems);
 
   // Closing the channel frees the waiting relay; nothing of the channel reaches the page after.
-  delivery->close_channel(delivery->page(), "5");
+  delivery->close_channel("5");
   relay.join();
   EXPECT_EQ(posted.load(), kEvents);
   page.run_all();
@@ -215,7 +215,7 @@ TEST(Delivery, ABoundedChannelIsFreedWhenThePageGoes) {
   std::atomic<bool> done{false};
   std::thread relay([&] {
     for (std::size_t i = 0; i <= Delivery::kChannelItems; ++i) {
-      delivery->post_event(delivery->page(), "9", "{}");
+      delivery->post_event("9", "{}");
     }
     done = true;
   });
@@ -223,37 +223,6 @@ TEST(Delivery, ABoundedChannelIsFreedWhenThePageGoes) {
   delivery->detach();
   relay.join();
   EXPECT_TRUE(done);
-}
-
-TEST(Delivery, ANewPageEndsTheChannelsOfTheOneBefore) {
-  auto delivery = std::make_shared<Delivery>();
-  SlowPage page;
-  delivery->attach(page.sink());
-  const std::uint64_t first = delivery->page();
-  std::atomic<bool> done{false};
-  std::thread relay([&] {
-    for (std::size_t i = 0; i <= Delivery::kChannelItems; ++i) {
-      delivery->post_event(first, "1", "{\"old\":true}");
-    }
-    done = true;
-  });
-  ASSERT_TRUE(run_main_loop_until([&] { return page.received.size() == Delivery::kChannelItems; }));
-  // The page is loaded again and numbers its channels from 1 again.
-  delivery->new_page();
-  relay.join();
-  EXPECT_TRUE(done);
-  delivery->post_event(first, "1", "{\"old\":true}");  // dropped: its page is gone
-  const std::uint64_t second = delivery->page();
-  EXPECT_NE(second, first);
-  for (std::size_t i = 0; i < Delivery::kChannelItems; ++i) {
-    delivery->post_event(second, "1", "{\"new\":true}");  // not held back by the old page's
-  }
-  page.run_all();  // the old page's batches, run late, count nothing against the new page
-  run_main_loop();
-  ASSERT_EQ(page.received.size(), 2 * Delivery::kChannelItems);
-  for (std::size_t i = Delivery::kChannelItems; i < page.received.size(); ++i) {
-    EXPECT_EQ(page.received[i].payload_json, "{\"new\":true}");
-  }
 }
 
 }  // namespace

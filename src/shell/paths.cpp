@@ -17,9 +17,10 @@ Result<std::string> home_dir() {
   return Error{"cannot determine the home directory"};
 }
 
+// `variable` null: the place under the home directory, whatever the environment says.
 Result<std::string> user_dir(const char* variable, const char* under_home,
                              std::string_view identifier) {
-  const char* value = std::getenv(variable);
+  const char* value = variable ? std::getenv(variable) : nullptr;
   std::string base;
   if (value && value[0] == '/') {
     base = value;
@@ -34,6 +35,9 @@ Result<std::string> user_dir(const char* variable, const char* under_home,
 
 Result<std::string> app_data_dir(std::string_view identifier) {
   return user_dir("XDG_DATA_HOME", ".local/share", identifier);
+}
+Result<std::string> usual_app_data_dir(std::string_view identifier) {
+  return user_dir(nullptr, ".local/share", identifier);
 }
 Result<std::string> app_config_dir(std::string_view identifier) {
   return user_dir("XDG_CONFIG_HOME", ".config", identifier);

@@ -16,6 +16,8 @@
 namespace qv {
 
 Result<std::string> app_data_dir(std::string_view identifier);
+// The data directory as it is without XDG_DATA_HOME: ~/.local/share, then "/" identifier.
+Result<std::string> usual_app_data_dir(std::string_view identifier);
 Result<std::string> app_config_dir(std::string_view identifier);
 Result<std::string> app_cache_dir(std::string_view identifier);
 

@@ -1,5 +1,6 @@
 // The page: the providers every screen relies on, outermost first, around the screen router.
 import { DownloadNotices } from "./components/frame/DownloadNotices";
+import { PageReloadedNotice } from "./components/frame/PageReloadedNotice";
 import { useExternalLinks } from "./hooks/useExternalLinks";
 import { useWindowTitleSync } from "./hooks/useWindowTitleSync";
 import { AssistantShell } from "./providers/AssistantShell";
@@ -21,6 +22,7 @@ export function PageRoot() {
           <AuthProvider>
             <ToastProvider>
               <DownloadNotices />
+              <PageReloadedNotice />
               <LocalSyncProvider>
                 <AssistantShell>
                   <ScreenRouter />

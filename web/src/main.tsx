@@ -2,12 +2,15 @@ import "./entry/evaluationStart";
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { watchPageReloaded } from "./components/frame/PageReloadedNotice";
 import { linkWebFontsAfterLoad } from "./entry/webFonts";
 import { PageRoot } from "./PageRoot";
 import "./styles/index.css";
 
 performance.mark("qv:evaluate-end");
 linkWebFontsAfterLoad(window);
+// Before the load ends, when the shell tells a page it loaded again after a crash.
+watchPageReloaded(window);
 
 const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");

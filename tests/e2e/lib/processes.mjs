@@ -2,6 +2,7 @@
 // groups and ends every one of them when the run ends, on failure too.
 import {spawn} from 'node:child_process';
 import {once} from 'node:events';
+import {readdirSync, readFileSync} from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
@@ -105,7 +106,7 @@ export function startReadingLine(command, args, env) {
   return firstLine(start(command, args, {env}));
 }
 
-async function freePort() {
+export async function freePort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
@@ -132,6 +133,65 @@ export async function startDriver(env, wrap = (command, args) => [command, args]
     return ready();
   });
   return {url, pid: driver.pid, log: () => log, stop: () => stopGroup(driver.pid)};
+}
+
+// Starts the program (or any command) on its own, not through the driver; it ends with the case
+// at the latest. Answers its process id, its standard error so far, whether it has ended, and its
+// exit status (a promise).
+export function startProgram(command, args, env) {
+  const child = start(command, args, {env});
+  let err = '';
+  child.stderr.on('data', (d) => (err += d));
+  child.stdout.resume();
+  let ended = false;
+  const status = once(child, 'exit').then(([code, signal]) => {
+    ended = true;
+    return code ?? signal;
+  });
+  return {pid: child.pid, stderr: () => err, status, ended: () => ended};
+}
+
+// The running processes whose parent is `pid` and whose name begins with `name` (the kernel
+// keeps 15 bytes of a name: "WebKitWebProces").
+export function childProcesses(pid, name) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(ppid) === pid && state !== 'Z' && comm.startsWith(name.slice(0, 15))) {
+        found.push(Number(entry));
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+// The program started on its own with its automation open to a driver that attaches to it (as
+// WebKitWebDriver's --target does), so that a driver session can end, as the driver ends it when
+// the page's web process goes, and a new one can take up the same program. Answers the program
+// (as startProgram does) and the driver; the program ends with the case at the latest.
+export async function startAttached(command, env) {
+  const port = await freePort();
+  const target = `127.0.0.1:${port}`;
+  const started = startProgram(command, [], {...env, WEBKIT_INSPECTOR_SERVER: target});
+  const listening = () => new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.on('error', () => resolve(false));
+  });
+  await until('the program\'s automation to listen', async () => {
+    if (started.ended()) throw new Error(`the program ended: ${started.stderr()}`);
+    return listening();
+  });
+  const driver = await startDriver(env, (c, args) => [c, [...args, `--target=${target}`]]);
+  return {started, driver};
 }
 
 // Runs a command to its end; resolves with its standard output.

@@ -1,0 +1,28 @@
+// Small native message windows, for what the shell must tell the user when the page cannot: a
+// start that failed, a second start that was refused, a page that keeps stopping. The texts are
+// the shell's own (in English: the page's languages live in the page).
+//
+// Thread rules: main thread only, once the toolkit is initialised.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+namespace qv {
+
+struct NativeMessage {
+  GtkMessageType type = GTK_MESSAGE_ERROR;
+  std::string window_title;  // the window's own title (what a window list shows)
+  std::string headline;
+  std::string detail;
+};
+
+// Shows `message` with one "Close" button and returns once the user has closed it.
+void show_message_and_wait(const NativeMessage& message);
+
+// Shows `message` over `parent` and returns at once; `closed` runs when the user closes it.
+void show_message(GtkWindow* parent, const NativeMessage& message, std::function<void()> closed);
+
+}  // namespace qv
