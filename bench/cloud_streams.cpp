@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
     std::vector<std::shared_ptr<CountingChannel>> channels;
     for (int i = 0; i < kStreams; ++i) {
       channels.push_back(std::make_shared<CountingChannel>());
-      auto answer =
-          qv::commands::cloud_stream(app, "s" + std::to_string(i), kTurn, nullptr, channels.back());
+      const std::string id = "s" + std::to_string(i);
+      auto answer = qv::commands::cloud_stream(
+          app, id, qv::commands::register_stream_call(app, id, channels.back()), kTurn, nullptr,
+          channels.back());
       if (!answer.ok() || answer->find("\"body\":null") == std::string::npos) {
         std::printf("stream %d did not open: %s\n", i, answer.ok() ? answer->c_str() : "");
         return 1;
@@ -137,12 +139,13 @@ int main(int argc, char** argv) {
     const int base = fake.closed_by_client();
     for (int round = 0; round < 30; ++round) {
       auto channel = std::make_shared<CountingChannel>();
-      (void)qv::commands::cloud_stream(app, "a", kTurn, nullptr, channel);
+      (void)qv::commands::cloud_stream(
+          app, "a", qv::commands::register_stream_call(app, "a", channel), kTurn, nullptr, channel);
       while (channel->events == 0) std::this_thread::sleep_for(milliseconds(1));
       qv::TaskHandle relay;
       {
         std::lock_guard lock(app.cloud->streams_mu);
-        relay = app.cloud->streams["a"];
+        relay = app.cloud->streams["a"].task;
       }
       auto start = Clock::now();
       (void)qv::commands::cloud_stream_abort(app, "a");

@@ -19,12 +19,17 @@
 
 namespace qv {
 
-// Events from a command to the page for one call, delivered in send order. Sending never waits
-// for the page.
+// Events from a command to the page for one call, delivered in send order. Sending may wait
+// while the page is behind with this channel's events (an implementation keeps only a few of
+// them on their way), until the page has taken some or the channel is closed; so a channel is
+// sent on from a worker thread, never the main thread.
 class Channel {
  public:
   virtual ~Channel() = default;
   virtual void send(const std::string& event_json) = 0;
+  // Ends the channel: its events not yet delivered are dropped, and so is every later send; a
+  // send waiting for room returns.
+  virtual void close() {}
 };
 
 class CommandCall {

@@ -32,7 +32,13 @@ ApiResponse sign_in(CloudState& state, std::string_view path, const Json& body) 
   const Json* refresh = member(answer.data, "refreshToken");
   if (refresh && refresh->is_string()) save_refresh_token(state, refresh->get<std::string>());
   set_access_token(state, access->get<std::string>());
-  return fetch_me(state);
+  ApiResponse me = fetch_me(state);
+  // The page reports this sign-in as failed: it must not come back signed in at the next start.
+  if (me.status != 200) {
+    end_session(state);
+    set_cached_user(state, std::nullopt);
+  }
+  return me;
 }
 
 ApiResponse fetch_me(CloudState& state) {
@@ -54,17 +60,19 @@ void remember_user(Store& store, const ApiResponse& answer) {
 }
 
 void sign_out(CloudState& state, Store& store) {
-  if (std::optional<std::string> token = load_refresh_token(state)) {
-    Json body = Json::object();
-    body["refreshToken"] = *token;
-    auto notice = HttpExchange::open(
-        state.client, service_request(state, "POST", "/auth/logout", dump_json(body), std::nullopt,
-                                      state.timeouts.logout));
-    if (notice.ok()) (void)(*notice)->read_body();  // the outcome does not matter
-  }
+  // Everything local goes first: the sign-out holds on this machine whatever the service does,
+  // even when the window closes while the notice is still on its way.
+  std::optional<std::string> token = load_refresh_token(state);
   end_session(state);
   set_cached_user(state, std::nullopt);
   (void)kv_set(store, kCachedUserKey, "null");
+  if (!token) return;
+  Json body = Json::object();
+  body["refreshToken"] = *token;
+  auto notice = HttpExchange::open(
+      state.client, service_request(state, "POST", "/auth/logout", dump_json(body), std::nullopt,
+                                    state.timeouts.logout));
+  if (notice.ok()) (void)(*notice)->read_body();  // the outcome does not matter
 }
 
 RestoreAnswer restore_session(CloudState& state, Store& store) {

@@ -18,7 +18,8 @@
 namespace qv {
 
 // POSTs `body` to `path` without a token; on a 2xx answer with an access token, stores the
-// tokens and answers what fetch_me answers. Failures come back as answers.
+// tokens and answers what fetch_me answers; when that is not a 200, the tokens are removed
+// again (the sign-in failed). Failures come back as answers.
 ApiResponse sign_in(CloudState& state, std::string_view path, const Json& body);
 
 // GET "/api/docs-hub/me": on 200 sets the in-memory user and answers {"user": …}; any other
@@ -28,8 +29,9 @@ ApiResponse fetch_me(CloudState& state);
 // Writes the "cached_user" row when `answer` is a 200 carrying a "user" member.
 void remember_user(Store& store, const ApiResponse& answer);
 
-// Tells the service (at most the logout time limit, outcome ignored), then clears everything
-// local: the stored refresh token, the access token, the in-memory user, the "cached_user" row.
+// Clears everything local at once: the stored refresh token, the access token, the in-memory
+// user, the "cached_user" row; then tells the service (at most the logout time limit, outcome
+// ignored).
 void sign_out(CloudState& state, Store& store);
 
 struct RestoreAnswer {

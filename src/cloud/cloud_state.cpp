@@ -2,6 +2,37 @@
 
 namespace qv {
 
+bool RefreshGate::enter(AbortSignal* signal) {
+  // The wake is registered before the gate's lock is taken: an abort runs the wake on its own
+  // thread, and the wake takes that lock.
+  int wake_id = 0;
+  if (signal) {
+    wake_id = signal->add_wake([this] {
+      { std::lock_guard lock(mu_); }
+      cv_.notify_all();
+    });
+  }
+  bool entered = false;
+  {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !busy_ || (signal && signal->aborted()); });
+    if (!busy_ && !(signal && signal->aborted())) {
+      busy_ = true;
+      entered = true;
+    }
+  }
+  if (signal) signal->remove_wake(wake_id);
+  return entered;
+}
+
+void RefreshGate::leave() {
+  {
+    std::lock_guard lock(mu_);
+    busy_ = false;
+  }
+  cv_.notify_all();
+}
+
 std::shared_ptr<CloudState> make_cloud_state(std::string base_url,
                                              std::shared_ptr<HttpClient> client) {
   auto state = std::make_shared<CloudState>();

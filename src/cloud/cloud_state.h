@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "call/command_call.h"
 #include "cloud/http_client.h"
 #include "runtime/runtime.h"
 #include "util/json.h"
@@ -26,6 +28,45 @@ struct Session {
   // Counts sign-outs. A refresh notes it before its exchange and writes its result only while it
   // is unchanged, so a sign-out that came in meanwhile is not undone by a late answer.
   std::uint64_t generation = 0;
+};
+
+// Makes the token refresh single-flight: held for a whole refresh exchange. A waiter can be
+// stopped by its AbortSignal, so an aborted call never waits for another call's hanging refresh.
+class RefreshGate {
+ public:
+  // Waits until the gate is free and takes it; false, without taking it, once `signal` (when
+  // given) is raised.
+  bool enter(AbortSignal* signal);
+  void leave();
+
+ private:
+  std::mutex mu_;  // guards busy_
+  std::condition_variable cv_;
+  bool busy_ = false;
+};
+
+// Holds the gate for its lifetime once entered.
+class RefreshGateHeld {
+ public:
+  RefreshGateHeld(RefreshGate& gate, AbortSignal* signal)
+      : gate_(gate), held_(gate.enter(signal)) {}
+  ~RefreshGateHeld() {
+    if (held_) gate_.leave();
+  }
+  RefreshGateHeld(const RefreshGateHeld&) = delete;
+  RefreshGateHeld& operator=(const RefreshGateHeld&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  RefreshGate& gate_;
+  const bool held_;
+};
+
+// A stream in the registry: its task (pending until the relay starts) and the channel of its
+// events, closed on abort so that nothing more of it reaches the page.
+struct StreamRegistration {
+  TaskHandle task;
+  std::shared_ptr<Channel> channel;
 };
 
 // Time limits of the account requests. Fixed in the program; tests shorten them.
@@ -47,13 +88,13 @@ struct CloudState {
   std::mutex session_mu;  // guards session
   Session session;
 
-  std::mutex refresh_gate;  // held for a whole token refresh: makes refresh single-flight
+  RefreshGate refresh_gate;  // held for a whole token refresh: makes refresh single-flight
 
   std::mutex user_mu;        // guards user
   std::optional<Json> user;  // the signed-in user's object as the service returned it
 
-  std::mutex streams_mu;                      // guards streams
-  std::map<std::string, TaskHandle> streams;  // stream id → the relay task
+  std::mutex streams_mu;                              // guards streams
+  std::map<std::string, StreamRegistration> streams;  // stream id → its task and channel
 };
 
 std::shared_ptr<CloudState> make_cloud_state(std::string base_url,

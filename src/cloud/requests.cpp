@@ -13,13 +13,13 @@ bool needs_query_escape(unsigned char c) {
   return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\'';
 }
 
-ApiResponse network_error() { return error_response(0, "NETWORK_ERROR", "Network error"); }
-
 ApiResponse unreadable(uint16_t status) {
   return error_response(status, "BAD_RESPONSE", "Unreadable response");
 }
 
 }  // namespace
+
+ApiResponse network_error_response() { return error_response(0, "NETWORK_ERROR", "Network error"); }
 
 std::string service_url(std::string_view base_url, std::string_view path) {
   std::string url(base_url);
@@ -65,47 +65,72 @@ Result<std::unique_ptr<HttpExchange>> send_request(CloudState& state, std::strin
       state.client, service_request(state, method, path, body_text, token, state.timeouts.request));
 }
 
-ApiResponse read_response(HttpExchange& response) {
+ApiResponse read_response(HttpExchange& response, AbortSignal* signal) {
   ApiResponse answer{response.status(), nullptr};
   if (answer.status == 204) return answer;
-  WholeBody body = response.read_body();
-  if (body.kind == WholeBody::Kind::too_large) return unreadable(answer.status);
-  if (body.kind != WholeBody::Kind::complete || body.bytes.empty()) return answer;
+  WholeBody body = response.read_body(signal);
+  switch (body.kind) {
+    case WholeBody::Kind::complete:
+      break;
+    case WholeBody::Kind::too_large:
+      return unreadable(answer.status);
+    case WholeBody::Kind::failed:
+    case WholeBody::Kind::aborted:
+    case WholeBody::Kind::timed_out:
+      return network_error_response();
+  }
+  if (body.bytes.empty()) return answer;
   auto parsed = parse_json(to_valid_utf8(body.bytes));
   if (!parsed) return unreadable(answer.status);
   answer.data = std::move(*parsed);
   return answer;
 }
 
+AuthorizedExchange authorized_exchange(CloudState& state, const SendWithToken& send,
+                                       AbortSignal* signal) {
+  auto failed = [](ApiResponse answer) { return AuthorizedExchange{nullptr, std::move(answer)}; };
+  std::optional<std::string> token = current_access_token(state);
+  if (!token) {
+    RefreshOutcome refreshed = refresh_session(state, std::nullopt, signal);
+    switch (refreshed.kind) {
+      case RefreshOutcome::Kind::error:
+        return failed(network_error_response());
+      case RefreshOutcome::Kind::signed_out:
+        return failed(error_response(401, "UNAUTHORIZED", "Not signed in"));
+      case RefreshOutcome::Kind::token:
+        token = std::move(refreshed.text);
+        break;
+    }
+  }
+
+  auto first = send(*token);
+  if (!first.ok()) return failed(network_error_response());
+  if ((*first)->status() != 401) return {std::move(*first), {}};
+  first->reset();  // the refused answer is dropped unread
+
+  RefreshOutcome refreshed = refresh_session(state, token, signal);
+  switch (refreshed.kind) {
+    case RefreshOutcome::Kind::error:
+      return failed(network_error_response());
+    case RefreshOutcome::Kind::signed_out:
+      return failed(error_response(401, "UNAUTHORIZED", "Session ended"));
+    case RefreshOutcome::Kind::token:
+      break;
+  }
+  auto second = send(refreshed.text);
+  if (!second.ok()) return failed(network_error_response());
+  return {std::move(*second), {}};
+}
+
 ApiResponse authorized_request(CloudState& state, std::string_view method, std::string_view path,
                                const std::optional<Json>& body) {
   if (!is_allowed_path(path)) return error_response(400, "VALIDATION_ERROR", "Invalid path");
   if (!is_method_token(method)) return error_response(400, "VALIDATION_ERROR", "Invalid method");
-
-  std::optional<std::string> token = current_access_token(state);
-  if (!token) {
-    RefreshOutcome refreshed = refresh_session(state, std::nullopt);
-    if (refreshed.kind == RefreshOutcome::Kind::token) token = refreshed.text;
-  }
-  if (!token) return error_response(401, "UNAUTHORIZED", "Not signed in");
-
-  auto first = send_request(state, method, path, body, token);
-  if (!first.ok()) return network_error();
-  if ((*first)->status() != 401) return read_response(**first);
-  first->reset();  // the refused answer is dropped unread
-
-  RefreshOutcome refreshed = refresh_session(state, token);
-  switch (refreshed.kind) {
-    case RefreshOutcome::Kind::error:
-      return network_error();
-    case RefreshOutcome::Kind::signed_out:
-      return error_response(401, "UNAUTHORIZED", "Session ended");
-    case RefreshOutcome::Kind::token:
-      break;
-  }
-  auto second = send_request(state, method, path, body, refreshed.text);
-  if (!second.ok()) return network_error();
-  return read_response(**second);
+  AuthorizedExchange exchange = authorized_exchange(state, [&](const std::string& token) {
+    return send_request(state, method, path, body, token);
+  });
+  if (!exchange.response) return std::move(exchange.failure);
+  return read_response(*exchange.response);
 }
 
 }  // namespace qv

@@ -1,12 +1,15 @@
 // Requests to the account service: the one exchange (`send_request`), the reading of its answer
-// into an ApiResponse (`read_response`), and the signed-in request with its token handling
-// (`authorized_request`). None of them throws; every failure is an answer with the error
-// envelope, status 0 meaning that no answer came from the service.
+// into an ApiResponse (`read_response`), the signed-in exchange with its token handling
+// (`authorized_exchange`, which serves every signed-in request: the proxied calls, the upload and
+// the assistant's streams), and the signed-in request built on it (`authorized_request`). None of
+// them throws; every failure is an answer with the error envelope, status 0 meaning that no answer
+// came from the service.
 //
 // Thread rules: any number of calls may run at once on worker threads. They block their thread
 // while they wait on the network; the session lock is held only to copy the token.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +41,38 @@ Result<std::unique_ptr<HttpExchange>> send_request(CloudState& state, std::strin
                                                    const std::optional<std::string>& token);
 
 // The response as an ApiResponse: 204 gives data null without reading the body; otherwise the
-// body is read whole (invalid UTF-8 replaced); a failed read or an empty body gives data null,
-// text that is not JSON, or a body longer than kMaxAnswerBytes (not read on), gives the
-// "BAD_RESPONSE" envelope under the response's own status.
-ApiResponse read_response(HttpExchange& response);
+// body is read whole (invalid UTF-8 replaced) within the exchange's time limit; an empty body
+// gives data null; text that is not JSON, or a body longer than kMaxAnswerBytes (not read on),
+// gives the "BAD_RESPONSE" envelope under the response's own status. A body that fails, times
+// out or is aborted before its end is no answer: 0 "NETWORK_ERROR", never a success without data.
+ApiResponse read_response(HttpExchange& response, AbortSignal* signal = nullptr);
 
-// A request on behalf of the signed-in user: checks the path and the method, attaches the
-// access token (refreshing it when there is none), refreshes once and repeats once on 401.
+// 0 "NETWORK_ERROR" "Network error": no answer came from the service.
+ApiResponse network_error_response();
+
+// Sends one request with the given access token; an error is a transport error.
+using SendWithToken =
+    std::function<Result<std::unique_ptr<HttpExchange>>(const std::string& token)>;
+
+// What the signed-in exchange gives: the service's response (status and headers read), or,
+// when there is none, the answer that stands for it.
+struct AuthorizedExchange {
+  std::unique_ptr<HttpExchange> response;  // null when `failure` holds the answer
+  ApiResponse failure;
+};
+
+// The one exchange on behalf of the signed-in user: takes the access token (refreshing it when
+// there is none), sends, and on a 401 refreshes once and sends once more. Failures:
+//   no access token, and no refresh token stored or the refresh refused: 401 "Not signed in";
+//   a 401 whose refresh is refused: 401 "Session ended";
+//   no response, or a refresh that got no answer, a 5xx or hung: 0 "NETWORK_ERROR";
+// only a refused refresh removes the stored refresh token. `signal` (when given) stops the
+// refresh and the sending (0 "NETWORK_ERROR"); `send` is expected to honour it too.
+AuthorizedExchange authorized_exchange(CloudState& state, const SendWithToken& send,
+                                       AbortSignal* signal = nullptr);
+
+// A request on behalf of the signed-in user: checks the path and the method, then
+// authorized_exchange with the request time limit and read_response of its response.
 ApiResponse authorized_request(CloudState& state, std::string_view method, std::string_view path,
                                const std::optional<Json>& body);
 

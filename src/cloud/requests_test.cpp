@@ -51,15 +51,26 @@ TEST_F(RequestsTest, ReadResponseTable) {
   }
 }
 
-TEST_F(RequestsTest, BodyThatFailsToArriveGivesNullData) {
+TEST_F(RequestsTest, ABodyThatFailsOrNeverEndsIsNoAnswer) {
   hold_access_token();
+  cloud().timeouts.request = std::chrono::milliseconds(500);
   Script broken = Script::reply(200);
   broken.pieces = {{"{\"documents\":["}};
   broken.reset_after = true;
-  fake.script("GET", "/api/docs-hub/documents", broken);
-  ApiResponse answer = get("/api/docs-hub/documents");
-  EXPECT_EQ(answer.status, 200);
-  EXPECT_TRUE(answer.data.is_null());
+  Script endless = Script::reply(200);
+  endless.pieces = {{"{\"documents\":["}};
+  endless.stay_open = true;
+  const std::pair<const char*, Script> cases[] = {{"broken off", broken},
+                                                  {"never ending", endless}};
+  for (const auto& [name, script] : cases) {
+    fake.clear_scripts();
+    fake.script("GET", "/api/docs-hub/documents", script);
+    ApiResponse answer = get("/api/docs-hub/documents");
+    EXPECT_EQ(answer.status, 0) << name;
+    EXPECT_EQ(dump_json(answer.data),
+              R"({"error":{"code":"NETWORK_ERROR","message":"Network error"}})")
+        << name;
+  }
 }
 
 TEST_F(RequestsTest, AnAnswerLongerThanTheCapIsRefusedWithoutReadingOn) {

@@ -28,8 +28,10 @@ void set_access_token(CloudState& state, std::optional<std::string> token) {
   state.session.access_token = std::move(token);
 }
 
-RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale) {
-  std::lock_guard gate(state.refresh_gate);
+RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale,
+                               AbortSignal* signal) {
+  RefreshGateHeld gate(state.refresh_gate, signal);
+  if (!gate.held()) return {RefreshOutcome::Kind::error, "aborted"};
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(state.session_mu);
@@ -45,21 +47,28 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
 
   Json body = Json::object();
   body["refreshToken"] = *refresh_token;
-  auto exchange = HttpExchange::open(
-      state.client, service_request(state, "POST", "/auth/refresh", dump_json(body), std::nullopt,
-                                    state.timeouts.refresh));
+  auto exchange =
+      HttpExchange::open(state.client,
+                         service_request(state, "POST", "/auth/refresh", dump_json(body),
+                                         std::nullopt, state.timeouts.refresh),
+                         signal);
   if (!exchange.ok()) return {RefreshOutcome::Kind::error, exchange.error().message};
 
   const uint16_t status = (*exchange)->status();
+  const bool refused = status == 401 || status == 403;
   Json data = nullptr;
-  if (WholeBody text = (*exchange)->read_body(); text.kind == WholeBody::Kind::complete) {
+  WholeBody text = (*exchange)->read_body(signal);
+  if (text.kind == WholeBody::Kind::complete) {
     data = parse_json(to_valid_utf8(text.bytes)).value_or(nullptr);
+  } else if (!refused) {
+    // New tokens that never arrived whole are no answer: the stored token stays.
+    return {RefreshOutcome::Kind::error, "refresh answer not received"};
   }
 
   // The result is written under `session`, and only when no sign-out came in during the
   // exchange: the sign-out has already removed what this refresh would remove, and what it would
   // write belongs to a session that no longer exists.
-  if (status == 401) {
+  if (refused) {
     {
       std::lock_guard lock(state.session_mu);
       if (state.session.generation != generation) return {RefreshOutcome::Kind::signed_out, {}};

@@ -16,6 +16,9 @@
 namespace qv {
 
 // What a refresh gives: a token (`text` holds it), signed out, or an error (`text` explains).
+// Only the service's refusal of the refresh token (401 or 403), or having none stored, is
+// signed out; no answer, a 5xx or any other answer is an error, which keeps the stored token:
+// the user is offline, not signed out.
 struct RefreshOutcome {
   enum class Kind { token, signed_out, error };
   Kind kind;
@@ -24,8 +27,10 @@ struct RefreshOutcome {
 
 // Returns the current token without an exchange when one is held and it differs from `stale`
 // (or no stale token is given): that is how concurrent callers that met the same 401 share one
-// refresh. Otherwise exchanges the stored refresh token for a new access token.
-RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale);
+// refresh. Otherwise exchanges the stored refresh token for a new access token. `signal` (when
+// given) stops the wait for the gate and the exchange: an error, the stored token kept.
+RefreshOutcome refresh_session(CloudState& state, const std::optional<std::string>& stale,
+                               AbortSignal* signal = nullptr);
 
 std::optional<std::string> current_access_token(CloudState& state);
 void set_access_token(CloudState& state, std::optional<std::string> token);

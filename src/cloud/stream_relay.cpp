@@ -55,24 +55,15 @@ Result<std::unique_ptr<HttpExchange>> open_stream(CloudState& state, std::string
   return HttpExchange::open(state.client, request, &signal);
 }
 
-// One stream under its id in the registry, from the start of its call: the entry's handle aborts
-// the request and the reading of a whole answer, and becomes the relay's handle once the relay
-// starts. A call that ends without a relay takes its entry out again, unless a later call of the
-// same id has replaced it.
+// A stream's registration for the length of its call: taken out again when the call ends
+// without a relay, unless a later call of the same id has replaced it; a relay, once started,
+// keeps it until an abort or the purge of finished entries.
 class StreamEntry {
  public:
-  StreamEntry(CloudState& state, const std::string& id)
-      : state_(state), id_(id), handle_(TaskHandle::pending()) {
-    std::lock_guard lock(state_.streams_mu);
-    std::erase_if(state_.streams, [](const auto& entry) { return entry.second.is_finished(); });
-    // A stream already registered under this id runs on, out of reach of abort_stream.
-    state_.streams[id_] = handle_;
-  }
+  StreamEntry(CloudState& state, const std::string& id, const TaskHandle& handle)
+      : state_(state), id_(id), handle_(handle) {}
   ~StreamEntry() {
-    if (relayed_) return;
-    std::lock_guard lock(state_.streams_mu);
-    auto it = state_.streams.find(id_);
-    if (it != state_.streams.end() && it->second == handle_) state_.streams.erase(it);
+    if (!relayed_) unregister_stream(state_, id_, handle_);
   }
   StreamEntry(const StreamEntry&) = delete;
   StreamEntry& operator=(const StreamEntry&) = delete;
@@ -102,11 +93,9 @@ StreamAnswer whole_answer(CloudState& state, HttpExchange& exchange, StreamAnswe
     case WholeBody::Kind::complete:
       answer.body = to_valid_utf8(text.bytes);
       return answer;
-    case WholeBody::Kind::failed:
-      answer.body = "";
-      return answer;
     case WholeBody::Kind::too_large:
       return stream_error_answer(answer.status, "BAD_RESPONSE");
+    case WholeBody::Kind::failed:  // a body cut off is no answer, whatever its status said
     case WholeBody::Kind::aborted:
     case WholeBody::Kind::timed_out:
       break;
@@ -194,39 +183,50 @@ void pump_stream(HttpExchange& response, Channel& channel, AbortSignal& signal) 
   }
 }
 
+TaskHandle register_stream(CloudState& state, const std::string& id,
+                           std::shared_ptr<Channel> channel) {
+  TaskHandle handle = TaskHandle::pending();
+  std::lock_guard lock(state.streams_mu);
+  std::erase_if(state.streams, [](const auto& entry) { return entry.second.task.is_finished(); });
+  // A stream already registered under this id runs on, out of reach of abort_stream.
+  state.streams[id] = StreamRegistration{handle, std::move(channel)};
+  return handle;
+}
+
+void unregister_stream(CloudState& state, const std::string& id, const TaskHandle& handle) {
+  std::lock_guard lock(state.streams_mu);
+  auto it = state.streams.find(id);
+  if (it != state.streams.end() && it->second.task == handle) state.streams.erase(it);
+}
+
 Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, const std::string& id,
-                                  std::string_view path, const Json& body,
+                                  const TaskHandle& handle, std::string_view path, const Json& body,
                                   std::shared_ptr<Channel> channel) {
+  StreamEntry entry(*state, id, handle);
   if (!is_allowed_path(path)) return stream_error_answer(400, "VALIDATION_ERROR");
-  StreamEntry entry(*state, id);
-  std::optional<std::string> token = current_access_token(*state);
-  if (!token) {
-    RefreshOutcome refreshed = refresh_session(*state, std::nullopt);
-    if (refreshed.kind == RefreshOutcome::Kind::token) token = refreshed.text;
-  }
-  if (!token) return stream_error_answer(401, "UNAUTHORIZED");
+  // Stopped before it began: nothing is sent.
+  if (entry.signal().aborted()) return stream_error_answer(0, "NETWORK_ERROR");
 
   const std::string body_text = dump_json(body);
-  auto response = open_stream(*state, path, body_text, *token, entry.signal());
-  if (!response.ok()) return stream_error_answer(0, "NETWORK_ERROR");
-  if ((*response)->status() == 401) {
-    response->reset();
-    RefreshOutcome refreshed = refresh_session(*state, token);
-    if (refreshed.kind != RefreshOutcome::Kind::token) {
-      return stream_error_answer(401, "UNAUTHORIZED");
-    }
-    response = open_stream(*state, path, body_text, refreshed.text, entry.signal());
-    if (!response.ok()) return stream_error_answer(0, "NETWORK_ERROR");
+  AuthorizedExchange opened = authorized_exchange(
+      *state,
+      [&](const std::string& token) {
+        return open_stream(*state, path, body_text, token, entry.signal());
+      },
+      &entry.signal());
+  if (!opened.response) {
+    return stream_error_answer(opened.failure.status,
+                               opened.failure.status == 0 ? "NETWORK_ERROR" : "UNAUTHORIZED");
   }
 
-  HttpExchange& exchange = **response;
+  HttpExchange& exchange = *opened.response;
   StreamAnswer answer{exchange.status(), visible_content_type(exchange.content_type()),
                       std::nullopt};
   if (!is_event_stream(answer.status, answer.content_type)) {
     return whole_answer(*state, exchange, std::move(answer), entry.signal());
   }
 
-  std::shared_ptr<HttpExchange> relay = std::move(*response);
+  std::shared_ptr<HttpExchange> relay = std::move(opened.response);
   // When the relay cannot start, the exchange goes as this returns: the connection closes.
   QV_TRY_STATUS(entry.relay([relay, channel = std::move(channel)](AbortSignal& signal) mutable {
     pump_stream(*relay, *channel, signal);
@@ -239,9 +239,11 @@ void abort_stream(CloudState& state, const std::string& id) {
   std::lock_guard lock(state.streams_mu);
   auto it = state.streams.find(id);
   if (it == state.streams.end()) return;
-  TaskHandle handle = std::move(it->second);
+  StreamRegistration stream = std::move(it->second);
   state.streams.erase(it);
-  handle.abort();
+  stream.task.abort();
+  // Whatever the relay had queued for the page, and anything it still sends, is dropped.
+  if (stream.channel) stream.channel->close();
 }
 
 }  // namespace qv

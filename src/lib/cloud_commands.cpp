@@ -51,9 +51,20 @@ CommandResult auth_restore(AppState& app) {
   return restore_answer_json(restore_session(*app.cloud, *app.store));
 }
 
-CommandResult cloud_stream(AppState& app, const std::string& id, const std::string& path,
-                           const Json& body, std::shared_ptr<Channel> on_event) {
-  QV_TRY_ASSIGN(StreamAnswer answer, start_stream(app.cloud, id, path, body, std::move(on_event)));
+TaskHandle register_stream_call(AppState& app, const std::string& id,
+                                std::shared_ptr<Channel> on_event) {
+  return register_stream(*app.cloud, id, std::move(on_event));
+}
+
+void unregister_stream_call(AppState& app, const std::string& id, const TaskHandle& registered) {
+  unregister_stream(*app.cloud, id, registered);
+}
+
+CommandResult cloud_stream(AppState& app, const std::string& id, const TaskHandle& registered,
+                           const std::string& path, const Json& body,
+                           std::shared_ptr<Channel> on_event) {
+  QV_TRY_ASSIGN(StreamAnswer answer,
+                start_stream(app.cloud, id, registered, path, body, std::move(on_event)));
   return stream_answer_json(answer);
 }
 

@@ -10,6 +10,7 @@
 
 #include "call/command_call.h"
 #include "lib/app_state.h"
+#include "runtime/runtime.h"
 #include "util/json.h"
 
 namespace qv::commands {
@@ -22,9 +23,17 @@ CommandResult auth_register(AppState& app, const std::string& name, const std::s
                             const std::string& password);
 CommandResult auth_logout(AppState& app);
 CommandResult auth_restore(AppState& app);
-// `body` is sent as it is, null included.
-CommandResult cloud_stream(AppState& app, const std::string& id, const std::string& path,
-                           const Json& body, std::shared_ptr<Channel> on_event);
+// Registers the stream `id` with its channel, so that cloud_stream_abort reaches it from now on:
+// called where the call is dispatched, before its worker starts. The handle goes to cloud_stream.
+TaskHandle register_stream_call(AppState& app, const std::string& id,
+                                std::shared_ptr<Channel> on_event);
+// Takes a registration out again when its call never runs.
+void unregister_stream_call(AppState& app, const std::string& id, const TaskHandle& registered);
+// The call of the stream `id` registered with `registered`. `body` is sent as it is, null
+// included.
+CommandResult cloud_stream(AppState& app, const std::string& id, const TaskHandle& registered,
+                           const std::string& path, const Json& body,
+                           std::shared_ptr<Channel> on_event);
 CommandResult cloud_stream_abort(AppState& app, const std::string& id);
 
 }  // namespace qv::commands

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "cloud/account.h"
@@ -126,15 +127,24 @@ TEST_F(AccountTest, FetchMeKeepsOnlyTheUser) {
   EXPECT_EQ(user_text(), R"({"id":"kept"})");
 }
 
-TEST_F(AccountTest, SignInWhoseMeRequestFailsKeepsTheTokensButNotTheRow) {
+TEST_F(AccountTest, SignInWhoseMeRequestFailsLeavesNoSessionBehind) {
   fake.add_user("ada@example.com", "pw", "Ada");
-  ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"earlier"})").ok());
-  fake.script("GET", "/api/docs-hub/me", Script::reset());
-  Json answer = answer_of(commands::auth_login(app, "ada@example.com", "pw"));
-  EXPECT_EQ(answer["status"], 0);
-  EXPECT_TRUE(load_refresh_token(cloud()).has_value());
-  EXPECT_TRUE(current_access_token(cloud()).has_value());
-  EXPECT_EQ(kv_get(store(), "cached_user"), R"({"id":"earlier"})");
+  const std::pair<const char*, Script> failures[] = {
+      {"no answer", Script::reset()},
+      {"server error", Script::reply(500, R"({"error":{"code":"BOOM"}})")}};
+  for (const auto& [name, me] : failures) {
+    fake.clear_scripts();
+    ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"earlier"})").ok());
+    fake.script("GET", "/api/docs-hub/me", me);
+    Json answer = answer_of(commands::auth_login(app, "ada@example.com", "pw"));
+    EXPECT_NE(answer["status"], 200) << name;
+    // The page reports the sign-in as failed: the next start must not sign in silently.
+    EXPECT_FALSE(load_refresh_token(cloud()).has_value()) << name;
+    EXPECT_FALSE(current_access_token(cloud()).has_value()) << name;
+    EXPECT_FALSE(get_cached_user(cloud()).has_value()) << name;
+    EXPECT_EQ(kv_get(store(), "cached_user"), R"({"id":"earlier"})") << name;
+    EXPECT_EQ(answer_of(commands::auth_restore(app))["status"], "anonymous") << name;
+  }
 }
 
 TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
@@ -147,11 +157,20 @@ TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
     set_cached_user(cloud(), Json{{"id", user.id}});
     ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"u"})").ok());
     if (service_hangs) {
-      cloud().timeouts.logout = std::chrono::milliseconds(300);  // 10 s in the program
+      cloud().timeouts.logout = std::chrono::seconds(3);  // 10 s in the program
       fake.script("POST", "/auth/logout", Script::slow(std::chrono::seconds(30)));
     }
 
-    EXPECT_EQ(*commands::auth_logout(app), "null");
+    auto logout = std::async(std::launch::async, [&] { return commands::auth_logout(app); });
+    if (service_hangs) {
+      // While the notice is still on its way, the session has already ended on this machine.
+      ASSERT_TRUE(testing::poll_until([&] { return fake.count("POST", "/auth/logout") == 1; }));
+      EXPECT_EQ(load_refresh_token(cloud()), std::nullopt);
+      EXPECT_EQ(current_access_token(cloud()), std::nullopt);
+      EXPECT_EQ(get_cached_user(cloud()), std::nullopt);
+      EXPECT_EQ(kv_get(store(), "cached_user"), "null");
+    }
+    EXPECT_EQ(*logout.get(), "null");
 
     auto sent = fake.requests_to("POST", "/auth/logout");
     ASSERT_EQ(sent.size(), 1u);

@@ -125,13 +125,13 @@ TEST_P(ReliabilityTest, Stream) {
     // A stream has no time limit: it waits past the request limit, for as long as the service
     // keeps it waiting, and a service that goes away ends the wait.
     auto pending = std::async(std::launch::async, [&] {
-      return commands::cloud_stream(app, "s", "/api/service-chat/docs/turn", nullptr, channel);
+      return run_stream("s", "/api/service-chat/docs/turn", nullptr, channel);
     });
     EXPECT_EQ(pending.wait_for(cloud().timeouts.request * 2), std::future_status::timeout);
     fake.stop();
     answer = pending.get();
   } else {
-    answer = commands::cloud_stream(app, "s", "/api/service-chat/docs/turn", nullptr, channel);
+    answer = run_stream("s", "/api/service-chat/docs/turn", nullptr, channel);
   }
   ASSERT_TRUE(answer && answer->ok());
   if (GetParam() == Condition::garbage) {

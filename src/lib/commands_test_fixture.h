@@ -5,6 +5,7 @@
 
 #include "cloud/cloud_test_fixture.h"
 #include "lib/app_state.h"
+#include "lib/cloud_commands.h"
 
 namespace qv::testing {
 
@@ -20,6 +21,13 @@ class WithAppState : public Fixture {
     app.cloud.reset();
     app.store.reset();
     Fixture::TearDown();
+  }
+
+  // A `cloud_stream` call as the dispatcher makes it: registered first, then run.
+  CommandResult run_stream(const std::string& id, const std::string& path, const Json& body,
+                           std::shared_ptr<Channel> channel) {
+    TaskHandle registered = commands::register_stream_call(app, id, channel);
+    return commands::cloud_stream(app, id, registered, path, body, std::move(channel));
   }
 
   AppState app;

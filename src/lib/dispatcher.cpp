@@ -22,6 +22,8 @@ struct Invocation {
   CommandHost& host;
   const std::string& name;
   AbortSignal* task;  // the running task's signal; null for the commands run on the spot
+  // The registration of a `cloud_stream` call, made where it was dispatched; else null.
+  const TaskHandle* stream;
 };
 
 using Body = CommandResult (*)(Invocation&);
@@ -95,7 +97,8 @@ CommandResult do_cloud_stream(Invocation& in) {
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   QV_TRY_ASSIGN(Json body, in.args.json("body"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
-  return commands::cloud_stream(in.state, id, path, body, std::move(on_event));
+  if (!in.stream) return Error{"stream not registered"};
+  return commands::cloud_stream(in.state, id, *in.stream, path, body, std::move(on_event));
 }
 
 CommandResult do_cloud_stream_abort(Invocation& in) {
@@ -132,8 +135,8 @@ const Command* find_command(const std::string& name) {
 }
 
 // Runs the body and answers the call; a library exception is a rejection like any other.
-void run_and_answer(const Command& command, CommandHost& host, CommandCall& call,
-                    AbortSignal* task) {
+void run_and_answer(const Command& command, CommandHost& host, CommandCall& call, AbortSignal* task,
+                    const TaskHandle* stream = nullptr) {
   std::shared_ptr<AppState> state = host.app_state();
   if (!state) {
     call.reject(Json("state not registered for command `" + call.name() + "`"));
@@ -141,7 +144,7 @@ void run_and_answer(const Command& command, CommandHost& host, CommandCall& call
   }
   CommandResult result = Error{""};
   try {
-    Invocation in{CommandArgs(call), *state, host, call.name(), task};
+    Invocation in{CommandArgs(call), *state, host, call.name(), task, stream};
     result = command.body(in);
   } catch (const std::exception& e) {
     result = Error{e.what()};
@@ -151,6 +154,19 @@ void run_and_answer(const Command& command, CommandHost& host, CommandCall& call
   } else {
     call.reject(Json(result.error().message));
   }
+}
+
+// A stream is registered here, in the order of the page's messages, so that an abort the page
+// sends right after it finds the stream even before its worker has started. None when the
+// arguments do not read: the body then rejects the call as usual.
+std::optional<TaskHandle> register_stream_here(CommandHost& host, CommandCall& call) {
+  std::shared_ptr<AppState> state = host.app_state();
+  if (!state) return std::nullopt;
+  CommandArgs args(call);
+  Result<std::string> id = args.text("id");
+  Result<std::shared_ptr<Channel>> channel = args.channel("onEvent");
+  if (!id.ok() || !channel.ok()) return std::nullopt;
+  return commands::register_stream_call(*state, *id, std::move(*channel));
 }
 
 }  // namespace
@@ -168,15 +184,22 @@ bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call)
   }
   InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
   if (counted) counted->enter();
+  std::optional<TaskHandle> stream;
+  if (command->body == do_cloud_stream) stream = register_stream_here(host, *call);
   auto task = spawn(
-      [command, &host, call, counted](AbortSignal& signal) {
-        run_and_answer(*command, host, *call, &signal);
+      [command, &host, call, counted, stream](AbortSignal& signal) {
+        run_and_answer(*command, host, *call, &signal, stream ? &*stream : nullptr);
         if (counted) counted->leave();
       },
       command->runs == Runs::kStoreTask ? TaskKind::kStore : TaskKind::kWaiting);
   // A task that could not start never runs: the call is answered here instead.
   if (!task.ok()) {
     if (counted) counted->leave();
+    if (stream) {
+      if (std::shared_ptr<AppState> state = host.app_state()) {
+        commands::unregister_stream_call(*state, *CommandArgs(*call).text("id"), *stream);
+      }
+    }
     call->reject(Json(task.error().message));
   }
   return true;

@@ -3,9 +3,13 @@
 #include <future>
 #include <thread>
 
+#include "call/memory_call.h"
+#include "cloud/key_store.h"
 #include "cloud/stream_relay.h"
 #include "lib/cloud_commands.h"
 #include "lib/commands_test_fixture.h"
+#include "lib/dispatcher.h"
+#include "lib/test_support.h"
 
 namespace qv {
 namespace {
@@ -41,7 +45,7 @@ class StreamTest : public CommandTest {
   }
   std::string stream(const std::string& id, std::shared_ptr<RecordingChannel> channel,
                      const Json& body = Json{{"message", "hi"}}, const char* path = kTurn) {
-    auto result = commands::cloud_stream(app, id, path, body, std::move(channel));
+    auto result = run_stream(id, path, body, std::move(channel));
     EXPECT_TRUE(result.ok());
     return *result;
   }
@@ -50,7 +54,7 @@ class StreamTest : public CommandTest {
     std::lock_guard lock(cloud().streams_mu);
     auto it = cloud().streams.find(id);
     EXPECT_NE(it, cloud().streams.end()) << "no relay under " << id;
-    return it == cloud().streams.end() ? TaskHandle() : it->second;
+    return it == cloud().streams.end() ? TaskHandle() : it->second.task;
   }
   // Every event the relay sent, once its task is over: nothing can be sent after that.
   std::vector<std::string> after_end(const TaskHandle& task, RecordingChannel& channel) {
@@ -58,12 +62,14 @@ class StreamTest : public CommandTest {
         << "the relay is still running";
     return channel.events();
   }
-  // Runs a stream call on a thread of its own, to be stopped or waited for.
+  // Registers a stream call here, as the dispatcher does, and runs it on a thread of its own, to
+  // be stopped or waited for.
   std::future<CommandResult> stream_later(const std::string& id, const Script& answer) {
     fake.script("POST", kTurn, answer);
-    return std::async(std::launch::async, [this, id] {
-      return commands::cloud_stream(app, id, kTurn, Json{{"message", "hi"}},
-                                    std::make_shared<RecordingChannel>());
+    auto channel = std::make_shared<RecordingChannel>();
+    TaskHandle registered = commands::register_stream_call(app, id, channel);
+    return std::async(std::launch::async, [this, id, registered, channel] {
+      return commands::cloud_stream(app, id, registered, kTurn, Json{{"message", "hi"}}, channel);
     });
   }
   // The call's answer once it has ended. A call that does not end is a failure; the fake then
@@ -334,29 +340,159 @@ TEST_F(StreamTest, ASecondStreamWithTheSameIdReplacesTheFirstInTheRegistry) {
 }
 
 TEST_F(StreamTest, AbortReachesTheCallBeforeAnyRelayExists) {
+  enum class Held { refresh, headers, body };
   struct Case {
     const char* name;
-    Script answer;
-    bool body_open;  // the service has begun a body that it never ends
+    Script answer;  // the stream route's
+    Held held;      // where the service holds the call when the abort comes
   };
   const Case cases[] = {
-      {"waiting for the answer", Script::slow(std::chrono::minutes(10)), false},
-      {"reading an answer that is not an event stream", endless_json("{\"partial\":"), true},
+      {"during the token refresh", event_stream({{"data: x\n\n"}}), Held::refresh},
+      {"waiting for the answer", Script::slow(std::chrono::minutes(10)), Held::headers},
+      {"reading an answer that is not an event stream", endless_json("{\"partial\":"), Held::body},
   };
+  int closed = 0;
   for (const auto& c : cases) {
     fake.clear_scripts();
     fake.clear_requests();
+    const std::string refresh_token = *load_refresh_token(cloud());
+    if (c.held == Held::refresh) {
+      set_access_token(cloud(), std::nullopt);
+      fake.script("POST", "/auth/refresh", Script::slow(std::chrono::minutes(10)));
+    }
     auto call = stream_later("stop", c.answer);
     ASSERT_TRUE(wait_until([&] {
-      return c.body_open ? fake.open_streams() == 1 : fake.count("POST", kTurn) == 1;
+      switch (c.held) {
+        case Held::refresh:
+          return fake.count("POST", "/auth/refresh") == 1;
+        case Held::headers:
+          return fake.count("POST", kTurn) == 1;
+        case Held::body:
+          return fake.open_streams() == 1;
+      }
+      return false;
     })) << c.name;
     EXPECT_EQ(*commands::cloud_stream_abort(app, "stop"), "null");
     EXPECT_EQ(answer_of(call), kNetworkError) << c.name;
     EXPECT_FALSE(registered("stop")) << c.name;
-    if (c.body_open) {
-      EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value()) << c.name;
+    EXPECT_EQ(fake.count("POST", kTurn), c.held == Held::refresh ? 0u : 1u) << c.name;
+    if (c.held == Held::refresh) {
+      // An aborted refresh is no refusal: the user stays signed in.
+      EXPECT_EQ(load_refresh_token(cloud()), refresh_token) << c.name;
+      set_access_token(cloud(), fake.issue_access_token(user.id));
+    }
+    if (c.held == Held::body) {
+      EXPECT_TRUE(fake.wait_closed_by_client(++closed, milliseconds(30000)).has_value()) << c.name;
     }
   }
+}
+
+TEST_F(StreamTest, AnAbortBeforeTheCallStartsSendsNothing) {
+  auto channel = std::make_shared<RecordingChannel>();
+  TaskHandle early = commands::register_stream_call(app, "early", channel);
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "early"), "null");
+  CommandResult answer =
+      commands::cloud_stream(app, "early", early, kTurn, Json{{"message", "hi"}}, channel);
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(*answer, kNetworkError);
+  EXPECT_EQ(fake.count("POST", kTurn), 0u);
+  EXPECT_FALSE(registered("early"));
+  EXPECT_TRUE(channel->events().empty());
+}
+
+TEST_F(StreamTest, AStreamAbortedAtOnceThroughTheDispatcherNeverRelays) {
+  // The page posts the stream and its abort in one turn: the abort is taken before the stream's
+  // worker may have begun.
+  Script s = event_stream({{"data: first\n\n"}});
+  s.stay_open = true;
+  fake.script("POST", kTurn, s);
+  testing::TestHost host(std::make_shared<AppState>(app));
+  constexpr int kStreams = 20;
+  std::vector<std::future<testing::Answer>> answers;
+  std::mutex events_mu;
+  std::vector<std::string> events;
+  for (int i = 0; i < kStreams; ++i) {
+    const std::string id = "now" + std::to_string(i);
+    auto promise = std::make_shared<std::promise<testing::Answer>>();
+    answers.push_back(promise->get_future());
+    auto stream = std::make_shared<MemoryCall>(
+        "cloud_stream",
+        Json{{"id", id}, {"path", kTurn}, {"body", nullptr}, {"onEvent", {{"__channel", i}}}},
+        [promise](bool ok, const std::string& json) {
+          promise->set_value({ok, json});
+        },
+        [&](int64_t, const std::string& event) {
+          std::lock_guard lock(events_mu);
+          events.push_back(event);
+        });
+    ASSERT_TRUE(invoke_handler(host, stream));
+    ASSERT_TRUE(host.call("cloud_stream_abort", Json{{"id", id}}).has_value());
+  }
+  for (auto& answer : answers) {
+    testing::Answer a = answer.get();
+    EXPECT_TRUE(a.resolved);
+    EXPECT_EQ(a.json, kNetworkError);
+  }
+  EXPECT_TRUE(wait_until([&] { return fake.open_streams() == 0; }));
+  {
+    std::lock_guard lock(cloud().streams_mu);
+    EXPECT_TRUE(cloud().streams.empty());
+  }
+  std::lock_guard lock(events_mu);
+  EXPECT_TRUE(events.empty());
+}
+
+// A page that takes `room` events and then falls behind for good: a further send waits, as the
+// window's channel does, until the channel is closed.
+class BehindPage : public Channel {
+ public:
+  explicit BehindPage(std::size_t room) : room_(room) {}
+  void send(const std::string& event_json) override {
+    std::unique_lock lock(mu_);
+    ++attempts_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return closed_ || taken_.size() < room_; });
+    if (!closed_) taken_.push_back(event_json);
+  }
+  void close() override {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+  // Waits until a send finds no room.
+  bool wait_blocked() {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, testing::kEventDeadline, [&] { return attempts_ > room_; });
+  }
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mu_);
+    return taken_;
+  }
+
+ private:
+  const std::size_t room_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::size_t attempts_ = 0;
+  bool closed_ = false;
+  std::vector<std::string> taken_;
+};
+
+TEST_F(StreamTest, ARelayWaitingForASlowPageStopsOnAbortAndSendsNothingMore) {
+  // The service sends 64 KiB frames as fast as it can.
+  Script flood = event_stream({{"data: " + std::string(64 * 1024, 'x') + "\n\n"}});
+  flood.endless = true;
+  fake.script("POST", kTurn, flood);
+  auto page = std::make_shared<BehindPage>(3);
+  ASSERT_TRUE(run_stream("flood", kTurn, nullptr, page).ok());
+  const TaskHandle task = relay("flood");
+  ASSERT_TRUE(page->wait_blocked());
+  EXPECT_FALSE(task.is_finished());
+
+  EXPECT_EQ(*commands::cloud_stream_abort(app, "flood"), "null");
+  EXPECT_TRUE(testing::poll_until([&] { return task.is_finished(); }));
+  EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value());
+  EXPECT_EQ(page->taken().size(), 3u);
 }
 
 TEST_F(StreamTest, AWholeAnswerIsReadOnlyUpToItsSizeAndTimeLimits) {
@@ -389,7 +525,7 @@ TEST_F(StreamTest, ARelayThatCannotGetAThreadRejectsTheCallAndClosesTheConnectio
   fake.script("POST", kTurn, s);
   auto channel = std::make_shared<RecordingChannel>();
   ThreadStartsFail no_threads;
-  CommandResult result = commands::cloud_stream(app, "t", kTurn, nullptr, channel);
+  CommandResult result = run_stream("t", kTurn, nullptr, channel);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "cannot start the task: Resource temporarily unavailable");
   EXPECT_TRUE(fake.wait_closed_by_client(1, milliseconds(30000)).has_value());

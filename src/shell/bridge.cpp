@@ -15,9 +15,8 @@ class BridgeChannel : public Channel {
  public:
   BridgeChannel(int64_t number, std::shared_ptr<Delivery> delivery)
       : number_(std::to_string(number)), delivery_(std::move(delivery)) {}
-  void send(const std::string& event_json) override {
-    delivery_->post("event", number_, event_json);
-  }
+  void send(const std::string& event_json) override { delivery_->post_event(number_, event_json); }
+  void close() override { delivery_->close_channel(number_); }
 
  private:
   std::string number_;

@@ -13,8 +13,9 @@ struct Page {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::unique_ptr<Bridge> bridge = std::make_unique<Bridge>(
       content, [this](std::shared_ptr<CommandCall> call) { routed.push_back(std::move(call)); },
-      [this](std::vector<DeliveryItem> batch) {
+      [this](std::vector<DeliveryItem> batch, Delivery::Delivered done) {
         delivered.insert(delivered.end(), batch.begin(), batch.end());
+        done();
       });
 
   Page() { bridge->document_committed("app://localhost/index.html"); }

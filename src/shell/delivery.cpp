@@ -31,6 +31,44 @@ void Delivery::post(std::string kind, std::string id_json, std::string payload_j
   schedule(G_PRIORITY_DEFAULT);
 }
 
+void Delivery::post_event(const std::string& channel, std::string payload_json) {
+  std::unique_lock lock(mu_);
+  room_.wait(lock, [&] {
+    if (gone_) return true;
+    const Flow& flow = flows_[channel];
+    return flow.closed || (flow.items < kChannelItems && flow.bytes < kChannelBytes);
+  });
+  if (gone_) return;
+  Flow& flow = flows_[channel];
+  if (flow.closed) return;
+  ++flow.items;
+  flow.bytes += payload_json.size();
+  items_.push_back(DeliveryItem{"event", channel, std::move(payload_json)});
+  schedule(G_PRIORITY_DEFAULT);
+}
+
+void Delivery::close_channel(const std::string& channel) {
+  {
+    std::lock_guard lock(mu_);
+    flows_[channel].closed = true;
+    std::erase_if(items_, [&](const DeliveryItem& item) {
+      if (item.kind != "event" || item.id_json != channel) return false;
+      settle(channel, item.payload_json.size());
+      return true;
+    });
+  }
+  room_.notify_all();
+}
+
+void Delivery::settle(const std::string& channel, std::size_t bytes) {
+  auto it = flows_.find(channel);
+  if (it == flows_.end() || it->second.items == 0) return;  // posted without a bound
+  Flow& flow = it->second;
+  --flow.items;
+  flow.bytes -= std::min(flow.bytes, bytes);
+  if (flow.items == 0 && !flow.closed) flows_.erase(it);
+}
+
 void Delivery::schedule(int priority) {
   if (scheduled_) return;
   scheduled_ = true;
@@ -41,8 +79,11 @@ void Delivery::schedule(int priority) {
 }
 
 gboolean Delivery::drain(gpointer p) {
-  Delivery& self = **static_cast<std::shared_ptr<Delivery>*>(p);
+  const std::shared_ptr<Delivery>& shared = *static_cast<std::shared_ptr<Delivery>*>(p);
+  Delivery& self = *shared;
   std::vector<DeliveryItem> batch;
+  // What the batch counts against its channels' bounds, released once the page has run it.
+  auto counted = std::make_shared<std::vector<std::pair<std::string, std::size_t>>>();
   {
     std::lock_guard lock(self.mu_);
     self.scheduled_ = false;
@@ -50,31 +91,54 @@ gboolean Delivery::drain(gpointer p) {
     while (!self.items_.empty() && batch.size() < kBatchItems && bytes < kBatchBytes) {
       DeliveryItem& item = self.items_.front();
       bytes += item.id_json.size() + item.payload_json.size();
+      if (item.kind == "event") counted->emplace_back(item.id_json, item.payload_json.size());
       batch.push_back(std::move(item));
       self.items_.pop_front();
     }
     // The rest waits until input and drawing, which rank below the first batch, have run.
     if (!self.items_.empty()) self.schedule(G_PRIORITY_DEFAULT_IDLE);
   }
-  if (!self.sink_) return G_SOURCE_REMOVE;
+  std::weak_ptr<Delivery> weak = shared;
+  Delivered delivered = [weak, counted] {
+    std::shared_ptr<Delivery> alive = weak.lock();
+    if (!alive) return;
+    {
+      std::lock_guard lock(alive->mu_);
+      for (const auto& [channel, size] : *counted) alive->settle(channel, size);
+    }
+    alive->room_.notify_all();
+  };
+  if (!self.sink_) {
+    delivered();  // no page to take it: the batch is dropped
+    return G_SOURCE_REMOVE;
+  }
   for (DeliveryItem& item : batch) {
     repair_utf8(item.id_json);
     repair_utf8(item.payload_json);
   }
-  self.sink_(std::move(batch));
+  self.sink_(std::move(batch), std::move(delivered));
   return G_SOURCE_REMOVE;
 }
 
-void Delivery::attach(Sink sink) { sink_ = std::move(sink); }
+void Delivery::attach(Sink sink) {
+  sink_ = std::move(sink);
+  std::lock_guard lock(mu_);
+  gone_ = false;
+}
 
 void Delivery::detach() {
   sink_ = nullptr;
-  std::lock_guard lock(mu_);
-  items_.clear();
+  {
+    std::lock_guard lock(mu_);
+    items_.clear();
+    flows_.clear();
+    gone_ = true;
+  }
+  room_.notify_all();
 }
 
 Delivery::Sink page_sink(WebKitWebView* view) {
-  return [view](std::vector<DeliveryItem> batch) {
+  return [view](std::vector<DeliveryItem> batch, Delivery::Delivered delivered) {
     // The batch travels as one value: a JSON array of texts, three per item.
     Json texts = Json::array();
     for (DeliveryItem& item : batch) {
@@ -85,9 +149,20 @@ Delivery::Sink page_sink(WebKitWebView* view) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(dump_json(texts).c_str()));
-    webkit_web_view_call_async_javascript_function(view, kDeliverScript, -1,
-                                                   g_variant_builder_end(&args), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+    // The callback comes once the page has run the batch, or with an error when it never will.
+    auto* done = new Delivery::Delivered(std::move(delivered));
+    webkit_web_view_call_async_javascript_function(
+        view, kDeliverScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Delivery::Delivered> done(static_cast<Delivery::Delivered*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+          (*done)();
+        },
+        done);
   };
 }
 

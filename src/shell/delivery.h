@@ -7,14 +7,23 @@
 // one batch per main-loop turn, the next one only once input and drawing have had their turn,
 // so a burst of answers never stalls the window.
 //
-// Thread rules: post() from any thread (it wakes the main loop through one GLib source);
-// attach()/detach() and the sink on the main thread only, since WebKit may only be touched there.
+// A channel's events are bounded: at most kChannelItems of them, or about kChannelBytes, are on
+// their way to the page at once (queued, or handed to the page and not yet run there); a further
+// post_event() waits for the page. A closed channel's queued events are dropped, and so is every
+// later one.
+//
+// Thread rules: post(), post_event() and close_channel() from any thread (they wake the main loop
+// through one GLib source); post_event() may wait, so never on the main thread; attach()/detach(),
+// the sink and its `delivered` callback on the main thread only, since WebKit may only be touched
+// there.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,14 +41,26 @@ struct DeliveryItem {
 
 class Delivery : public std::enable_shared_from_this<Delivery> {
  public:
-  // Receives one batch, in queue order, on the main thread. The texts are valid UTF-8: a
-  // command's text that is not is repaired (U+FFFD), never dropped.
-  using Sink = std::function<void(std::vector<DeliveryItem> batch)>;
+  // Called once the page has run a batch (or will never run it).
+  using Delivered = std::function<void()>;
+  // Receives one batch, in queue order, on the main thread, and calls `delivered` once the page
+  // has run it. The texts are valid UTF-8: a command's text that is not is repaired (U+FFFD),
+  // never dropped.
+  using Sink = std::function<void(std::vector<DeliveryItem> batch, Delivered delivered)>;
 
   static constexpr std::size_t kBatchItems = 64;
   static constexpr std::size_t kBatchBytes = 1 << 20;
+  static constexpr std::size_t kChannelItems = 8;
+  static constexpr std::size_t kChannelBytes = 256 * 1024;
 
+  // Queues an answer (or an event) without waiting.
   void post(std::string kind, std::string id_json, std::string payload_json);
+  // Queues an event of `channel` (its number's JSON text), first waiting while the channel is at
+  // its bound, until the page has run some of its events, the channel is closed or the page is
+  // gone; then the event is dropped.
+  void post_event(const std::string& channel, std::string payload_json);
+  // Drops `channel`'s queued events and every later one, and wakes a post_event() waiting on it.
+  void close_channel(const std::string& channel);
 
   void attach(Sink sink);
   // After detach, queued and later items are dropped (the page is gone).
@@ -49,11 +70,22 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   static gboolean drain(gpointer self);
   // Schedules a drain unless one is pending; mu_ held.
   void schedule(int priority);
+  // A channel's events on their way to the page.
+  struct Flow {
+    std::size_t items = 0;
+    std::size_t bytes = 0;
+    bool closed = false;
+  };
+  // Counts one event of `channel` of `bytes` as no longer on its way; mu_ held.
+  void settle(const std::string& channel, std::size_t bytes);
 
-  std::mutex mu_;  // guards items_ and scheduled_
+  std::mutex mu_;                 // guards items_, scheduled_, flows_ and gone_
+  std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
   std::deque<DeliveryItem> items_;
   bool scheduled_ = false;
-  Sink sink_;  // main thread only
+  std::map<std::string, Flow> flows_;  // by channel, for events posted with post_event()
+  bool gone_ = false;                  // detached: the page will take nothing more
+  Sink sink_;                          // main thread only
 };
 
 // The sink of `view`'s page: each batch is one call of a script function in the page, which

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -15,7 +17,8 @@ struct Recorder {
   std::vector<std::string> log;  // "batch N" or a note of other work
 
   Delivery::Sink sink() {
-    return [this](std::vector<DeliveryItem> batch) {
+    return [this](std::vector<DeliveryItem> batch, Delivery::Delivered delivered) {
+      delivered();
       log.push_back("batch " + std::to_string(batch.size()));
       batches.push_back(std::move(batch));
     };
@@ -132,6 +135,92 @@ TEST(Delivery, ADetachedPageGetsNothingQueuedOrLater) {
   delivery->post("resolve", "late", "null");
   run_main_loop();
   EXPECT_EQ(page.items().size(), Delivery::kBatchItems);
+}
+
+// A page that runs each batch only when the test says so.
+struct SlowPage {
+  std::vector<DeliveryItem> received;
+  std::vector<Delivery::Delivered> unrun;  // batches received, not yet run
+
+  Delivery::Sink sink() {
+    return [this](std::vector<DeliveryItem> batch, Delivery::Delivered delivered) {
+      received.insert(received.end(), batch.begin(), batch.end());
+      unrun.push_back(std::move(delivered));
+    };
+  }
+  void run_all() {
+    for (auto& delivered : unrun) delivered();
+    unrun.clear();
+  }
+};
+
+// Runs the main loop until `reached` holds; false when it does not within a generous time.
+template <class Reached>
+bool run_main_loop_until(Reached reached) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return true;
+}
+
+TEST(Delivery, AChannelWaitsForAPageThatIsBehindAndAClosedOneGetsNothingMore) {
+  auto delivery = std::make_shared<Delivery>();
+  SlowPage page;
+  delivery->attach(page.sink());
+  constexpr int kEvents = 40;
+  std::atomic<int> posted{0};
+  std::thread relay([&] {
+    for (int i = 0; i < kEvents; ++i) {
+      delivery->post_event("5", "{\"n\":" + std::to_string(i) + "}");
+      ++posted;
+    }
+  });
+  // The page runs nothing: no more than the bound reach it, however fast the relay sends.
+  ASSERT_TRUE(run_main_loop_until([&] { return page.received.size() == Delivery::kChannelItems; }));
+  run_main_loop();
+  EXPECT_EQ(page.received.size(), Delivery::kChannelItems);
+  EXPECT_LE(posted.load(), static_cast<int>(Delivery::kChannelItems));
+
+  // Once the page has run them, the next ones come.
+  page.run_all();
+  ASSERT_TRUE(
+      run_main_loop_until([&] { return page.received.size() == 2 * Delivery::kChannelItems; }));
+  run_main_loop();
+  EXPECT_EQ(page.received.size(), 2 * Delivery::kChannelItems);
+
+  // Closing the channel frees the waiting relay; nothing of the channel reaches the page after.
+  delivery->close_channel("5");
+  relay.join();
+  EXPECT_EQ(posted.load(), kEvents);
+  page.run_all();
+  run_main_loop();
+  EXPECT_EQ(page.received.size(), 2 * Delivery::kChannelItems);
+  for (std::size_t i = 0; i < page.received.size(); ++i) {
+    EXPECT_EQ(page.received[i].payload_json, "{\"n\":" + std::to_string(i) + "}");
+  }
+  // Answers are never held back.
+  delivery->post("resolve", "1", "null");
+  run_main_loop();
+  EXPECT_EQ(page.received.back().kind, "resolve");
+}
+
+TEST(Delivery, ABoundedChannelIsFreedWhenThePageGoes) {
+  auto delivery = std::make_shared<Delivery>();
+  SlowPage page;
+  delivery->attach(page.sink());
+  std::atomic<bool> done{false};
+  std::thread relay([&] {
+    for (std::size_t i = 0; i <= Delivery::kChannelItems; ++i) delivery->post_event("9", "{}");
+    done = true;
+  });
+  ASSERT_TRUE(run_main_loop_until([&] { return page.received.size() == Delivery::kChannelItems; }));
+  delivery->detach();
+  relay.join();
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -44,6 +44,19 @@ class DocumentUpload {
     // As the service gave it: an id that cannot stand in a path fails at the next request.
     const std::string base = std::string(kDocumentsPath) + "/" + cloud_id;
 
+    Status filled = fill(base, *doc, full);
+    if (!filled.ok()) {
+      // A copy without all of its content is not left in the account, or a retry would add a
+      // second one beside it.
+      discard(base);
+      return filled.error();
+    }
+    return cloud_id;
+  }
+
+ private:
+  // Everything after the creation of the copy `base`, up to the star.
+  Status fill(const std::string& base, const Document& doc, const FullState& full) {
     if (!full.state.empty()) {
       Json body = {{"after", 0},
                    {"clientId", kUploadClientId},
@@ -52,7 +65,7 @@ class DocumentUpload {
       QV_TRY_STATUS(accept(post(base + "/sync", body), {200}));
     }
 
-    QV_TRY_ASSIGN(std::vector<Version> versions, list_versions(store_, id));
+    QV_TRY_ASSIGN(std::vector<Version> versions, list_versions(store_, doc.id));
     for (const Version& v : choose_versions(versions, request_.keep_auto)) {
       QV_TRY_STATUS(
           accept(post(base + "/snapshot", snapshot_body(v.content_json, v.plain_text)), {200}));
@@ -61,16 +74,23 @@ class DocumentUpload {
                  {200, 201}));
     }
     QV_TRY_STATUS(
-        accept(post(base + "/snapshot", snapshot_body(doc->content_json, doc->plain_text)), {200}));
+        accept(post(base + "/snapshot", snapshot_body(doc.content_json, doc.plain_text)), {200}));
 
     // The star is a nicety: its answer, whatever it is, does not fail the document.
-    if (doc->starred) {
+    if (doc.starred) {
       (void)authorized_request(cloud_, "POST", base + "/star", Json{{"starred", true}});
     }
-    return cloud_id;
+    return ok_status();
   }
 
- private:
+  // Removes the copy `base`, best effort: the service deletes only what is in its trash. When
+  // the service cannot be reached the copy stays, as nothing else can be done about it.
+  void discard(const std::string& base) {
+    ApiResponse trashed = authorized_request(cloud_, "POST", base + "/trash", Json::object());
+    if (trashed.status < 200 || trashed.status > 299) return;
+    (void)authorized_request(cloud_, "DELETE", base, std::nullopt);
+  }
+
   ApiResponse post(const std::string& path, const Json& body) {
     return request_with_backoff(
         cloud_, "POST", path, body, [this](int seconds) { events_.send(waiting_event(seconds)); },

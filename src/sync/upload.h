@@ -1,7 +1,8 @@
 // The upload of local documents into the signed-in account, one document after the other: create
 // the account copy, send the whole CRDT state as one update, replay the chosen versions oldest
 // first, set the current content, star it, and record the copy on the local row. A failing step
-// fails its document only; nothing sent to the account is undone.
+// fails its document only; a copy that was created but not filled is removed again (best effort),
+// so that uploading the document again leaves one copy.
 //
 // Thread rules: runs as one runtime task, one request at a time. The Store lock is taken for each
 // short read and for the final write, never across a request or a rate-limit wait.

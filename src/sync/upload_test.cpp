@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "fake_state.h"
 #include "store/crdt_log.h"
 #include "sync/plan.h"
 #include "sync/sync_testing.h"
@@ -224,14 +225,14 @@ TEST_F(UploadTest, LaterStepsAcceptOnlyTheirStatusesAndTheStarIsIgnored) {
     int status;
     const char* body;
     std::string outcome;
-    std::size_t requests;  // to the account copy
+    std::size_t requests;  // to the account copy, its removal after a failure included
   };
   const Case cases[] = {
-      {"sync", 201, "{}", "UPLOAD_FAILED", 1},
-      {"sync", 413, R"({"error":{"code":"PAYLOAD_TOO_LARGE"}})", "PAYLOAD_TOO_LARGE", 1},
-      {"snapshot", 201, "{}", "UPLOAD_FAILED", 2},
+      {"sync", 201, "{}", "UPLOAD_FAILED", 2},
+      {"sync", 413, R"({"error":{"code":"PAYLOAD_TOO_LARGE"}})", "PAYLOAD_TOO_LARGE", 2},
+      {"snapshot", 201, "{}", "UPLOAD_FAILED", 3},
       {"versions", 200, "{}", "done", 5},
-      {"versions", 404, R"({"error":{"code":"NOT_FOUND"}})", "NOT_FOUND", 3},
+      {"versions", 404, R"({"error":{"code":"NOT_FOUND"}})", "NOT_FOUND", 4},
       {"star", 500, R"({"error":{"code":"BOOM"}})", "done", 5},
       {"star", 429, R"({"error":{"code":"RATE_LIMITED"}})", "done", 5},
   };
@@ -247,6 +248,12 @@ TEST_F(UploadTest, LaterStepsAcceptOnlyTheirStatusesAndTheStarIsIgnored) {
     EXPECT_EQ(run.events[1], c.outcome == "done" ? done(id, "acc") : failed(id, c.outcome))
         << c.route << " " << c.status;
     EXPECT_EQ(document_requests().size() - 1, c.requests) << c.route << " " << c.status;
+    if (c.outcome != "done") {
+      // The copy is removed: it is moved to the trash first (the fake holds no "acc", so the
+      // deletion itself is not tried).
+      EXPECT_EQ(document_requests().back(), "POST /api/docs-hub/documents/acc/trash {}")
+          << c.route << " " << c.status;
+    }
     EXPECT_TRUE(run.slept.empty());
   }
   // The final content's snapshot is checked as well: the second snapshot fails.
@@ -419,6 +426,46 @@ TEST(UploadValues, NormalizeDocJson) {
   for (const auto& [text, sent] : cases) {
     EXPECT_EQ(dump_json(normalize_doc_json(text)), sent) << text.value_or("none");
   }
+}
+
+TEST_F(UploadTest, ADocumentWhoseStateSendFailsLeavesNoCopyAndItsRetryLeavesOne) {
+  sign_in();
+  std::vector<std::string> ids;
+  for (const char* title : {"Notes", "Lake trip", "Budget", "Letter"}) {
+    ids.push_back(add_document(title));
+    ASSERT_EQ(local("POST", "documents/" + ids.back() + "/sync",
+                    Json{{"after", 0},
+                         {"clientId", "page"},
+                         {"updates", {base64_encode(text_update(3, title))}}})
+                  .status,
+              200);
+  }
+  // The second document's state send fails once.
+  fake.script("POST", "/api/docs-hub/documents/*/sync", fake::Script::reply(200, "{}").repeat(1));
+  fake.script("POST", "/api/docs-hub/documents/*/sync",
+              fake::Script::reply(500, R"({"error":{"code":"BOOM"}})").repeat(1));
+  testing::UploadRun first = upload(ids);
+  EXPECT_EQ(*first.answer, R"({"uploaded":3,"failed":1})");
+  EXPECT_EQ(first.events[3], failed(ids[1], "BOOM"));
+  // The account holds only what was uploaded whole (the first state send went to the fake's
+  // scripted answer, so only the last two copies hold a state of the fake's own).
+  auto account_titles = [&] {
+    std::vector<std::string> titles;
+    fake.with_state([&](fake::FakeService::State& state) {
+      for (const auto& [id, doc] : state.documents) titles.push_back(doc.title);
+    });
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  };
+  EXPECT_EQ(account_titles(), (std::vector<std::string>{"Budget", "Letter", "Notes"}));
+
+  testing::UploadRun retry = upload({ids[1]});
+  EXPECT_EQ(*retry.answer, R"({"uploaded":1,"failed":0})");
+  EXPECT_EQ(account_titles(), (std::vector<std::string>{"Budget", "Lake trip", "Letter", "Notes"}));
+  const std::string copy = cloud_id_of(retry.events.back());
+  EXPECT_EQ(
+      fake.document_log(copy),
+      std::vector<std::string>{base64_encode(load_full_state_locked(store(), ids[1])->state)});
 }
 
 }  // namespace

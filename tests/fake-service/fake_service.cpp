@@ -47,6 +47,26 @@ int peer_port(int fd, bool local) {
   return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
 }
 
+// Whether "METHOD path" `key` matches the scripted `route`, whose "*" segments match any one
+// segment.
+bool route_matches(const std::string& route, const std::string& key) {
+  std::size_t r = 0, k = 0;
+  while (r < route.size() && k < key.size()) {
+    if (route[r] == '*' && (r == 0 || route[r - 1] == '/')) {
+      const std::size_t end = key.find('/', k);
+      const std::size_t next = end == std::string::npos ? key.size() : end;
+      if (next == k) return false;  // an empty segment is no id
+      k = next;
+      ++r;
+      continue;
+    }
+    if (route[r] != key[k]) return false;
+    ++r;
+    ++k;
+  }
+  return r == route.size() && k == key.size();
+}
+
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& lower_name) const {
@@ -124,7 +144,7 @@ std::optional<Script> FakeService::take_script(const std::string& method, const 
   std::lock_guard lock(mu_);
   const std::string key = method + " " + path;
   for (auto& [route, script] : scripts_) {
-    if (route != key || script.times == 0) continue;
+    if (!route_matches(route, key) || script.times == 0) continue;
     if (script.times > 0) --script.times;
     return script;
   }
@@ -308,7 +328,7 @@ void FakeService::answer_scripted(const httplib::Request& req, httplib::Response
   res.status = *script.status;
   if (!script.pieces.empty() || script.stay_open || script.reset_after) {
     return answer_stream(req, res, script.pieces, script.stay_open, script.reset_after,
-                         script.content_type);
+                         script.content_type, script.endless && !script.pieces.empty());
   }
   // These answers have no body on the wire: one sent anyway would be read as the start of the
   // next answer on the connection.
@@ -322,59 +342,61 @@ void FakeService::answer_scripted(const httplib::Request& req, httplib::Response
 
 void FakeService::answer_stream(const httplib::Request& req, httplib::Response& res,
                                 std::vector<Piece> pieces, bool stay_open, bool reset_after,
-                                const std::string& content_type) {
+                                const std::string& content_type, bool endless) {
   // The provider runs while the server writes the answer, before `req` goes away.
-  res.set_chunked_content_provider(content_type,
-                                   [this, pieces = std::move(pieces), stay_open, reset_after, &req](
-                                       size_t, httplib::DataSink& sink) {
-                                     {
-                                       std::lock_guard lock(mu_);
-                                       ++open_streams_;
-                                     }
-                                     bool client_gone = false;
-                                     bool ended = true;
-                                     for (const Piece& piece : pieces) {
-                                       if (!pause(piece.pause)) {
-                                         ended = false;
-                                         break;
-                                       }
-                                       if (!sink.write(piece.bytes.data(), piece.bytes.size())) {
-                                         client_gone = true;
-                                         break;
-                                       }
-                                     }
-                                     if (stay_open && !client_gone && ended) {
-                                       std::unique_lock lock(mu_);
-                                       const int generation = released_generation_;
-                                       while (!stopping_ && released_generation_ == generation) {
-                                         lock.unlock();
-                                         if (!sink.is_writable()) {
-                                           client_gone = true;
-                                           lock.lock();
-                                           break;
-                                         }
-                                         lock.lock();
-                                         cv_.wait_for(lock, std::chrono::milliseconds(5));
-                                       }
-                                       if (stopping_) ended = false;
-                                     }
-                                     {
-                                       std::lock_guard lock(mu_);
-                                       --open_streams_;
-                                       if (client_gone) ++closed_by_client_;
-                                     }
-                                     cv_.notify_all();
-                                     if (client_gone || !ended) return false;
-                                     if (reset_after) {
-                                       // Give the client time to read what was sent: a reset
-                                       // discards unread data.
-                                       pause(std::chrono::milliseconds(50));
-                                       reset_connection(req, false);
-                                       return false;
-                                     }
-                                     sink.done();
-                                     return true;
-                                   });
+  res.set_chunked_content_provider(
+      content_type, [this, pieces = std::move(pieces), stay_open, reset_after, endless, &req](
+                        size_t, httplib::DataSink& sink) {
+        {
+          std::lock_guard lock(mu_);
+          ++open_streams_;
+        }
+        bool client_gone = false;
+        bool ended = true;
+        do {
+          for (const Piece& piece : pieces) {
+            if (!pause(piece.pause)) {
+              ended = false;
+              break;
+            }
+            if (!sink.write(piece.bytes.data(), piece.bytes.size())) {
+              client_gone = true;
+              break;
+            }
+          }
+        } while (endless && ended && !client_gone);
+        if (stay_open && !client_gone && ended) {
+          std::unique_lock lock(mu_);
+          const int generation = released_generation_;
+          while (!stopping_ && released_generation_ == generation) {
+            lock.unlock();
+            if (!sink.is_writable()) {
+              client_gone = true;
+              lock.lock();
+              break;
+            }
+            lock.lock();
+            cv_.wait_for(lock, std::chrono::milliseconds(5));
+          }
+          if (stopping_) ended = false;
+        }
+        {
+          std::lock_guard lock(mu_);
+          --open_streams_;
+          if (client_gone) ++closed_by_client_;
+        }
+        cv_.notify_all();
+        if (client_gone || !ended) return false;
+        if (reset_after) {
+          // Give the client time to read what was sent: a reset
+          // discards unread data.
+          pause(std::chrono::milliseconds(50));
+          reset_connection(req, false);
+          return false;
+        }
+        sink.done();
+        return true;
+      });
 }
 
 }  // namespace qv::fake

@@ -60,6 +60,7 @@ struct Script {
   bool stay_open = false;     // after the pieces: keep the body open until release_streams()
   bool reset_after = false;   // after the pieces: reset the connection instead of ending the body
   bool reset_before = false;  // reset the connection without answering at all
+  bool endless = false;       // the pieces are sent again and again, until the client goes
 
   static Script reply(int status, std::string body = "",
                       std::string content_type = "application/json") {
@@ -109,8 +110,9 @@ class FakeService {
   int port() const { return port_; }
   std::string base_url() const;
 
-  // Scripts `method` `path` (exact, without query). Later scripts of a route are tried after
-  // earlier ones that still have answers left.
+  // Scripts `method` `path` (without query; a segment "*" stands for any one segment, such as an
+  // id the service makes). Later scripts of a route are tried after earlier ones that still have
+  // answers left.
   void script(const std::string& method, const std::string& path, Script script);
   void clear_scripts();
 
@@ -152,7 +154,8 @@ class FakeService {
   std::optional<Script> take_script(const std::string& method, const std::string& path);
   void answer_scripted(const httplib::Request& req, httplib::Response& res, const Script& script);
   void answer_stream(const httplib::Request& req, httplib::Response& res, std::vector<Piece> pieces,
-                     bool stay_open, bool reset_after, const std::string& content_type);
+                     bool stay_open, bool reset_after, const std::string& content_type,
+                     bool endless = false);
   // Sleeps for `d` or until the server stops; false when it stopped.
   bool pause(std::chrono::milliseconds d);
   void reset_connection(const httplib::Request& req, bool before_answer);
