@@ -110,8 +110,8 @@ describe('the account on a failing network', () => {
     assert.equal(await signedOutSidebar(), false);
     assert.equal(await offlineBadge(), true);
 
+    // The service answers again: the page finds out by itself, without another account call.
     await fake.clearScripts();
-    await clickOn(button('Owned by me'));
     await until('the badge gone', async () => !(await offlineBadge()));
     assert.equal(await signedOutSidebar(), false);
   });

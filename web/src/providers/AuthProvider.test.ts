@@ -3,7 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../lib/api/apiError";
 import { answer, callsOf, resetFakeNative } from "../test/fakeNative";
 import { cleanup, renderHook, settle } from "../test/render";
-import { AuthProvider, useAuth, useSignOutHold, type AuthValue } from "./AuthProvider";
+import {
+  AuthProvider,
+  OFFLINE_CHECK_MS,
+  useAuth,
+  useSignOutHold,
+  type AuthValue,
+} from "./AuthProvider";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
 
@@ -225,6 +231,25 @@ describe("offline", () => {
       window.dispatchEvent(new Event("online"));
     });
     expect(callsOf("cloud_api")).toHaveLength(1);
+  });
+
+  it("asks again now and then while offline, and stops once the service answers", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    try {
+      let reply: { status: number; data: unknown } = { status: 0, data: null };
+      answer("cloud_api", () => reply);
+      const session = await mountSession({ status: "offline", user });
+      await settle(() => vi.advanceTimersByTimeAsync(OFFLINE_CHECK_MS));
+      expect(callsOf("cloud_api")).toHaveLength(1);
+      expect(session().offline).toBe(true);
+      reply = { status: 200, data: { user } };
+      await settle(() => vi.advanceTimersByTimeAsync(OFFLINE_CHECK_MS));
+      expect(session()).toMatchObject({ status: "authenticated", offline: false });
+      await settle(() => vi.advanceTimersByTimeAsync(5 * OFFLINE_CHECK_MS));
+      expect(callsOf("cloud_api")).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("a stream the service answers clears the mark", async () => {

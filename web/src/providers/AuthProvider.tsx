@@ -69,6 +69,9 @@ export type SignOutHold = () => boolean | Promise<boolean>;
 
 const CLOUD_PREFIX = "/api/docs-hub/";
 
+/** How often the page asks whether the account service answers again while it is offline. */
+export const OFFLINE_CHECK_MS = 20_000;
+
 // The assistant's endpoint, as the widget names it, and where the account service serves it.
 const STREAM_PATHS: ReadonlyMap<string, string> = new Map([
   ["/api/chat/turn", "/api/service-chat/docs/turn"],
@@ -193,19 +196,26 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     [refuseSession],
   );
 
-  // Back online after the account service could not be reached: one light call tells whether it
-  // answers again, so "Offline" does not wait for an account call the user happens to make.
+  // While the account service cannot be reached, a light call now and then (and one as soon as
+  // the window is back online) tells when it answers again, so "Offline" does not wait for an
+  // account call the user happens to make.
   const offlineRef = useRef(session.offline);
   offlineRef.current = session.offline;
+  const checking = session.status === "authenticated" && session.offline;
   useEffect(() => {
+    if (!checking) return;
     const check = () => {
       if (statusRef.current === "authenticated" && offlineRef.current) {
         cloudApi("me").catch(() => {});
       }
     };
+    const timer = setInterval(check, OFFLINE_CHECK_MS);
     window.addEventListener("online", check);
-    return () => window.removeEventListener("online", check);
-  }, [cloudApi]);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("online", check);
+    };
+  }, [checking, cloudApi]);
 
   const api = useCallback(
     <T,>(path: string, options?: CallOptions): Promise<T> =>
