@@ -339,22 +339,24 @@ describe('an open document beside the store', () => {
       await typeInEditor(session, CONTROL + 'v', {click: false});
       // Typed at once, while the page and the store still weigh the paste.
       await typeInEditor(session, ' AFTER1', {click: false});
-      // Either the words are stored, or the page says it did not keep them and shows them.
-      await until('the words stored, or handed back', async () =>
+      // Either the words are stored, or the editor refuses them visibly: read-only, saying why
+      // (and quoting what it could not keep), until the stored copy is back.
+      await until('the words stored, or the refusal shown', async () =>
         (await storedNow(session, id)).includes('AFTER1') ||
-          ((await heldNotice(session)) ?? '').includes('AFTER1'), 120000);
-      if (!(await storedNow(session, id)).includes('AFTER1')) {
-        assert.match(await heldNotice(session), /too large to save/);
-      }
+          /too large to save/.test((await heldNotice(session)) ?? ''), 120000);
       await until('the editor open for typing again', async () => await session.execute(
           'return document.querySelector(".print-page [role=textbox]")' +
           '?.getAttribute("aria-readonly") === "false"'), 60000);
+      // Whatever the editor took in is stored: nothing it shows is dropped behind its back.
+      await until('what the editor shows in the log', async () =>
+        (await storedNow(session, id)) === (await editorText(session)), 20000);
+      assert.match(await storedNow(session, id), /Base before/);
       await pictures(session, 'paste-over-notice');
       await typeInEditor(session, CONTROL + END);
       await typeInEditor(session, ' AFTER2', {click: false});
-      await until('the later words in the log',
-          async () => (await storedNow(session, id)).includes('AFTER2'), 20000);
-      assert.match(await storedNow(session, id), /^Base before/);
+      await until('the later words in the log', async () =>
+        (await storedNow(session, id)).endsWith('AFTER2') &&
+          (await storedNow(session, id)) === (await editorText(session)), 20000);
     } finally {
       await session.end();
     }
