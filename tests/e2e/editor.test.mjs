@@ -15,7 +15,7 @@ import path from 'node:path';
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
 import {cloudApi, signIn} from './lib/cloud.mjs';
-import {localApi} from './lib/bridge.mjs';
+import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
@@ -301,6 +301,103 @@ describe('an open document beside the store', () => {
         (await editorText(session)) === 'Kept LATER WORK');
       assert.ok(!(await pageText(session)).includes('retrying'));
     } finally {
+      await session.end();
+    }
+  });
+
+  // The page at both sizes in both themes, for a notice or question a case shows.
+  async function pictures(session, name) {
+    const rect = await session.rect();
+    try {
+      for (const [width, height] of [[960, 620], [1320, 860]]) {
+        await session.setRect({...rect, width, height});
+        await new Promise((r) => setTimeout(r, 1500));
+        await screenshot(session, env, path.join(artifacts, `${name}-${width}.png`), {dark: true});
+      }
+    } finally {
+      await session.setRect(rect);
+    }
+  }
+
+  const heldNotice = (session) =>
+    session.execute('return document.querySelector("[data-held-edits]")?.innerText ?? null');
+
+  test('a paste too large over stored text, then typing: nothing typed vanishes unseen', async () => {
+    const pasted = Array.from({length: 1500}, (_, i) => `Line ${i} ` + 'pasted words '.repeat(77))
+        .join('\n');
+    const file = path.join(home, 'paste-over.txt');
+    writeFileSync(file, pasted);
+    await run('xclip', ['-selection', 'clipboard', '-i', file], env);
+
+    const session = await startPage();
+    try {
+      const id = (await localApi(session, 'POST', 'documents', {title: 'Over it'})).data.id;
+      await writeAsPeer(session, id, 'Base before');
+      await openDocument(session, id);
+      await until('the stored text', async () => (await editorText(session)) === 'Base before');
+      await typeInEditor(session, CONTROL + 'a');
+      await typeInEditor(session, CONTROL + 'v', {click: false});
+      // Typed at once, while the page and the store still weigh the paste.
+      await typeInEditor(session, ' AFTER1', {click: false});
+      // Either the words are stored, or the editor refuses them visibly: read-only, saying why
+      // (and quoting what it could not keep), until the stored copy is back.
+      await until('the words stored, or the refusal shown', async () =>
+        (await storedNow(session, id)).includes('AFTER1') ||
+          /too large to save/.test((await heldNotice(session)) ?? ''), 120000);
+      await until('the editor open for typing again', async () => await session.execute(
+          'return document.querySelector(".print-page [role=textbox]")' +
+          '?.getAttribute("aria-readonly") === "false"'), 60000);
+      // Whatever the editor took in is stored: nothing it shows is dropped behind its back.
+      await until('what the editor shows in the log', async () =>
+        (await storedNow(session, id)) === (await editorText(session)), 20000);
+      assert.match(await storedNow(session, id), /Base before/);
+      await pictures(session, 'paste-over-notice');
+      await typeInEditor(session, CONTROL + END);
+      await typeInEditor(session, ' AFTER2', {click: false});
+      await until('the later words in the log', async () =>
+        (await storedNow(session, id)).endsWith('AFTER2') &&
+          (await storedNow(session, id)) === (await editorText(session)), 20000);
+    } finally {
+      await session.end();
+    }
+  });
+
+  test('Sign out with unsent words of an account document asks first', async () => {
+    const session = await startPage();
+    const page = driving(() => session);
+    try {
+      await signIn(session, writer);
+      const created = await cloudApi(session, 'POST', 'documents', {title: 'Account notes'});
+      const id = created.data.id;
+      await openDocument(session, id);
+      await typeInEditor(session, 'Stored first');
+      await until('the typing stored', async () => (await pageText(session)).includes('Saved') ||
+          !(await pageText(session)).includes('Saving'));
+      await fake.script('POST', `/api/docs-hub/documents/${id}/sync`, {status: 500});
+      await typeInEditor(session, ' unsent account words', {click: false});
+      await until('the failed save', async () => (await pageText(session)).includes("Couldn't save"));
+      await page.clickOn(button('Account'));
+      await page.clickOn(button('Sign out'));
+      await until('the question', async () => (await question(session))?.includes(
+          'unsent account words'));
+      assert.match(await question(session), /If you sign out now, this is lost:/);
+      await pictures(session, 'sign-out-question');
+      await page.clickOn(button('Keep editing'));
+      await until('the question gone', async () => (await question(session)) === null);
+      assert.ok((await editorText(session)).includes('unsent account words'));
+      // Still signed in: the account's document is still open and its save still tried.
+      await fake.clearScripts();
+      await until('the words stored in the account', async () => {
+        const load = await cloudApi(session, 'GET', `documents/${id}/load`);
+        return storedText(load.data.state).includes('unsent account words');
+      });
+      await page.clickOn(button('Account'));
+      await page.clickOn(button('Sign out'));
+      await until('signed out', async () => (await pageText(session)).includes('Sign in'));
+      assert.equal(await question(session), null);
+    } finally {
+      await fake.clearScripts();
+      await invoke(session, 'auth_logout').catch(() => {});
       await session.end();
     }
   });

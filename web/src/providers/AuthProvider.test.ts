@@ -3,7 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../lib/api/apiError";
 import { answer, callsOf, resetFakeNative } from "../test/fakeNative";
 import { cleanup, renderHook, settle } from "../test/render";
-import { AuthProvider, useAuth, type AuthValue } from "./AuthProvider";
+import {
+  AuthProvider,
+  OFFLINE_CHECK_MS,
+  useAuth,
+  useSignOutHold,
+  type AuthValue,
+} from "./AuthProvider";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
 
@@ -175,6 +181,85 @@ describe("account answers move the session", () => {
   });
 });
 
+describe("a refused session", () => {
+  // Every caller that meets a 401 leads to the same one reaction: the page is signed out, marked
+  // as refused (the user did not choose it), and no logout is sent of the page's own accord.
+  it.each<[string, (session: AuthValue) => Promise<unknown>]>([
+    ["a document call", (session) => session.api("documents/abc")],
+    ["an account call", (session) => session.cloudApi("documents?view=owned")],
+    [
+      "a stream, whose caller hands the refusal on",
+      async (session) => {
+        const response = await session.stream("/api/chat/turn", { text: "hi" });
+        if (response.status === 401) session.sessionRefused();
+      },
+    ],
+  ])("met by %s signs the page out the same way", async (_name, call) => {
+    const session = await mountSession();
+    answer("cloud_api", () => ({ status: 401, data: { error: { code: "UNAUTHORIZED" } } }));
+    answer("cloud_stream", () => ({ status: 401, contentType: "application/json", body: "{}" }));
+    await settle(() => call(session()).catch(() => {}));
+    expect(session()).toMatchObject({ status: "anonymous", me: null, refused: true });
+    expect(callsOf("auth_logout")).toEqual([]);
+  });
+
+  it("a sign-in afterwards clears the mark", async () => {
+    const session = await mountSession();
+    answer("cloud_api", () => ({ status: 401, data: null }));
+    await settle(() =>
+      session()
+        .cloudApi("documents")
+        .catch(() => {}),
+    );
+    answer("auth_login", () => ({ status: 200, data: { user } }));
+    await settle(() => session().login("ann@example.com", "pw"));
+    expect(session()).toMatchObject({ status: "authenticated", refused: false });
+  });
+});
+
+describe("offline", () => {
+  it("coming back online checks the service once, and its answer clears the mark", async () => {
+    const session = await mountSession({ status: "offline", user });
+    answer("cloud_api", () => ({ status: 200, data: { user } }));
+    await settle(() => {
+      window.dispatchEvent(new Event("online"));
+    });
+    expect(callsOf("cloud_api")).toEqual([{ method: "GET", path: "/api/docs-hub/me", body: null }]);
+    expect(session()).toMatchObject({ status: "authenticated", offline: false });
+    // Online and answering: nothing more to check.
+    await settle(() => {
+      window.dispatchEvent(new Event("online"));
+    });
+    expect(callsOf("cloud_api")).toHaveLength(1);
+  });
+
+  it("asks again now and then while offline, and stops once the service answers", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    try {
+      let reply: { status: number; data: unknown } = { status: 0, data: null };
+      answer("cloud_api", () => reply);
+      const session = await mountSession({ status: "offline", user });
+      await settle(() => vi.advanceTimersByTimeAsync(OFFLINE_CHECK_MS));
+      expect(callsOf("cloud_api")).toHaveLength(1);
+      expect(session().offline).toBe(true);
+      reply = { status: 200, data: { user } };
+      await settle(() => vi.advanceTimersByTimeAsync(OFFLINE_CHECK_MS));
+      expect(session()).toMatchObject({ status: "authenticated", offline: false });
+      await settle(() => vi.advanceTimersByTimeAsync(5 * OFFLINE_CHECK_MS));
+      expect(callsOf("cloud_api")).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a stream the service answers clears the mark", async () => {
+    const session = await mountSession({ status: "offline", user });
+    answer("cloud_stream", () => ({ status: 200, contentType: "text/plain", body: "whole" }));
+    await settle(() => session().stream("/api/chat/turn", { text: "hi" }));
+    expect(session().offline).toBe(false);
+  });
+});
+
 describe("sign-in, sign-up and sign-out", () => {
   it("login sends the values unchanged and counts the sign-in", async () => {
     const session = await mountSession({ status: "offline", user: null });
@@ -209,6 +294,37 @@ describe("sign-in, sign-up and sign-out", () => {
     expect(error).toBeInstanceOf(ApiError);
     expect((error as ApiError).status).toBe(status);
     expect(session()).toMatchObject({ status: "anonymous", signInCount: 0 });
+  });
+
+  it("signOut takes effect at once, while the logout notice is still on its way", async () => {
+    const session = await mountSession();
+    answer("auth_logout", () => new Promise(() => {}));
+    await settle(() => session().signOut());
+    expect(callsOf("auth_logout")).toHaveLength(1);
+    expect(session()).toMatchObject({ status: "anonymous", me: null, refused: false });
+  });
+
+  it("a hold that says stay keeps the session and sends no logout", async () => {
+    const answers = [false, true];
+    let asked = 0;
+    const hold = () => {
+      asked += 1;
+      return Promise.resolve(answers.shift() ?? true);
+    };
+    answer("auth_restore", () => ({ status: "authenticated", user }));
+    const hook = await renderHook(() => {
+      useSignOutHold(hold);
+      return useAuth();
+    }, wrap);
+    await settle();
+    answer("auth_logout", () => null);
+    await settle(() => hook.current().signOut());
+    expect(hook.current().status).toBe("authenticated");
+    expect(callsOf("auth_logout")).toEqual([]);
+    await settle(() => hook.current().signOut());
+    expect(asked).toBe(2);
+    expect(hook.current().status).toBe("anonymous");
+    expect(callsOf("auth_logout")).toHaveLength(1);
   });
 
   it("signOut ignores a failing logout", async () => {

@@ -3,6 +3,7 @@
 import {
   createContext,
   useCallback,
+  useContext,
   useEffect,
   useMemo,
   useRef,
@@ -39,9 +40,13 @@ export interface AuthValue {
   offline: boolean;
   me: CachedUser | null;
   signInCount: number;
+  /** The service refused the session (a 401) and nobody has signed in since: not the user's doing. */
+  refused: boolean;
   login(email: string, password: string): Promise<void>;
   register(name: string, email: string, password: string): Promise<void>;
   signOut(): Promise<void>;
+  /** The one reaction to a 401, whoever met it: signs the page out without telling the service. */
+  sessionRefused(): void;
   api<T = unknown>(path: string, options?: CallOptions): Promise<T>;
   localApi<T = unknown>(path: string, options?: CallOptions): Promise<T>;
   cloudApi<T = unknown>(path: string, options?: CallOptions): Promise<T>;
@@ -53,9 +58,19 @@ interface Session {
   offline: boolean;
   me: CachedUser | null;
   signInCount: number;
+  refused: boolean;
 }
 
+/**
+ * Asked before the user's sign-out takes effect: resolves true to go on, false to stay signed in
+ * (an open document whose edits are not stored asks the user first).
+ */
+export type SignOutHold = () => boolean | Promise<boolean>;
+
 const CLOUD_PREFIX = "/api/docs-hub/";
+
+/** How often the page asks whether the account service answers again while it is offline. */
+export const OFFLINE_CHECK_MS = 20_000;
 
 // The assistant's endpoint, as the widget names it, and where the account service serves it.
 const STREAM_PATHS: ReadonlyMap<string, string> = new Map([
@@ -78,6 +93,7 @@ function apiCall(path: string, options?: CallOptions) {
 }
 
 const AuthContext = createContext<AuthValue | null>(null);
+const SignOutHoldContext = createContext<((hold: SignOutHold) => () => void) | null>(null);
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [session, setSession] = useState<Session>({
@@ -85,7 +101,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     offline: false,
     me: null,
     signInCount: 0,
+    refused: false,
   });
+  const holds = useRef(new Set<SignOutHold>());
   // Calls read the status as of the latest render, not as of when their callback was made.
   const statusRef = useRef<SessionStatus>(session.status);
   statusRef.current = session.status;
@@ -120,6 +138,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       offline: false,
       me: user,
       signInCount: s.signInCount + 1,
+      refused: false,
     }));
   }, []);
 
@@ -134,13 +153,29 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     [finishSignIn],
   );
 
+  // Signing out takes effect here at once; the native side is told afterwards, and neither its
+  // answer nor its failure (a service that never answers) changes what the page shows.
   const signOut = useCallback(async () => {
-    try {
-      await authLogout();
-    } catch {
-      // The page signs out all the same; the native side drops its tokens on its own terms.
+    for (const hold of [...holds.current]) {
+      if (!(await hold())) return;
     }
-    setSession((s) => ({ ...s, status: "anonymous", me: null, offline: false }));
+    setSession((s) => ({ ...s, status: "anonymous", me: null, offline: false, refused: false }));
+    authLogout().catch(() => {});
+  }, []);
+
+  // The one reaction to a refused session, whoever's call met it: the page is signed out. The
+  // native side has already dropped what the service refused; nothing more is sent.
+  const refuseSession = useCallback(() => {
+    setSession((s) =>
+      s.status === "authenticated" ? { ...s, status: "anonymous", me: null, refused: true } : s,
+    );
+  }, []);
+
+  const holdSignOut = useCallback((hold: SignOutHold) => {
+    holds.current.add(hold);
+    return () => {
+      holds.current.delete(hold);
+    };
   }, []);
 
   const localApi = useCallback(async <T,>(path: string, options?: CallOptions): Promise<T> => {
@@ -148,15 +183,39 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     return unwrapAnswer<T>(answer);
   }, []);
 
-  const cloudApi = useCallback(async <T,>(path: string, options?: CallOptions): Promise<T> => {
-    const answer = await cloudApiCommand(
-      apiCall(CLOUD_PREFIX + stripLeadingSlashes(path), options),
-    );
-    if (answer.status === 401) setSession((s) => ({ ...s, status: "anonymous", me: null }));
-    else if (answer.status === 0) setSession((s) => ({ ...s, offline: true }));
-    else if (answer.status < 500) setSession((s) => ({ ...s, offline: false }));
-    return unwrapAnswer<T>(answer);
-  }, []);
+  const cloudApi = useCallback(
+    async <T,>(path: string, options?: CallOptions): Promise<T> => {
+      const answer = await cloudApiCommand(
+        apiCall(CLOUD_PREFIX + stripLeadingSlashes(path), options),
+      );
+      if (answer.status === 401) refuseSession();
+      else if (answer.status === 0) setSession((s) => ({ ...s, offline: true }));
+      else if (answer.status < 500) setSession((s) => ({ ...s, offline: false }));
+      return unwrapAnswer<T>(answer);
+    },
+    [refuseSession],
+  );
+
+  // While the account service cannot be reached, a light call now and then (and one as soon as
+  // the window is back online) tells when it answers again, so "Offline" does not wait for an
+  // account call the user happens to make.
+  const offlineRef = useRef(session.offline);
+  offlineRef.current = session.offline;
+  const checking = session.status === "authenticated" && session.offline;
+  useEffect(() => {
+    if (!checking) return;
+    const check = () => {
+      if (statusRef.current === "authenticated" && offlineRef.current) {
+        cloudApi("me").catch(() => {});
+      }
+    };
+    const timer = setInterval(check, OFFLINE_CHECK_MS);
+    window.addEventListener("online", check);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("online", check);
+    };
+  }, [checking, cloudApi]);
 
   const api = useCallback(
     <T,>(path: string, options?: CallOptions): Promise<T> =>
@@ -172,16 +231,43 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (servicePath === undefined || statusRef.current !== "authenticated") {
         return notSignedInResponse();
       }
-      return streamAsResponse(servicePath, body, options?.signal);
+      // A 401 is left to the caller, which hands it to `sessionRefused` once it has done with
+      // the answer (the assistant stores the refused turn first).
+      const response = await streamAsResponse(servicePath, body, options?.signal);
+      if (response.status < 500) setSession((s) => (s.offline ? { ...s, offline: false } : s));
+      return response;
     },
     [],
   );
 
   const value = useMemo<AuthValue>(
-    () => ({ ...session, login, register, signOut, api, localApi, cloudApi, stream }),
-    [session, login, register, signOut, api, localApi, cloudApi, stream],
+    () => ({
+      ...session,
+      login,
+      register,
+      signOut,
+      sessionRefused: refuseSession,
+      api,
+      localApi,
+      cloudApi,
+      stream,
+    }),
+    [session, login, register, signOut, refuseSession, api, localApi, cloudApi, stream],
   );
-  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+  return (
+    <SignOutHoldContext.Provider value={holdSignOut}>
+      <AuthContext.Provider value={value}>{children}</AuthContext.Provider>
+    </SignOutHoldContext.Provider>
+  );
+}
+
+/**
+ * Registers `hold` to be asked before each sign-out of the user's, while the calling component
+ * is shown. Outside the provider there is no sign-out to hold, and nothing is registered.
+ */
+export function useSignOutHold(hold: SignOutHold): void {
+  const register = useContext(SignOutHoldContext);
+  useEffect(() => register?.(hold), [register, hold]);
 }
 
 export function useAuth(): AuthValue {

@@ -70,8 +70,10 @@ export interface SyncProviderOptions {
   /**
    * Writing became possible again after local changes were dropped: the open Yjs document holds
    * edits the other side never took, so it must be loaded afresh before anyone writes to it.
+   * `dropped` is the text typed after a refused change that went with it (empty when none), for
+   * the page to hand back to the user.
    */
-  onStale?(): void;
+  onStale?(dropped: string): void;
 }
 
 /** True when the role may change the content and the document is not in the trash. */
@@ -118,6 +120,8 @@ export class DocumentSyncProvider {
   private settlers: Settler[] = [];
   /** Whether the final sync stored what was left; set by destroy(). */
   private finalSync: Promise<boolean> | null = null;
+  /** The sync call under way: how many of the pending updates it stores (0 when it fails). */
+  private running: Promise<number> | null = null;
 
   constructor(ydoc: Y.Doc, options: SyncProviderOptions) {
     this.ydoc = ydoc;
@@ -228,8 +232,13 @@ export class DocumentSyncProvider {
       () => true,
       () => false,
     );
-    // Only the changes it carries can be lost by it; without any, what was stored stays so.
-    return batch ? sent.then((ok) => ok && kept) : Promise.resolve(this.isStored);
+    // Only the changes it carries can be lost by it; without any, what was stored stays so. A
+    // call still under way may store them all the same: then nothing was lost either.
+    if (!batch) return Promise.resolve(this.isStored);
+    const running = this.running ?? Promise.resolve(0);
+    return Promise.all([sent, running]).then(
+      ([ok, storedByRunning]) => kept && (ok || storedByRunning >= batch.count),
+    );
   }
 
   private readonly handleUpdate = (update: Uint8Array, origin: unknown): void => {
@@ -336,8 +345,13 @@ export class DocumentSyncProvider {
     const withAwareness = this.awarenessDirty;
     const body = this.buildRequest(batch, withAwareness);
     if (withAwareness) this.awarenessDirty = false;
+    const call = this.options.api(this.path("sync"), { method: "POST", body });
+    this.running = call.then(
+      () => batch?.count ?? 0,
+      () => 0,
+    );
     try {
-      const answer = await this.options.api(this.path("sync"), { method: "POST", body });
+      const answer = await call;
       if (this.destroyed) return;
       this.failures = 0;
       if (batch) {
@@ -351,6 +365,7 @@ export class DocumentSyncProvider {
       if (!this.destroyed) this.fail(error, batch, withAwareness);
     } finally {
       this.inFlight = false;
+      this.running = null;
       if (!this.destroyed) this.schedule(this.nextDelay());
     }
   }
@@ -416,28 +431,31 @@ export class DocumentSyncProvider {
       this.pending = [taken.changes];
       return;
     }
-    // Later changes of this client would build on the dropped ones: none is taken any more.
+    // Later changes of this client would build on the dropped ones: none is taken any more. What
+    // was typed after the refused change goes with it, and is handed back as text.
+    const laterFrom = this.unsentFrom(this.pending.slice(batch.count));
+    const dropped = laterFrom === null ? "" : insertedText(this.ydoc, own, laterFrom);
     this.canWrite = false;
     this.pending = [];
     this.discarded = true;
-    this.reportStale();
+    this.reportStale(dropped);
   }
 
-  /** The first clock of this client's changes that the store has not taken, if any. */
-  private unsentFrom(): number | null {
+  /** The first clock of this client's changes in `updates` (those not stored yet), if any. */
+  private unsentFrom(updates: readonly Uint8Array[] = this.pending): number | null {
     const own = this.ydoc.clientID;
     let from: number | null = null;
-    for (const update of this.pending) {
+    for (const update of updates) {
       const clocks = insertedClocks(update, own);
       if (clocks && (from === null || clocks.from < from)) from = clocks.from;
     }
     return from;
   }
 
-  private reportStale(): void {
+  private reportStale(dropped = ""): void {
     if (this.staleReported) return;
     this.staleReported = true;
-    this.options.onStale?.();
+    this.options.onStale?.(dropped);
   }
 
   /** Answers the waiting settle() calls; whenStored() waits on unless everything is stored. */

@@ -25,7 +25,7 @@ const HOME_SUGGESTIONS = ["recent", "summarize", "create", "search"];
 
 export function AssistantPanel() {
   const { t, locale } = useI18n();
-  const { status, stream, signOut } = useAuth();
+  const { status, stream, sessionRefused } = useAuth();
   const { setOpen } = useAssistant();
   const { doc, narrow } = useAssistantInner();
   const path = useCurrentPath();
@@ -43,11 +43,13 @@ export function AssistantPanel() {
     [doc, t],
   );
   const signIn = useCallback(() => navigateTo(signInPath(path)), [path]);
-  // The service refused the session: the page signs out first, or the sign-in page would send a
-  // page it still takes for signed in straight back.
+  // The service refused the session: the session's own reaction signs the page out first (the
+  // native side has dropped the refused session already), or the sign-in page would send a page
+  // it still takes for signed in straight back.
   const sessionEnded = useCallback(() => {
-    void signOut().then(signIn);
-  }, [signOut, signIn]);
+    sessionRefused();
+    signIn();
+  }, [sessionRefused, signIn]);
   const send = useCallback(
     (body: unknown, signal: AbortSignal) => stream(ENDPOINT, body, { signal }),
     [stream],

@@ -192,9 +192,10 @@ describe("a turn", () => {
     await openAssistant();
     await send("hello");
     if (status === 401) {
-      // Signed out and off to the sign-in page; the text waits in the history.
+      // Signed out by the session's own reaction to a refusal, not by a logout of the panel's,
+      // and off to the sign-in page; the text waits in the history.
       await tick();
-      expect(callsOf("auth_logout")).toHaveLength(1);
+      expect(callsOf("auth_logout")).toEqual([]);
       expect(window.location.hash).toBe("#/signin");
       const stored = JSON.parse(sessionStorage.getItem(HISTORY_KEY) ?? "[]");
       expect(stored[1]?.error).toBe("error.unauthorized");

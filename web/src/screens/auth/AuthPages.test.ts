@@ -97,6 +97,36 @@ describe("SignInPage", () => {
   });
 
   it.each<[string, string]>([
+    ["sign-in", "#/signin?redirect=%2Fd%2Fa"],
+    ["sign-up", "#/signup?redirect=%2Fd%2Fa"],
+  ])("a %s that ends after the user walked away leaves them where they are", async (kind, hash) => {
+    const slow = deferred<unknown>();
+    answer(kind === "sign-in" ? "auth_login" : "auth_register", () => slow.promise);
+    const page = await open(hash);
+    await page.fill(
+      kind === "sign-in"
+        ? { email: "ann@example.com", password: "secret12" }
+        : {
+            name: "Ann",
+            email: "ann@example.com",
+            password: "secret12",
+            confirmPassword: "secret12",
+          },
+    );
+    await page.send();
+    // "Back to Docs" while the answer is still on its way.
+    const back = [...page.container.querySelectorAll("a")].find(
+      (a) => a.textContent === "Back to Docs",
+    )!;
+    await act(async () => click(back));
+    // The hash's own event comes a turn later.
+    await settle(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(page.heading()).not.toBe("Welcome back");
+    await settle(() => slow.resolve(signedIn));
+    expect(window.location.hash).toBe("#/");
+  });
+
+  it.each<[string, string]>([
     ["#/signin?redirect=%2F%2Fx", "#/"],
     ["#/signin?redirect=%2Fd%2Fa%3Fcomment%3Db", "#/d/a?comment=b"],
     ["#/signin?redirect=https%3A%2F%2Fexample.com", "#/"],

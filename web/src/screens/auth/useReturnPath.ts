@@ -1,6 +1,6 @@
 // Where an account page leaves for: the sanitized "redirect" query, and the replace-navigation
 // there once someone is signed in (the account page never stays in the back history).
-import { useCallback, useEffect, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import { safePath, sanitizeRedirect } from "../../lib/navigation/returnPath";
 import { useAuth } from "../../providers/AuthProvider";
 import { useNavigator, useQueryParams } from "../../providers/HashLocationProvider";
@@ -9,7 +9,18 @@ export function useReturnPath(): { returnPath: string; leave(): void } {
   const query = useQueryParams();
   const navigator = useNavigator();
   const returnPath = useMemo(() => sanitizeRedirect(query.get("redirect")), [query]);
-  const leave = useCallback(() => navigator.replace(safePath(returnPath)), [navigator, returnPath]);
+  // A sign-in that ends after the user walked away from the page (back to a document, say)
+  // leaves them where they are: only a page still shown moves anyone.
+  const shown = useRef(false);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const leave = useCallback(() => {
+    if (shown.current) navigator.replace(safePath(returnPath));
+  }, [navigator, returnPath]);
   return { returnPath, leave };
 }
 

@@ -5,7 +5,7 @@ import * as Y from "yjs";
 import { loadDeferredScreens } from "../../entry/deferredScreens";
 import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
-import { AuthProvider, useAuth } from "../../providers/AuthProvider";
+import { AuthProvider, useAuth, type AuthValue } from "../../providers/AuthProvider";
 import { HashLocationProvider, useHashLocation } from "../../providers/HashLocationProvider";
 import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
@@ -31,9 +31,13 @@ const ACCOUNT = "doc-42";
 let local: FakeDocumentApi;
 let account: FakeDocumentApi;
 
+// The session as the page's screens see it, for the cases that sign out.
+let session: AuthValue;
+
 // The document's route while the address is on a document, else a stand-in for the home page.
 function Screen({ id }: { id: string }) {
-  const { status } = useAuth();
+  session = useAuth();
+  const { status } = session;
   const { pathname } = useHashLocation();
   if (status === "loading") return null;
   return pathname.startsWith("/d/") ? h(DocumentRoute, { documentId: id }) : h("main", null, HOME);
@@ -706,6 +710,148 @@ describe("changes the store cannot take", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(false);
+  });
+});
+
+// Calls whose path `held` picks wait for their answers until released.
+function holdAnswers(cmd: "local_api" | "cloud_api", api: () => FakeDocumentApi) {
+  const waiting: (() => void)[] = [];
+  let held: (path: string) => boolean = () => false;
+  const route = (args: Record<string, unknown>) =>
+    api().handle(
+      cmd === "cloud_api"
+        ? { ...args, path: String(args.path).replace("/api/docs-hub/", "") }
+        : args,
+    );
+  answer(cmd, (args) =>
+    held(String(args.path))
+      ? new Promise((resolve) => waiting.push(() => resolve(route(args))))
+      : route(args),
+  );
+  return {
+    hold(which: (path: string) => boolean) {
+      held = which;
+    },
+    /** Answers the calls waiting so far; `hold` says which later ones wait. */
+    release() {
+      for (const answerNow of waiting.splice(0)) answerNow();
+    },
+  };
+}
+
+const readOnly = (container: HTMLElement) =>
+  container.querySelector(".print-page [role=textbox]")?.getAttribute("aria-readonly");
+const notice = (container: HTMLElement) =>
+  container.querySelector("[data-held-edits]")?.textContent ?? null;
+
+describe("a change too large for the store, over text it holds", () => {
+  it("holds the editor read-only until the stored copy is back, and hands back what was typed after it", async () => {
+    const page = await open(LOCAL);
+    await settle(() => page.editor()!.commands.insertContent("Base before"));
+    await wait(CHANGE_SENT_MS);
+    const answers = holdAnswers("local_api", () => local);
+    answers.hold((path) => path.endsWith("/sync"));
+    await settle(() => {
+      page.editor()!.commands.selectAll();
+      page.editor()!.commands.insertContent("x".repeat(1_100_000));
+    });
+    await wait(CHANGE_SENT_MS);
+    // Typed while the store is still weighing the paste.
+    await settle(() => page.editor()!.commands.insertContent(" AFTER1"));
+    answers.hold((path) => path.endsWith("/load"));
+    await settle(() => answers.release());
+    await wait(0);
+    // Refused: read-only, and saying why, while the stored copy loads.
+    expect(readOnly(page.container)).toBe("true");
+    expect(notice(page.container)).toContain("too large to save");
+    answers.hold(() => false);
+    await settle(() => answers.release());
+    await wait(0);
+    expect(page.editor()!.getText()).toBe("Base before");
+    expect(readOnly(page.container)).toBe("false");
+    expect(notice(page.container)).toContain("What you typed after it wasn't saved:");
+    expect(notice(page.container)).toContain("AFTER1");
+    await settle(() => page.editor()!.commands.insertContent(" AFTER2"));
+    await wait(CHANGE_SENT_MS);
+    expect(storedText(LOCAL)).toContain("AFTER2");
+    expect(storedText(LOCAL)).toContain("Base before");
+    await settle(() => buttonNamed(page.container, "Dismiss").click());
+    expect(notice(page.container)).toBeNull();
+  });
+});
+
+describe("the session ending with edits of an account document unsent", () => {
+  const SYNC = `documents/${ACCOUNT}/sync`;
+  const question = (page: { container: HTMLElement }) =>
+    page.container.querySelector("[role=dialog]")?.textContent ?? null;
+  beforeEach(() => answer("auth_logout", () => null));
+
+  it("Sign out asks first, naming the words; Keep editing stays signed in", async () => {
+    account.add(ACCOUNT);
+    const page = await open(ACCOUNT, "authenticated");
+    await wait(0);
+    account.fail("POST", SYNC, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await settle(() => page.editor()!.commands.insertContent("words for the account"));
+    await settle(() => void session.signOut());
+    await wait(LEAVE_WAIT_MS + 10);
+    expect(question(page)).toContain("If you sign out now, this is lost:");
+    expect(question(page)).toContain("words for the account");
+    expect(session.status).toBe("authenticated");
+    await settle(() => buttonNamed(page.container, "Keep editing").click());
+    expect(question(page)).toBeNull();
+    expect(session.status).toBe("authenticated");
+    expect(callsOf("auth_logout")).toEqual([]);
+    await settle(() => void session.signOut());
+    await wait(LEAVE_WAIT_MS + 10);
+    await settle(() => buttonNamed(page.container, "Sign out anyway").click());
+    await wait(0);
+    expect(session.status).toBe("anonymous");
+    expect(callsOf("auth_logout")).toHaveLength(1);
+  });
+
+  it("a sign-out the store catches up with goes on by itself, and no false loss is told", async () => {
+    account.add(ACCOUNT);
+    const page = await open(ACCOUNT, "authenticated");
+    await wait(0);
+    const answers = holdAnswers("cloud_api", () => account);
+    answers.hold((path) => path.endsWith("/sync"));
+    await settle(() => page.editor()!.commands.insertContent("stored in flight"));
+    await wait(CHANGE_SENT_MS);
+    await settle(() => void session.signOut());
+    await wait(LEAVE_WAIT_MS + 10);
+    await settle(() => buttonNamed(page.container, "Sign out anyway").click());
+    await wait(0);
+    expect(session.status).toBe("anonymous");
+    // The request already under way stores the words after all.
+    answers.hold(() => false);
+    await settle(() => answers.release());
+    await wait(0);
+    expect(account.store.fullState(ACCOUNT).length).toBeGreaterThan(2);
+    expect(page.container.textContent).not.toContain("Your latest edits could not be saved.");
+  });
+
+  it("a session the service ends keeps the editor read-only, with the words and a notice", async () => {
+    account.add(ACCOUNT);
+    const page = await open(ACCOUNT, "authenticated");
+    await wait(0);
+    account.fail("POST", SYNC, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await settle(() => page.editor()!.commands.insertContent("kept for the user"));
+    await wait(CHANGE_SENT_MS);
+    account.fail("POST", SYNC, new ApiError("x", 401, "UNAUTHORIZED"));
+    await wait(2_000);
+    expect(session).toMatchObject({ status: "anonymous", refused: true });
+    expect(page.editor()!.getText()).toBe("kept for the user");
+    expect(readOnly(page.container)).toBe("true");
+    expect(notice(page.container)).toContain("You were signed out");
+    expect(notice(page.container)).toContain("kept for the user");
+    expect(callsOf("auth_logout")).toEqual([]);
+    // Nothing of the account document goes to this computer's store meanwhile.
+    await wait(10_000);
+    expect(local.calls.filter((call) => call.path.includes(ACCOUNT))).toEqual([]);
+    // Leaving still asks.
+    await settle(() => navigateTo("/", { replace: true }));
+    await wait(LEAVE_WAIT_MS + 10);
+    expect(question(page)).toContain("kept for the user");
   });
 });
 

@@ -1,6 +1,12 @@
 // The route "/d/:id": builds the document's Yjs document and sync provider, loads it, and shows
 // the editor page once it can, or the page for a document that is missing, needs a sign-in, or
-// failed to load. A new document id or session status starts a new load.
+// failed to load. A new document id or session status starts a new load (a local document's
+// does not hang on the session, so signing in or out leaves it open as it is).
+//
+// When the service ends the session (not the user: a refused refresh) while edits of an account
+// document are unsent, the open editor stays, read-only, with a notice, so that the words can be
+// copied rather than vanish with it. A change too large to store that made the page load the
+// document afresh leaves a notice too, quoting what was typed after it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
@@ -17,7 +23,9 @@ import {
   type SyncStatus,
 } from "../../sync/DocumentSyncProvider";
 import type { DocumentJson } from "../../sync/wireForms";
+import type { ApiCall } from "../../sync/apiCall";
 import { EditorPage } from "./EditorPage";
+import type { HeldEdits } from "./chrome/HeldEditsNotice";
 import { SyncStatusContext } from "./openDocument";
 import { DocumentErrorPage, DocumentLoadingPage, DocumentUnavailablePage } from "./RoutePages";
 
@@ -50,8 +58,14 @@ export function failedLoadKind(
   return status === "anonymous" && !isLocalId(documentId) ? "needs-login" : "missing";
 }
 
+/** The session a document is loaded for: a local document's is any settled one. */
+function loadSessionOf(documentId: string, status: SessionStatus): string {
+  if (status === "loading") return "loading";
+  return isLocalId(documentId) ? "settled" : status;
+}
+
 export function DocumentRoute({ documentId }: { documentId: string }) {
-  const { status, api } = useAuth();
+  const { status, refused, api } = useAuth();
   const { t } = useI18n();
   const toast = useToast();
   const [kind, setKind] = useState<RouteKind>("loading");
@@ -64,21 +78,54 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
   // then would go to a Yjs document that is about to be dropped.
   const [locked, setLocked] = useState(false);
   const [loadCount, setLoadCount] = useState(0);
+  const [notice, setNotice] = useState<HeldEdits | null>(null);
+
+  // The session the open document was loaded for. It follows the session, except that a session
+  // the service ended keeps an account document's editor while it holds unsent edits.
+  const live = loadSessionOf(documentId, status);
+  const [loadedFor, setLoadedFor] = useState(live);
+  const pairRef = useRef<Pair | null>(null);
+  pairRef.current = pair;
+  if (live !== loadedFor) {
+    const held =
+      refused &&
+      loadedFor === "authenticated" &&
+      kind === "ready" &&
+      pairRef.current?.provider.hasPendingChanges === true;
+    if (!held) setLoadedFor(live);
+  }
+  const ended = live !== loadedFor;
+  // The provider's calls are refused while the session is gone: its edits must not go to this
+  // computer's store under an account document's id.
+  const endedRef = useRef(ended);
+  endedRef.current = ended;
+  useEffect(() => {
+    if (!ended) return;
+    const unsent = pairRef.current?.provider.unsentText() ?? "";
+    setNotice({ reason: "signed-out", text: unsent });
+    return () => setNotice((current) => (current?.reason === "signed-out" ? null : current));
+  }, [ended]);
 
   // Callbacks read the latest translator and toast without restarting the load.
   const tell = useRef({ t, toast });
   tell.current = { t, toast };
+  const statusRef = useRef(status);
+  statusRef.current = status;
 
   const reload = useCallback(() => setLoadCount((count) => count + 1), []);
 
   useEffect(() => {
-    if (status === "loading") return;
+    if (loadedFor === "loading") return;
     let current = true;
     setLocked(true);
     const ydoc = new Y.Doc();
+    const call: ApiCall = (path, options) =>
+      endedRef.current
+        ? Promise.reject(new ApiError("Not signed in", 401, "UNAUTHORIZED"))
+        : api(path, options);
     const provider = new DocumentSyncProvider(ydoc, {
       documentId,
-      api,
+      api: call,
       onStatus: (next) => {
         if (current) setSyncStatus(next);
       },
@@ -93,8 +140,13 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         if (reason === "forbidden") setLocked(true);
         tell.current.toast(errorMessage(tell.current.t, error), "error");
       },
-      onStale: () => {
-        if (current) reload();
+      onStale: (dropped) => {
+        if (!current) return;
+        // Read-only until the fresh copy is in, and saying why; what was typed after the
+        // refused change is handed back, not dropped unseen.
+        setLocked(true);
+        setNotice({ reason: "too-large", text: dropped });
+        reload();
       },
     });
     provider.connect().then(
@@ -111,7 +163,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       (error: unknown) => {
         if (!current) return;
         setFailure(error);
-        setKind(failedLoadKind(documentId, status, error));
+        setKind(failedLoadKind(documentId, statusRef.current, error));
       },
     );
     return () => {
@@ -126,7 +178,7 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         });
       }
     };
-  }, [documentId, status, api, loadCount, reload]);
+  }, [documentId, loadedFor, api, loadCount, reload]);
 
   const onTitleChange = useCallback((title: string) => {
     setMeta((previous) => (previous ? { ...previous, title } : previous));
@@ -144,7 +196,9 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
         documentId={documentId}
         initialDoc={doc}
         meta={meta}
-        locked={locked}
+        locked={locked || ended}
+        notice={notice}
+        onDismissNotice={notice?.reason === "too-large" ? () => setNotice(null) : undefined}
         onTitleChange={onTitleChange}
         ydoc={pair.ydoc}
         provider={pair.provider}

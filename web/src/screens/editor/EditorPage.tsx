@@ -43,6 +43,7 @@ import { FormattingToolbar } from "./chrome/FormattingToolbar";
 import { LinkImagePrompt } from "./chrome/LinkImagePrompt";
 import { StatusBar } from "./chrome/StatusBar";
 import { UnsavedEditsDialog } from "./chrome/UnsavedEditsDialog";
+import { HeldEditsNotice, type HeldEdits } from "./chrome/HeldEditsNotice";
 import { useCollaborators } from "./chrome/useCollaborators";
 import {
   OpenDocumentContext,
@@ -65,6 +66,9 @@ export interface EditorPageProps {
   meta: DocumentMeta;
   /** Read-only whatever the role: the store refused this page's edits, or a fresh copy loads. */
   locked: boolean;
+  /** Edits that could not be kept, shown over the page until dismissed (when it may be). */
+  notice?: HeldEdits | null;
+  onDismissNotice?(): void;
   onTitleChange(title: string): void;
   ydoc: Y.Doc;
   provider: DocumentSyncProvider;
@@ -77,6 +81,8 @@ export const EditorPage = memo(function EditorPage({
   initialDoc,
   meta,
   locked,
+  notice = null,
+  onDismissNotice,
   onTitleChange,
   ydoc,
   provider,
@@ -309,7 +315,9 @@ export const EditorPage = memo(function EditorPage({
                     onPrint={commands.print}
                   />
                 ) : null}
-                {banner === "trash" ? (
+                {notice ? (
+                  <HeldEditsNotice notice={notice} onDismiss={onDismissNotice} />
+                ) : banner === "trash" ? (
                   <div
                     role="status"
                     className="flex items-center justify-center gap-3 bg-warm px-4 py-2 text-sm text-ink"
@@ -436,6 +444,7 @@ export const EditorPage = memo(function EditorPage({
             {leaveGuard.question ? (
               <UnsavedEditsDialog
                 unsent={leaveGuard.question.unsent}
+                signOut={leaveGuard.question.signOut}
                 onStay={leaveGuard.stay}
                 onLeave={leaveGuard.leaveAnyway}
               />

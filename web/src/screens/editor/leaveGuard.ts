@@ -2,10 +2,14 @@
 // navigation and the closing of the window first wait a little for the store (sending the edits
 // at once); when it does not take them in that time, the user is asked, with the text that would
 // be lost, and the page leaves only when told to, or by itself as soon as the edits are stored.
+// Signing out of the account an account document belongs to is a departure as well: its edits
+// could not reach the account afterwards.
 // Any other unload (a reload) gets the web view's own question (useUnsentChangesGuard).
 import { useCallback, useEffect, useRef, useState } from "react";
 import { closeWindow } from "../../bridge/commands";
 import { documentRoute } from "../../lib/api/documentPaths";
+import { isLocalId } from "../../lib/api/documentRouting";
+import { useSignOutHold } from "../../providers/AuthProvider";
 import { navigateTo, type HashLocation } from "../../lib/navigation/hashLocation";
 import { useNavigationHold } from "../../providers/HashLocationProvider";
 import type { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
@@ -19,12 +23,14 @@ export const LEAVE_WAIT_MS = 3_000;
  */
 export const CLOSE_REQUEST_EVENT = "docs-desktop:close-request";
 
-/** Where the user is going: another screen of the page, or out by closing the window. */
-export type Departure = { to: string } | "window";
+/** Where the user is going: another screen of the page, out by closing the window, or signing out. */
+export type Departure = { to: string } | "window" | "signOut";
 
 export interface LeaveQuestion {
   /** The text the unstored edits add, as typed; empty when they add none. */
   unsent: string;
+  /** The question is whether to sign out, rather than to leave. */
+  signOut: boolean;
 }
 
 export interface LeaveGuard {
@@ -38,20 +44,29 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
   // The departure waited for or asked about (the latest wish wins), whether the question is
   // shown, and whether the page was let go to another screen.
   const state = useRef({ departure: null as Departure | null, asking: false, released: false });
+  // The sign-out waiting for the answer: told true to go on, false to stay signed in.
+  const signOutAnswer = useRef<((goOn: boolean) => void) | null>(null);
+  const answerSignOut = useCallback((goOn: boolean) => {
+    const answer = signOutAnswer.current;
+    signOutAnswer.current = null;
+    answer?.(goOn);
+  }, []);
 
   const go = useCallback(() => {
     const { departure } = state.current;
     state.current.departure = null;
     state.current.asking = false;
     setQuestion(null);
-    if (departure === null) return;
+    // A sign-out given up for another departure does not happen.
+    answerSignOut(departure === "signOut");
+    if (departure === null || departure === "signOut") return;
     if (departure === "window") {
       void closeWindow().catch(() => {});
       return;
     }
     state.current.released = true;
     navigateTo(departure.to, { replace: true });
-  }, []);
+  }, [answerSignOut]);
 
   const leave = useCallback(
     async (departure: Departure) => {
@@ -64,10 +79,24 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
         return;
       }
       state.current.asking = true;
-      setQuestion({ unsent: provider.unsentText() });
+      setQuestion({
+        unsent: provider.unsentText(),
+        signOut: state.current.departure === "signOut",
+      });
     },
     [provider, go],
   );
+
+  const holdSignOut = useCallback((): Promise<boolean> | boolean => {
+    if (isLocalId(documentId) || !provider.hasPendingChanges) return true;
+    answerSignOut(false);
+    const answered = new Promise<boolean>((resolve) => {
+      signOutAnswer.current = resolve;
+    });
+    void leave("signOut");
+    return answered;
+  }, [documentId, provider, leave, answerSignOut]);
+  useSignOutHold(holdSignOut);
 
   const hold = useCallback(
     (next: HashLocation) => {
@@ -108,7 +137,11 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
     state.current.departure = null;
     state.current.asking = false;
     setQuestion(null);
-  }, []);
+    answerSignOut(false);
+  }, [answerSignOut]);
+
+  // A sign-out still waiting when the page goes away is not held back by it.
+  useEffect(() => () => answerSignOut(true), [answerSignOut]);
 
   return { question, stay, leaveAnyway: go };
 }

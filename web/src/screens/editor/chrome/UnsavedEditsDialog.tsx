@@ -1,5 +1,6 @@
-// The question before leaving a document whose latest edits the store has not taken: it quotes
-// what would be lost and offers to stay (the safe answer, focused first) or to leave anyway.
+// The question before leaving a document whose latest edits the store has not taken (or signing
+// out of the account that holds it): it quotes what would be lost and offers to stay (the safe
+// answer, focused first) or to go on anyway.
 import { DialogFrame } from "../../../components/frame/DialogFrame";
 import { buttonStyles } from "../../../components/ui/controlStyles";
 import { cutCharacters } from "../../../lib/text/cutCharacters";
@@ -8,16 +9,24 @@ import { useI18n } from "../../../providers/LocaleProvider";
 /** The most characters of the unsaved text the question quotes. */
 export const QUOTE_CHARACTERS = 160;
 
+const quoteKeys = {
+  leave: { quote: "desktop.leave.body", changes: "desktop.leave.bodyChanges" },
+  signOut: { quote: "desktop.leave.signOutBody", changes: "desktop.leave.signOutBodyChanges" },
+} as const;
+
 export function UnsavedEditsDialog({
   unsent,
+  signOut = false,
   onStay,
   onLeave,
 }: {
   unsent: string;
+  signOut?: boolean;
   onStay(): void;
   onLeave(): void;
 }) {
   const { t } = useI18n();
+  const body = signOut ? quoteKeys.signOut : quoteKeys.leave;
   const text = unsent.trim();
   const quote = cutCharacters(text, QUOTE_CHARACTERS);
   return (
@@ -29,7 +38,7 @@ export function UnsavedEditsDialog({
       footer={
         <>
           <button type="button" className={buttonStyles.secondary} onClick={onLeave}>
-            {t("desktop.leave.leave")}
+            {t(signOut ? "desktop.leave.signOut" : "desktop.leave.leave")}
           </button>
           <button type="button" data-autofocus="" className={buttonStyles.primary} onClick={onStay}>
             {t("desktop.leave.stay")}
@@ -38,7 +47,7 @@ export function UnsavedEditsDialog({
       }
     >
       <p className="text-[14px] leading-relaxed text-body">
-        {quote ? t("desktop.leave.body") : t("desktop.leave.bodyChanges")}
+        {t(quote ? body.quote : body.changes)}
       </p>
       {quote ? (
         <blockquote className="mt-3 max-h-40 overflow-hidden border-l-2 border-line-strong pl-3 text-[14px] leading-relaxed break-words whitespace-pre-wrap text-ink">
