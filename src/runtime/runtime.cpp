@@ -152,6 +152,7 @@ class Pool {
       bool got =
           cv_.wait_for(lock, kIdleTimeout, [&] { return !jobs_.empty() || ending_ != ending; });
       --idle_;
+      ended_cv_.notify_all();  // end_idle_workers() waits for the idle count, also to fall this way
       if (jobs_.empty() && threads_ <= kept_) continue;
       if (!got || jobs_.empty()) {
         --threads_;
@@ -171,7 +172,7 @@ class Pool {
   const std::size_t kept_;
   std::mutex mu_;  // guards jobs_, idle_, threads_, ending_
   std::condition_variable cv_;
-  std::condition_variable ended_cv_;  // an idle worker has ended
+  std::condition_variable ended_cv_;  // an idle worker has ended or taken a job
   std::deque<std::function<void()>> jobs_;
   std::size_t idle_ = 0;
   std::size_t threads_ = 0;

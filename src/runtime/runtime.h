@@ -114,8 +114,7 @@ std::size_t runtime_thread_count();
 // Fault seam for tests: while one is alive, the runtime's idle workers have ended (all but the
 // kept store worker, which it starts first when it is not running yet, as the program's first
 // task does) and every thread the runtime starts fails as the system fails it under a task limit,
-// so each waiting task needs a new thread and cannot have one. Only one at a time, with no task
-// running.
+// so each waiting task needs a new thread and cannot have one. Only one at a time.
 class ThreadStartsFail {
  public:
   ThreadStartsFail();

@@ -158,22 +158,34 @@ Status mend_log(Connection& conn, std::string_view id, DocHead& head) {
   return ok_status();
 }
 
-// The head, mended when it is out of order. REQUIRES: inside a begin_immediate() transaction.
-Result<std::optional<DocHead>> read_head_to_write(Connection& conn, std::string_view id) {
-  QV_TRY_ASSIGN(auto head, read_head(conn, id));
-  if (head && head->out_of_order()) QV_TRY_STATUS(mend_log(conn, id, *head));
-  return head;
-}
+// A call on the log, in the one transaction it needs, with the head read in it: a write
+// transaction when the call writes, or when the log turns out to need mending (then mended), else
+// a read transaction, so that everything the call reads is one state of the file.
+struct LogCall {
+  std::optional<Transaction> tx;
+  std::optional<DocHead> head;  // none: the document has no row
+};
 
-// The head, for a call that writes nothing unless the log needs mending; then it is mended in a
-// write transaction of its own (read again there, since another writer may have mended it).
-Result<std::optional<DocHead>> read_head_mended(Connection& conn, std::string_view id) {
-  QV_TRY_ASSIGN(auto head, read_head(conn, id));
-  if (!head || !head->out_of_order()) return head;
-  QV_TRY_ASSIGN(Transaction tx, Transaction::begin_immediate(conn));
-  QV_TRY_ASSIGN(head, read_head_to_write(conn, id));
-  QV_TRY_STATUS(tx.commit());
-  return head;
+Result<LogCall> begin_log_call(Connection& conn, std::string_view id, bool writes) {
+  LogCall call;
+  {
+    QV_TRY_ASSIGN(Transaction tx,
+                  writes ? Transaction::begin_immediate(conn) : Transaction::begin(conn));
+    call.tx.emplace(std::move(tx));
+  }
+  QV_TRY_ASSIGN(call.head, read_head(conn, id));
+  if (!call.head || !call.head->out_of_order()) return call;
+  if (!writes) {
+    // Read again in a write transaction: another writer may have mended it meanwhile.
+    QV_TRY_STATUS(call.tx->commit());
+    call.tx.reset();
+    QV_TRY_ASSIGN(Transaction tx, Transaction::begin_immediate(conn));
+    call.tx.emplace(std::move(tx));
+    QV_TRY_ASSIGN(call.head, read_head(conn, id));
+    if (!call.head || !call.head->out_of_order()) return call;
+  }
+  QV_TRY_STATUS(mend_log(conn, id, *call.head));
+  return call;
 }
 
 // REQUIRES: inside the begin_immediate() transaction that read `next_seq`.
@@ -214,39 +226,25 @@ Result<Json> updates_after(Connection& conn, std::string_view id, int64_t after)
 }
 
 // What a caller at `after` has not seen: the whole state when `after` lies before the base, else
-// the rows after it.
+// the rows after it. Read on the call's transaction, so that no compaction by another writer
+// falls between the head and the listing.
 struct ReadBack {
   int64_t head = 0;
   Json reset = nullptr;
   Json updates = Json::array();
 };
 
-// In one read transaction, so that another writer's compaction cannot fall between the base_seq
-// read and the listing (the listing would miss the rows it folded away). None when the document
-// has no row.
-Result<std::optional<ReadBack>> read_back(Connection& conn, std::string_view id, int64_t after) {
-  QV_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
+Result<ReadBack> read_back(Connection& conn, std::string_view id, const DocHead& head,
+                           int64_t after) {
   ReadBack out;
-  {
-    QV_TRY_ASSIGN(
-        Statement st,
-        Statement::prepare(conn, "SELECT base_seq, next_seq FROM documents WHERE id = ?1"));
-    QV_TRY_STATUS(st.bind_all(id));
-    QV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return std::optional<ReadBack>{};
-    QV_TRY_ASSIGN(int64_t base_seq, read_int(st, 0));
-    QV_TRY_ASSIGN(int64_t next_seq, read_int(st, 1));
-    out.head = next_seq - 1;
-    if (after < base_seq) out.reset = Json::object();
-  }
-  if (out.reset.is_object()) {
+  out.head = head.next_seq - 1;
+  if (after < head.base_seq) {
     QV_TRY_ASSIGN(FullState full, load_full_state(conn, id));
     out.reset = Json{{"seq", full.head}, {"state", base64_encode(full.state)}};
   } else {
     QV_TRY_ASSIGN(out.updates, updates_after(conn, id, after));
   }
-  QV_TRY_STATUS(tx.commit());
-  return std::optional<ReadBack>(std::move(out));
+  return out;
 }
 
 }  // namespace
@@ -337,15 +335,13 @@ HandlerResult load_document(Store& store, std::string_view id) {
   if (!doc) return not_found();
   auto held = store.lock();
   Connection& conn = held.conn();
-  QV_TRY_ASSIGN(auto head, read_head_mended(conn, id));
-  if (!head) return not_found();  // deleted since the first hold
-  QV_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
-  QV_TRY_ASSIGN(auto full, find_full_state(conn, id));
-  if (!full) return not_found();
-  QV_TRY_STATUS(tx.commit());
+  QV_TRY_ASSIGN(LogCall call, begin_log_call(conn, id, false));
+  if (!call.head) return not_found();  // deleted since the first hold
+  QV_TRY_ASSIGN(FullState full, load_full_state(conn, id));
+  QV_TRY_STATUS(call.tx->commit());
   return ApiResponse{200, Json{{"document", document_detail_json(*doc)},
-                               {"seq", full->head},
-                               {"state", base64_encode(full->state)}}};
+                               {"seq", full.head},
+                               {"state", base64_encode(full.state)}}};
 }
 
 HandlerResult sync_document(Store& store, std::string_view id, const Json& body) {
@@ -355,43 +351,36 @@ HandlerResult sync_document(Store& store, std::string_view id, const Json& body)
   auto held = store.lock();
   Connection& conn = held.conn();
   const bool appends = !req.updates.empty();
-  DocHead head;
-  if (!appends) {
-    QV_TRY_ASSIGN(auto found, read_head_mended(conn, id));
-    if (!found) return not_found();
-    head = std::move(*found);
-  } else {
-    // The head read, the append and the new next_seq in one write transaction: a second writer
-    // on the file (another process) waits for it, so sequence numbers are never handed out twice.
-    QV_TRY_ASSIGN(Transaction tx, Transaction::begin_immediate(conn));
-    QV_TRY_ASSIGN(auto found, read_head_to_write(conn, id));
-    if (!found) return not_found();
-    head = std::move(*found);
-    if (head.trashed) return document_trashed();
+  // The head read, the append, the new next_seq and the read-back in one transaction (a write
+  // transaction when appending): a second writer on the file (another process) waits for it, so
+  // sequence numbers are never handed out twice and the listing matches the head.
+  QV_TRY_ASSIGN(LogCall call, begin_log_call(conn, id, appends));
+  if (!call.head) return not_found();
+  DocHead& head = *call.head;
+  if (appends && head.trashed) return document_trashed();
+  if (appends) {
     QV_TRY_STATUS(append_updates(conn, id, req, head.next_seq));
-    QV_TRY_STATUS(tx.commit());
+    head.next_seq += static_cast<int64_t>(req.updates.size());
   }
 
-  // Once the append is committed, a failure from here on must not fail the call, or the page
-  // would send the same batch again and it would be stored twice. What could not be read back is
-  // answered by the caller's own position, so its next sync is sent it; the log is compacted by a
-  // later sync.
   Json reset = nullptr;
   Json updates = Json::array();
   int64_t seq = req.after;
-  auto back = read_back(conn, id, req.after);
-  if (back.ok() && *back) {
-    seq = (*back)->head;
-    reset = std::move((*back)->reset);
-    updates = std::move((*back)->updates);
-  } else if (back.ok()) {
-    return not_found();  // deleted by another writer since
-  } else if (!appends) {
+  auto back = read_back(conn, id, head, req.after);
+  if (back.ok()) {
+    seq = back->head;
+    reset = std::move(back->reset);
+    updates = std::move(back->updates);
+  } else if (!appends || conn.autocommit()) {
+    // Nothing of this call is stored (SQLite rolls a transaction back on some failures).
     return back.error();
-  } else {
-    log_internal_error(back.error().message);
   }
-
+  QV_TRY_STATUS(call.tx->commit());
+  // The append is committed: a failure from here on must not fail the call, or the page would
+  // send the same batch again and it would be stored twice. What could not be read back is
+  // answered with the caller's own position, so its next sync is sent it; the log is compacted by
+  // a later sync.
+  if (!back.ok()) log_internal_error(back.error().message);
   auto count = count_updates(conn, id);
   Status compacted = count.ok() ? ok_status() : Status(count.error());
   if (count.ok() && *count > kCompactionThreshold) compacted = compact_updates(conn, id);
