@@ -227,24 +227,19 @@ TEST_F(DispatcherTest, LocalWipeRejectsWithTheStoreErrorText) {
 }
 
 TEST_F(DispatcherTest, ATaskCommandThatCannotGetAThreadIsRejectedAndTheNextOneRuns) {
-  const Json list = {{"method", "GET"}, {"path", "documents"}};
+  const Json me = {{"method", "GET"}, {"path", "/api/docs-hub/me"}};
   {
     ThreadStartsFail no_threads;
-    const std::pair<const char*, Json> calls[] = {
-        {"local_api", list},
-        {"cloud_api", {{"method", "GET"}, {"path", "/api/docs-hub/me"}}},
-    };
-    for (const auto& [name, args] : calls) {
-      auto answer = host_->call(name, args);
-      ASSERT_TRUE(answer) << name;
-      EXPECT_FALSE(answer->resolved) << name;
-      EXPECT_EQ(answer->json, R"("cannot start the task: Resource temporarily unavailable")")
-          << name;
-    }
-    // The refused local API call is not counted as running (closing the window waits for those).
-    EXPECT_TRUE(host_->local_api_calls().wait_idle(std::chrono::milliseconds(0)));
+    auto answer = host_->call("cloud_api", me);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->resolved);
+    EXPECT_EQ(answer->json, R"("cannot start the task: Resource temporarily unavailable")");
+    // The local API keeps the store's own worker: saving goes on.
+    auto local = host_->call("local_api", {{"method", "GET"}, {"path", "documents"}});
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->resolved) << local->json;
   }
-  auto answer = host_->call("local_api", list);
+  auto answer = host_->call("local_api", {{"method", "GET"}, {"path", "documents"}});
   ASSERT_TRUE(answer);
   EXPECT_TRUE(answer->resolved) << answer->json;
 }

@@ -79,11 +79,26 @@ enum class WhenFull {
   kRefuse,  // refuse it: a job may hold its worker for as long as a stream stays open
 };
 
-// Workers started on demand, at most `max_threads`.
+// Workers started on demand, at most `max_threads`; the first `kept` of them, once started, never
+// end, so the pool keeps them whatever happens to thread creation later.
 class Pool {
  public:
-  Pool(std::size_t max_threads, WhenFull when_full)
-      : max_threads_(max_threads), when_full_(when_full) {}
+  Pool(std::size_t max_threads, WhenFull when_full, std::size_t kept = 0)
+      : max_threads_(max_threads), when_full_(when_full), kept_(kept) {}
+
+  // Starts the kept workers that are not running yet; the first refused thread is the error.
+  Status keep_workers() {
+    std::unique_lock lock(mu_);
+    while (threads_ < kept_) {
+      try {
+        start_detached([this] { work(); });
+      } catch (const std::exception& e) {
+        return Error{std::string("cannot start the task: ") + e.what()};
+      }
+      ++threads_;
+    }
+    return ok_status();
+  }
 
   // Hands `job` to an idle worker or to a new one. A job that gets neither is queued or refused
   // as the pool says; a queuing pool without any worker refuses it too. A refused job is
@@ -112,12 +127,13 @@ class Pool {
     return threads_;
   }
 
-  // Ends every idle worker now, as the idle timeout would, and waits until they have gone.
+  // Ends every idle worker but the kept ones now, as the idle timeout would, and waits until
+  // they have gone.
   void end_idle_workers() {
     std::unique_lock lock(mu_);
     ++ending_;
     cv_.notify_all();
-    ended_cv_.wait(lock, [&] { return idle_ == 0; });
+    ended_cv_.wait(lock, [&] { return idle_ == 0 || threads_ <= kept_; });
   }
 
  private:
@@ -136,6 +152,8 @@ class Pool {
       bool got =
           cv_.wait_for(lock, kIdleTimeout, [&] { return !jobs_.empty() || ending_ != ending; });
       --idle_;
+      ended_cv_.notify_all();  // end_idle_workers() waits for the idle count, also to fall this way
+      if (jobs_.empty() && threads_ <= kept_) continue;
       if (!got || jobs_.empty()) {
         --threads_;
         ended_cv_.notify_all();
@@ -151,9 +169,10 @@ class Pool {
 
   const std::size_t max_threads_;
   const WhenFull when_full_;
+  const std::size_t kept_;
   std::mutex mu_;  // guards jobs_, idle_, threads_, ending_
   std::condition_variable cv_;
-  std::condition_variable ended_cv_;  // an idle worker has ended
+  std::condition_variable ended_cv_;  // an idle worker has ended or taken a job
   std::deque<std::function<void()>> jobs_;
   std::size_t idle_ = 0;
   std::size_t threads_ = 0;
@@ -166,8 +185,11 @@ Pool& waiting_pool() {
   return *p;
 }
 
+// One store worker is kept from the runtime's first task on: it is started before any waiting
+// task gets a thread, so however many threads waiting tasks hold when the system refuses more,
+// store tasks still have it.
 Pool& store_pool() {
-  static Pool* p = new Pool(kStoreWorkers, WhenFull::kQueue);
+  static Pool* p = new Pool(kStoreWorkers, WhenFull::kQueue, 1);
   return *p;
 }
 
@@ -175,14 +197,18 @@ Pool& store_pool() {
 
 Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn, TaskKind kind) {
   Pool& pool = kind == TaskKind::kStore ? store_pool() : waiting_pool();
-  Status started = pool.submit([state = handle.state_, fn = std::move(fn)] {
-    try {
-      fn(state->signal);
-    } catch (...) {
-      // Command bodies answer their own failures; this only keeps the worker alive.
-    }
-    state->finished.store(true);
-  });
+  // A waiting task that cannot leave a thread to the store first does not start: it could take
+  // the last one the system gives.
+  Status started = store_pool().keep_workers();
+  if (started.ok())
+    started = pool.submit([state = handle.state_, fn = std::move(fn)] {
+      try {
+        fn(state->signal);
+      } catch (...) {
+        // Command bodies answer their own failures; this only keeps the worker alive.
+      }
+      state->finished.store(true);
+    });
   if (!started.ok()) handle.state_->finished.store(true);
   return started;
 }
@@ -196,6 +222,8 @@ Result<TaskHandle> spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
 std::size_t runtime_thread_count() { return waiting_pool().threads() + store_pool().threads(); }
 
 ThreadStartsFail::ThreadStartsFail() {
+  // As in the program after its first task: the kept store worker runs.
+  (void)store_pool().keep_workers();
   g_thread_starts_fail.store(true);
   waiting_pool().end_idle_workers();
   store_pool().end_idle_workers();

@@ -3,7 +3,9 @@
 //
 // Design: two pools of worker threads, by what a task waits on.
 //  - Store tasks (the local API: every call goes through the one store connection in turn) run
-//    on a small fixed pool; a burst of them queues instead of starting a thread each.
+//    on a small fixed pool; a burst of them queues instead of starting a thread each. One of its
+//    workers is started with the runtime's first task, before any waiting task gets a thread, and
+//    never ends: when the system refuses new threads, store tasks queue for it.
 //  - Waiting tasks (network transfers, streams, back-off sleeps) each occupy a worker of an
 //    elastic pool for their whole life and may block in it: when no worker is idle a new one is
 //    started, and a worker that has been idle for a while ends. So open streams never delay
@@ -12,8 +14,9 @@
 //    ahead of it may wait for as long as a stream stays open.
 //
 // Starting a task can fail: beyond that cap, or when the system refuses a thread (a task or
-// memory limit of the user's session). spawn() then gives the error and runs nothing; the caller
-// answers with it, and the runtime's count of threads stays true.
+// memory limit of the user's session) and the task has no worker to wait for (a store task
+// always has the kept one, once it was started). spawn() then gives the error and runs nothing;
+// the caller answers with it, and the runtime's count of threads stays true.
 //
 // Abort is cooperative: a task receives its AbortSignal and checks it, sleeps through it
 // (aborted sleeps return at once), or registers a wake-up that interrupts a blocking wait.
@@ -108,9 +111,10 @@ inline constexpr std::size_t kStoreWorkers = 2;
 // Threads currently owned by the runtime (busy or idle); for leak checks.
 std::size_t runtime_thread_count();
 
-// Fault seam for tests: while one is alive, the runtime's idle workers have ended and every
-// thread it starts fails as the system fails it under a task limit, so each spawn() needs a new
-// thread and cannot have one. Only one at a time, with no task running.
+// Fault seam for tests: while one is alive, the runtime's idle workers have ended (all but the
+// kept store worker, which it starts first when it is not running yet, as the program's first
+// task does) and every thread the runtime starts fails as the system fails it under a task limit,
+// so each waiting task needs a new thread and cannot have one. Only one at a time.
 class ThreadStartsFail {
  public:
   ThreadStartsFail();

@@ -58,29 +58,51 @@ TEST(Runtime, WaitingTasksNeverDelayAStoreTask) {
   EXPECT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
 }
 
-TEST(Runtime, ATaskThatGetsNoThreadIsRefusedUnrunAndNotCounted) {
-  for (TaskKind kind : {TaskKind::kWaiting, TaskKind::kStore}) {
-    std::atomic<bool> ran{false};
-    {
-      ThreadStartsFail no_threads;
-      const std::size_t threads_before = runtime_thread_count();
-      auto task = spawn([&](AbortSignal&) { ran = true; }, kind);
-      ASSERT_FALSE(task.ok());
-      EXPECT_EQ(task.error().message, "cannot start the task: Resource temporarily unavailable");
-      EXPECT_EQ(runtime_thread_count(), threads_before);
+TEST(Runtime, AWaitingTaskThatGetsNoThreadIsRefusedUnrunAndNotCounted) {
+  std::atomic<bool> ran{false};
+  {
+    ThreadStartsFail no_threads;
+    const std::size_t threads_before = runtime_thread_count();
+    auto task = spawn([&](AbortSignal&) { ran = true; });
+    ASSERT_FALSE(task.ok());
+    EXPECT_EQ(task.error().message, "cannot start the task: Resource temporarily unavailable");
+    EXPECT_EQ(runtime_thread_count(), threads_before);
 
-      TaskHandle pending = TaskHandle::pending();
-      EXPECT_FALSE(spawn_as(
-                       pending, [&](AbortSignal&) { ran = true; }, kind)
-                       .ok());
-      EXPECT_TRUE(pending.is_finished());
-    }
-    // Once threads can be had again, the runtime works as before.
-    std::promise<void> done;
-    ASSERT_TRUE(spawn([&](AbortSignal&) { done.set_value(); }, kind).ok());
-    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_FALSE(ran.load());
+    TaskHandle pending = TaskHandle::pending();
+    EXPECT_FALSE(spawn_as(pending, [&](AbortSignal&) { ran = true; }).ok());
+    EXPECT_TRUE(pending.is_finished());
   }
+  // Once threads can be had again, the runtime works as before.
+  std::promise<void> done;
+  ASSERT_TRUE(spawn([&](AbortSignal&) { done.set_value(); }).ok());
+  EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(ran.load());
+}
+
+TEST(Runtime, StoreTasksKeepAWorkerOfTheirOwnWhenNoThreadCanBeStarted) {
+  // Open streams hold waiting workers; then the system refuses every new thread, as under a
+  // task or memory limit of the user's session.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  InFlight waiting;
+  for (int i = 0; i < 8; ++i) {
+    waiting.enter();
+    ASSERT_TRUE(spawn([released, &waiting](AbortSignal&) {
+                  released.wait();
+                  waiting.leave();
+                }).ok());
+  }
+  {
+    ThreadStartsFail no_threads;
+    EXPECT_FALSE(spawn([](AbortSignal&) {}).ok());
+    // More store tasks than store workers: each runs, on the worker kept for them.
+    Overlap store;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(spawn(store.task(), TaskKind::kStore).ok()) << i;
+    EXPECT_TRUE(store.left.wait_idle(std::chrono::seconds(30)));
+    EXPECT_FALSE(spawn([](AbortSignal&) {}).ok());
+  }
+  release.set_value();
+  EXPECT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
 }
 
 TEST(Runtime, WaitingTasksBeyondTheCapAreRefusedUntilOneEnds) {

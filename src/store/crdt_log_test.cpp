@@ -171,8 +171,9 @@ TEST(Sync, TrashedDocumentCanBeFollowedNotEdited) {
 TEST(Sync, FailedAppendLeavesTheStoreAsItWas) {
   TestStore t;
   std::string id = t.create();
-  // Step 1 reads the document; steps 2-4 are the append (two inserts and the update).
-  for (int n = 2; n <= 4; ++n) {
+  // Steps: BEGIN, the lookup, the append (two inserts and the update), then the listing's two
+  // rows and its end, then COMMIT.
+  for (int n : {1, 2, 3, 4, 5, 9}) {
     t.store().lock()->fail_nth_step(n);
     ApiResponse r = t.call("POST", "documents/" + id + "/sync",
                            sync_body(0, {char_update(1, 0, 'a'), char_update(1, 1, 'b')}));
@@ -228,9 +229,9 @@ TEST(Compaction, FailureAfterTheAppendStillAnswers) {
   TestStore t;
   std::string id = t.create();
   std::vector<std::string> batch(301, char_update(1, 0, 'a'));
-  // Steps: lookup 1, 301 inserts + the update, then the listing's 302 rows and its end, the
-  // count, and the compaction's first read. Fail there.
-  int step = 1 + 302 + 303 + 1 + 1;
+  // Steps: BEGIN, the lookup, 301 inserts and the update, the listing's 301 rows and its end,
+  // COMMIT, the count, the compaction's BEGIN, then its first read. Fail there.
+  int step = 1 + 1 + 302 + 302 + 1 + 1 + 1 + 1;
   t.store().lock()->fail_nth_step(step);
   ::testing::internal::CaptureStderr();
   ApiResponse r = t.call("POST", "documents/" + id + "/sync", sync_body(0, batch));

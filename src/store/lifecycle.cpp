@@ -79,8 +79,12 @@ HandlerResult copy_document(Store& store, std::string_view id, const Json& body)
   {
     auto held = store.lock();
     Connection& conn = held.conn();
-    QV_TRY_ASSIGN(FullState state, load_full_state(conn, id));
-    QV_TRY_ASSIGN(Transaction tx, Transaction::begin(conn));
+    // The source's state is read in the copy's write transaction: one state of the file, and
+    // nothing a second writer does falls between the read and the insert.
+    QV_TRY_ASSIGN(Transaction tx, Transaction::begin_immediate(conn));
+    QV_TRY_ASSIGN(auto found, find_full_state(conn, id));
+    if (!found) return not_found();  // deleted since the first hold
+    const FullState& state = *found;
     QV_TRY_ASSIGN(new_id_text, insert_document(conn, title));
     QV_TRY_ASSIGN(
         Statement st,

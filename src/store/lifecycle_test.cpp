@@ -88,7 +88,7 @@ TEST(Copy, EmptyHistoryGivesNullBase) {
 TEST(Copy, FailureLeavesNoHalfCopy) {
   TestStore t;
   std::string id = t.create();
-  // Steps: the source read, the state's two queries, BEGIN, the insert, the update, COMMIT.
+  // Steps: the source read, BEGIN, the state's two queries, the insert, the update, COMMIT.
   for (int n = 1; n <= 7; ++n) {
     t.store().lock()->fail_nth_step(n);
     ApiResponse r = t.call("POST", "documents/" + id + "/copy");

@@ -23,6 +23,11 @@ Result<Connection> Connection::open(const std::string& path) {
 }
 
 bool Connection::take_injected_fault() {
+  if (hook_countdown_ > 0 && --hook_countdown_ == 0) {
+    std::function<void()> hook = std::move(hook_);
+    hook_ = nullptr;
+    hook();
+  }
   if (fail_countdown_ <= 0) return false;
   return --fail_countdown_ == 0;
 }
@@ -105,10 +110,18 @@ std::string Statement::column_bytes(int i) const {
   return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
-Result<Transaction> Transaction::begin(Connection& conn) {
-  auto status = conn.exec("BEGIN DEFERRED");
+Result<Transaction> Transaction::begin_with(Connection& conn, const char* sql) {
+  auto status = conn.exec(sql);
   if (!status.ok()) return status.error();
   return Transaction(conn);
+}
+
+Result<Transaction> Transaction::begin(Connection& conn) {
+  return begin_with(conn, "BEGIN DEFERRED");
+}
+
+Result<Transaction> Transaction::begin_immediate(Connection& conn) {
+  return begin_with(conn, "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {

@@ -1,6 +1,6 @@
 // Thin RAII over SQLite's C interface: one Connection, Statements prepared per use and finalised
-// when they go out of scope (there is no statement cache), and a deferred Transaction that rolls
-// back unless committed. Every failure comes back as an Error carrying SQLite's message.
+// when they go out of scope (there is no statement cache), and a Transaction that rolls back
+// unless committed. Every failure comes back as an Error carrying SQLite's message.
 //
 // Thread rules: a Connection is opened without SQLite's own mutex; it must only be used by the
 // thread that holds the Store lock (store.h).
@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +40,26 @@ class Connection {
   std::string last_error() const { return db_ ? sqlite3_errmsg(get()) : "no database connection"; }
 
   // Fault seam for tests: when set to n, the nth statement step from now fails (n = 1: the very
-  // next one). Production code never sets it.
+  // next one; 0 clears it). Production code never sets it. A step is one Statement::step() or one
+  // exec() (BEGIN and COMMIT included).
   void fail_nth_step(int n) { fail_countdown_ = n; }
-  // Counts one step against the seam; true when this step must fail.
+  // The same seam's interleaving hook: `hook` runs once, on the stepping thread and with the
+  // Store lock held, just before the nth step from now is carried out (so another connection can
+  // act at that point, as a second process would); n = 0 clears it. Production code never sets
+  // it.
+  void before_nth_step(int n, std::function<void()> hook) {
+    hook_countdown_ = n;
+    hook_ = n > 0 ? std::move(hook) : nullptr;
+  }
+  // Counts one step against the seam (running the hook when it is due); true when this step must
+  // fail.
   bool take_injected_fault();
 
  private:
   Handle<sqlite3, sqlite3_close_v2> db_;
   int fail_countdown_ = 0;
+  int hook_countdown_ = 0;
+  std::function<void()> hook_;
 };
 
 class Statement {
@@ -89,10 +102,19 @@ class Statement {
   Handle<sqlite3_stmt, sqlite3_finalize> stmt_;
 };
 
-// BEGIN DEFERRED now; ROLLBACK when destroyed without a successful commit().
+// BEGIN DEFERRED (begin) or BEGIN IMMEDIATE (begin_immediate) now; ROLLBACK when destroyed
+// without a successful commit().
+//
+// The store file may have a second writer (another process on the same data folder). A
+// transaction that reads and then writes on what it read must be begin_immediate(): it takes the
+// write lock at once (waiting out the other writer within the busy timeout), so nothing changes
+// between its reads and its writes, and it can never fail its first write because another
+// connection wrote after its read began. A deferred transaction is for reads that must see one
+// state, or for writes that do not depend on an earlier read of it.
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& conn);
+  static Result<Transaction> begin_immediate(Connection& conn);
   Transaction(Transaction&& other) noexcept : conn_(other.conn_), open_(other.open_) {
     other.open_ = false;
   }
@@ -103,6 +125,7 @@ class Transaction {
 
  private:
   explicit Transaction(Connection& conn) : conn_(&conn) {}
+  static Result<Transaction> begin_with(Connection& conn, const char* sql);
   Connection* conn_;
   bool open_ = true;
 };

@@ -1,5 +1,6 @@
 #include "store/store_testing.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace qv::testing {
@@ -50,6 +51,70 @@ std::string TestStore::query_text(const std::string& sql) {
 }
 
 int64_t TestStore::query_int(const std::string& sql) { return std::stoll(query_text(sql)); }
+
+SecondWriter::SecondWriter(TestStore& first) : first_(first) {
+  auto opened = open_store(first.db_path());
+  if (!opened.ok()) throw std::runtime_error(opened.error().message);
+  store_ = *opened;
+  // In place of the busy timeout: the same patience, and word that the action waits on the first
+  // store.
+  sqlite3_busy_handler(store_->lock()->get(), &SecondWriter::on_busy, this);
+}
+
+SecondWriter::~SecondWriter() {
+  if (thread_.joinable()) thread_.join();
+}
+
+int SecondWriter::on_busy(void* self, int count) {
+  auto* writer = static_cast<SecondWriter*>(self);
+  {
+    std::lock_guard lock(writer->mu_);
+    writer->blocked_ = true;
+  }
+  writer->cv_.notify_all();
+  if (count >= 5000) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+ApiResponse SecondWriter::call(std::string_view method, std::string_view path, const Json& body) {
+  return run_local_api(*store_, method, path, body);
+}
+
+void SecondWriter::act_at_step(int n, std::function<void()> action) {
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(mu_);
+    started_ = ended_ = blocked_ = false;
+  }
+  first_.store().lock()->before_nth_step(n, [this, action = std::move(action)]() mutable {
+    {
+      std::lock_guard lock(mu_);
+      started_ = true;
+    }
+    thread_ = std::thread([this, action = std::move(action)] {
+      action();
+      {
+        std::lock_guard lock(mu_);
+        ended_ = true;
+      }
+      cv_.notify_all();
+    });
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return ended_ || blocked_; });
+  });
+}
+
+bool SecondWriter::wait() {
+  if (thread_.joinable()) thread_.join();
+  bool started = false;
+  {
+    std::lock_guard lock(mu_);
+    started = started_;
+  }
+  if (!started) first_.store().lock()->before_nth_step(0, nullptr);
+  return started;
+}
 
 std::string error_code(const ApiResponse& r) {
   if (!r.data.is_object() || !r.data.contains("error")) return "";

@@ -2,9 +2,13 @@
 // with a short way to send local API requests. For tests only.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "error/api_response.h"
 #include "store/router.h"
@@ -37,6 +41,40 @@ class TestStore {
  private:
   std::filesystem::path dir_;
   std::shared_ptr<Store> store_;
+};
+
+// A second connection to the same "docs.sqlite3", opened as the program opens it: another process
+// on the same data folder (a second start of the program, qv-harness). Its actions are put at a
+// chosen statement step of the first store through the first connection's fault seam.
+class SecondWriter {
+ public:
+  explicit SecondWriter(TestStore& first);
+  ~SecondWriter();
+  SecondWriter(const SecondWriter&) = delete;
+  SecondWriter& operator=(const SecondWriter&) = delete;
+
+  Store& store() { return *store_; }
+  ApiResponse call(std::string_view method, std::string_view path, const Json& body = nullptr);
+
+  // Just before the first store's nth statement step from now, `action` starts on a thread of its
+  // own, and that step goes on once the action has ended or has to wait for a lock the first
+  // store holds on the file (the action then ends after the first store's transaction).
+  void act_at_step(int n, std::function<void()> action);
+  // Waits for the action to end; false when it never started (the first store's call had fewer
+  // steps than n), and the seam is then cleared.
+  bool wait();
+
+ private:
+  static int on_busy(void* self, int count);
+
+  TestStore& first_;
+  std::shared_ptr<Store> store_;
+  std::mutex mu_;  // guards started_, ended_, blocked_
+  std::condition_variable cv_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool blocked_ = false;
+  std::thread thread_;
 };
 
 // The error code of an error answer, or "" when it has none.

@@ -89,6 +89,15 @@ Status insert_version(Connection& conn, std::string_view sql, const std::string&
   return st.run();
 }
 
+// A version insert fails its foreign key when the document was deleted since it was read (by
+// another call between two holds, or by another process): the document is gone. Any other
+// failure stays the store's.
+HandlerResult gone_or(Connection& conn, std::string_view id, const Error& failure) {
+  auto still = get_document_locked(conn, id);
+  if (still.ok() && !*still) return not_found();
+  return failure;
+}
+
 }  // namespace
 
 Result<std::vector<Version>> list_versions(Store& store, std::string_view id) {
@@ -137,6 +146,7 @@ HandlerResult save_snapshot(Store& store, std::string_view id, const Json& body)
                                      "  last_edited_at = ?6, updated_at = ?6 WHERE id = ?1"));
     QV_TRY_STATUS(st.bind_all(id, content_text, plain_text, words, excerpt, now));
     QV_TRY_STATUS(st.run());
+    if (conn.changes() == 0) return not_found();  // deleted since the first hold
   }
   std::optional<ParsedTime> last_auto;
   {
@@ -145,19 +155,20 @@ HandlerResult save_snapshot(Store& store, std::string_view id, const Json& body)
         Statement::prepare(conn, "SELECT last_auto_version_at FROM documents WHERE id = ?1"));
     QV_TRY_STATUS(st.bind_all(id));
     QV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return Error{"document " + std::string(id) + " vanished during its snapshot"};
+    if (!row) return not_found();  // deleted by another process since the update
     QV_TRY_ASSIGN(auto text, read_optional_text(st, 0));
     if (text) last_auto = parse_rfc3339(*text);
   }
   if (auto_version_due(last_auto, now_tp) && !trim_white_space(plain_text).empty()) {
     QV_TRY_ASSIGN(auto latest, latest_version_content(conn, id));
     if (!latest || !*latest || **latest != content_text) {
-      QV_TRY_STATUS(insert_version(conn,
-                                   "INSERT INTO versions (id, doc_id, name, is_auto, content_json, "
-                                   "plain_text, word_count, created_at)\n"
-                                   "VALUES (?1, ?2, NULL, 1, ?3, ?4, ?5, ?6)",
-                                   new_id("ver_"), id, nullptr, content_text, plain_text, words,
-                                   now));
+      Status inserted =
+          insert_version(conn,
+                         "INSERT INTO versions (id, doc_id, name, is_auto, "
+                         "content_json, plain_text, word_count, created_at)\n"
+                         "VALUES (?1, ?2, NULL, 1, ?3, ?4, ?5, ?6)",
+                         new_id("ver_"), id, nullptr, content_text, plain_text, words, now);
+      if (!inserted.ok()) return gone_or(conn, id, inserted.error());
     }
     QV_TRY_ASSIGN(
         Statement st,
@@ -181,12 +192,13 @@ HandlerResult create_version(Store& store, std::string_view id, const Json& body
   v.created_at = now_timestamp();
   {
     auto held = store.lock();
-    QV_TRY_STATUS(insert_version(held.conn(),
-                                 "INSERT INTO versions (id, doc_id, name, is_auto, content_json, "
-                                 "plain_text, word_count, created_at)\n"
-                                 "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7)",
-                                 v.id, id, &v.name, v.content_json, v.plain_text, v.word_count,
-                                 v.created_at));
+    Status inserted =
+        insert_version(held.conn(),
+                       "INSERT INTO versions (id, doc_id, name, is_auto, "
+                       "content_json, plain_text, word_count, created_at)\n"
+                       "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7)",
+                       v.id, id, &v.name, v.content_json, v.plain_text, v.word_count, v.created_at);
+    if (!inserted.ok()) return gone_or(held.conn(), id, inserted.error());
   }
   return ApiResponse{201, version_json(v)};
 }
