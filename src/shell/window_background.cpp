@@ -74,7 +74,8 @@ Rgb start_background(std::optional<Rgb> stored, bool desktop_prefers_dark) {
 
 WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::string path,
                                    bool desktop_prefers_dark)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+    : window_(window),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       content_(WEBKIT_USER_CONTENT_MANAGER(
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       css_(gtk_css_provider_new()),
@@ -84,6 +85,8 @@ WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (!path_.empty()) stored_ = load_window_background(path_);
   paint(start_background(stored_, desktop_prefers_dark));
+  realize_handler_ =
+      g_signal_connect(window, "realize", G_CALLBACK(&WindowBackground::on_realize), this);
   webkit_user_content_manager_register_script_message_handler(content_.get(),
                                                               kBackgroundHandlerName);
   std::string signal = std::string("script-message-received::") + kBackgroundHandlerName;
@@ -92,16 +95,35 @@ WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::
 }
 
 WindowBackground::~WindowBackground() {
+  g_signal_handler_disconnect(window_, realize_handler_);
   g_signal_handler_disconnect(content_.get(), handler_);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(),
                                                                 kBackgroundHandlerName);
 }
 
 void WindowBackground::paint(Rgb colour) {
+  colour_ = colour;
+  paint_server_side();
   GdkRGBA rgba = gdk_rgba(colour);
   webkit_web_view_set_background_color(view_.get(), &rgba);
   std::string css = "window { background-color: " + format_rgb(colour) + "; }";
   gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
+}
+
+void WindowBackground::on_realize(GtkWidget*, gpointer self) {
+  static_cast<WindowBackground*>(self)->paint_server_side();
+}
+
+// Until the toolkit's first frame, what shows of a newly mapped window is the background the
+// display server fills it with: black, as GDK creates its windows, wherever no compositor hides
+// a window that has not drawn yet. GTK 3 has no other way to set it than this deprecated call.
+void WindowBackground::paint_server_side() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk) return;
+  GdkRGBA rgba = gdk_rgba(colour_);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gdk, &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void WindowBackground::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,

@@ -75,15 +75,20 @@ class WindowBackground {
 
  private:
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static void on_realize(GtkWidget* window, gpointer self);
   void follow(Rgb colour);
   void paint(Rgb colour);
+  void paint_server_side();
 
+  GtkWidget* window_;  // outlives this (the window is destroyed after it)
   GObjectPtr<WebKitWebView> view_;  // held, so the handler can be disconnected at any time
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GtkCssProvider> css_;
   std::string path_;
   std::optional<Rgb> stored_;
+  Rgb colour_;
   gulong handler_ = 0;
+  gulong realize_handler_ = 0;
 };
 
 }  // namespace qv
