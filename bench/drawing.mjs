@@ -4,10 +4,13 @@
 //   between frames (median, 95th percentile) and the whole way down;
 // - idle: the processor time of the program's processes (window, web, network) over IDLE_MS with
 //   the caret in the text, blinking, after a rest of REST_MS; in percent of one core.
-// Each program in turn, ROUNDS times (fresh data directory each); OTHER (an older build) is
-// measured in the same rounds, for a side-by-side comparison.
+// Each program in turn, ROUNDS times (fresh data directory each), the order turned each round:
+// several programs (an older build, a wrapper that sets another drawing path) compare side by side.
 //
-//   node bench/drawing.mjs build/quorvane-docs [rounds] [OTHER] [trace]
+// The processor time of the three processes per scrolled frame is given too: on a busy machine
+// the time between frames scales with the load, the work done far less.
+//
+//   node bench/drawing.mjs rounds build/quorvane-docs [OTHER...]
 import {mkdtempSync, rmSync} from 'node:fs';
 import {loadavg, tmpdir} from 'node:os';
 import path from 'node:path';
@@ -19,15 +22,15 @@ import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processe
 import {cpuMs, treeSum, windowPid} from './lib/processTree.mjs';
 import {documentUpdate, finalText, quantile} from './lib/trace.mjs';
 
-const [program, roundsText = '3', other, traceArg] = process.argv.slice(2);
-if (!program) {
-  console.error('usage: node bench/drawing.mjs PROGRAM [rounds] [OTHER] [trace]');
+const [roundsText, ...programs] = process.argv.slice(2);
+if (!programs.length || !(Number(roundsText) > 0)) {
+  console.error('usage: node bench/drawing.mjs ROUNDS PROGRAM [OTHER...]');
   process.exit(2);
 }
-const tracePath = traceArg ??
+const tracePath =
     path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
 const rounds = Number(roundsText);
-const STEP_PX = 200;
+const STEP_PX = 400;
 const REST_MS = 3000;
 const IDLE_MS = 10000;
 
@@ -76,17 +79,19 @@ async function measure(binary) {
     await until('the whole text', () => session.execute(
         'return document.querySelector(".ProseMirror")?.lastElementChild?.textContent === arguments[0]',
         lines.at(-1)));
+    const pid = await windowPid(env);
     const start = Date.now();
+    const scrollCpu = treeSum(pid, cpuMs);
     const {frames, height} = await session.executeAsync(SCROLL, STEP_PX);
     const scrollMs = Date.now() - start;
+    const cpuPerFrame = (treeSum(pid, cpuMs) - scrollCpu) / frames.length;
     if (!(await session.execute(CARET))) throw new Error('the caret is not in the text');
     await new Promise((r) => setTimeout(r, REST_MS));
-    const pid = await windowPid(env);
     const before = treeSum(pid, cpuMs);
     await new Promise((r) => setTimeout(r, IDLE_MS));
     const idlePercent = (treeSum(pid, cpuMs) - before) / IDLE_MS * 100;
     await session.end();
-    return {frames, height, scrollMs, idlePercent};
+    return {frames, height, scrollMs, cpuPerFrame, idlePercent};
   } finally {
     driver.stop();
     rmSync(home, {recursive: true, force: true});
@@ -95,23 +100,25 @@ async function measure(binary) {
 
 const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
 console.log(`document: ${lines.length} paragraphs; load average at start: ${load()}`);
-const ways = [['program', program], ...(other ? [['other', other]] : [])];
+const ways = programs.map((binary) => [binary, binary]);
 const results = Object.fromEntries(ways.map(([name]) => [name, []]));
 for (let i = 0; i < rounds; ++i) {
-  const order = i % 2 ? [...ways].reverse() : ways;
+  const order = [...ways.slice(i % ways.length), ...ways.slice(0, i % ways.length)];
   for (const [name, binary] of order) results[name].push(await measure(binary));
   console.log(`round ${i + 1}: ${ways.map(([name]) => {
     const r = results[name].at(-1);
-    return `${name} scroll ${r.scrollMs} ms (${r.frames.length} frames), idle ${r.idlePercent.toFixed(1)}%`;
+    return `${name} scroll ${r.scrollMs} ms (${r.frames.length} frames, ${r.cpuPerFrame.toFixed(0)} ms ` +
+        `of processor time each), idle ${r.idlePercent.toFixed(1)}%`;
   }).join(', ')} (load ${load()})`);
 }
 stopAll();
 for (const [name, list] of Object.entries(results)) {
   const frames = list.flatMap((r) => r.frames);
   const median = (values) => quantile(values, 0.5);
-  console.log(`${name.padEnd(8)} scrolling ${Math.round(median(list.map((r) => r.height)))} px: frame ` +
+  console.log(`${name}: scrolling ${Math.round(median(list.map((r) => r.height)))} px: frame ` +
       `${quantile(frames, 0.5).toFixed(1)} ms (p95 ${quantile(frames, 0.95).toFixed(1)}), the way down ` +
-      `${Math.round(median(list.map((r) => r.scrollMs)))} ms; idle with the caret blinking ` +
+      `${Math.round(median(list.map((r) => r.scrollMs)))} ms, processor time per frame (3 processes) ` +
+      `${median(list.map((r) => r.cpuPerFrame)).toFixed(1)} ms; idle with the caret blinking ` +
       `${median(list.map((r) => r.idlePercent)).toFixed(1)}% of a core (medians of ${rounds})`);
 }
 console.log(`load average at the end: ${load()}`);
