@@ -74,7 +74,7 @@ Rgb start_background(std::optional<Rgb> stored, bool desktop_prefers_dark) {
 
 WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::string path,
                                    bool desktop_prefers_dark)
-    : window_(window),
+    : window_(GTK_WIDGET(g_object_ref(window))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       content_(WEBKIT_USER_CONTENT_MANAGER(
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
@@ -95,7 +95,7 @@ WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::
 }
 
 WindowBackground::~WindowBackground() {
-  g_signal_handler_disconnect(window_, realize_handler_);
+  g_signal_handler_disconnect(window_.get(), realize_handler_);
   g_signal_handler_disconnect(content_.get(), handler_);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(),
                                                                 kBackgroundHandlerName);
@@ -118,7 +118,7 @@ void WindowBackground::on_realize(GtkWidget*, gpointer self) {
 // display server fills it with: black, as GDK creates its windows, wherever no compositor hides
 // a window that has not drawn yet. GTK 3 has no other way to set it than this deprecated call.
 void WindowBackground::paint_server_side() {
-  GdkWindow* gdk = gtk_widget_get_window(window_);
+  GdkWindow* gdk = gtk_widget_get_window(window_.get());
   if (!gdk) return;
   GdkRGBA rgba = gdk_rgba(colour_);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -80,7 +80,7 @@ class WindowBackground {
   void paint(Rgb colour);
   void paint_server_side();
 
-  GtkWidget* window_;               // outlives this (the window is destroyed after it)
+  GObjectPtr<GtkWidget> window_;    // held, as the view: the window may be destroyed first
   GObjectPtr<WebKitWebView> view_;  // held, so the handler can be disconnected at any time
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GtkCssProvider> css_;
