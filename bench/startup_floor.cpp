@@ -2,7 +2,9 @@
 // WebKitGTK view created with the same settings (and the same automation hook) as the program's
 // own window, and nothing else: no asset table, no bridge, no database. With QV_FLOOR_PAGE set,
 // the page is that file's text instead (the start-up memory benchmark shows a static copy of the
-// program's first screen this way).
+// program's first screen this way). With QV_FLOOR_DEFAULTS=1 the view is WebKit's own default one
+// instead (default context and settings; only the automation hook added): what any program
+// built on this web view costs on the machine.
 #include <gtk/gtk.h>
 
 #include "shell/glib_handles.h"
@@ -23,9 +25,17 @@ int main() {
   const char* data = g_getenv("XDG_DATA_HOME");
   const char* cache = g_getenv("XDG_CACHE_HOME");
   bool automation = qv::automation_requested();
-  qv::WebViewParts web =
-      qv::create_web_view(std::string(data ? data : home.c_str()) + "/floor",
-                          std::string(cache ? cache : home.c_str()) + "/floor", automation);
+  qv::WebViewParts web;
+  if (g_strcmp0(g_getenv("QV_FLOOR_DEFAULTS"), "1") == 0) {
+    web.context = webkit_web_context_new();
+    webkit_web_context_set_automation_allowed(web.context, automation);
+    web.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context,
+                                            "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
+  } else {
+    web = qv::create_web_view(std::string(data ? data : home.c_str()) + "/floor",
+                              std::string(cache ? cache : home.c_str()) + "/floor", automation);
+  }
   if (automation) qv::answer_automation(web.context, web.view, "Floor", 0, 1, 0);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);

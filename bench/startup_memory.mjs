@@ -1,5 +1,6 @@
 // Start-up memory, split: where the program's memory beyond the floor's goes once its first
-// screen has settled. The floor is shown three ways and the program once per round:
+// screen has settled. WebKit's default view shows the floor's page (what any program on this web
+// view costs here), the floor is shown three ways and the program once per round:
 // - the floor with its own page (one line of text);
 // - the floor with the program's style sheet and fonts but that same line: what styles and
 //   fonts cost;
@@ -16,7 +17,8 @@ import path from 'node:path';
 
 import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
 import {Session} from '../tests/e2e/lib/webdriver.mjs';
-import {eachInTree, median, pssMiB, windowPid} from './lib/processTree.mjs';
+import {eachInTree, median, pssMiB, treeSum, windowPid} from './lib/processTree.mjs';
+import {DEFERRED_LOADED, settledMemory} from './lib/settled.mjs';
 
 const [program, floor, roundsText = '5'] = process.argv.slice(2);
 if (!program || !floor) {
@@ -24,8 +26,6 @@ if (!program || !floor) {
   process.exit(2);
 }
 const rounds = Number(roundsText);
-// As in bench/startup.mjs: memory is read this long after the first paint.
-const SETTLE_MS = 2000;
 const FIRST_PAINT = `
   const done = arguments[0];
   new PerformanceObserver(() => done(true)).observe({type: 'paint', buffered: true});`;
@@ -33,8 +33,8 @@ const FIRST_PAINT = `
 const work = mkdtempSync(path.join(tmpdir(), 'qv-bench-memory-'));
 const display = await startXvfb();
 
-// Starts `binary` (with `extraEnv`), waits for its first paint and SETTLE_MS, gives `look(session)`
-// and the PSS of each of its processes, by process name.
+// Starts `binary` (with `extraEnv`), waits for its first paint and its memory to settle (as in
+// bench/startup.mjs), gives `look(session)` and the PSS of each of its processes, by process name.
 async function started(binary, extraEnv, look = async () => undefined) {
   const home = mkdtempSync(path.join(work, 'home-'));
   const env = {...appEnv(home, display), ...extraEnv};
@@ -42,10 +42,12 @@ async function started(binary, extraEnv, look = async () => undefined) {
   const session = await Session.start(driver.url, binary);
   try {
     await session.executeAsync(FIRST_PAINT);
-    await new Promise((r) => setTimeout(r, SETTLE_MS));
-    const pss = Object.fromEntries(eachInTree(await windowPid(env), pssMiB)
+    await session.executeAsync(DEFERRED_LOADED);
+    const byProcess = (pid) => Object.fromEntries(eachInTree(pid, pssMiB)
         .map(({name, value}) => [/WebKitWebProc/.test(name) ? 'web' :
           /WebKitNetwork/.test(name) ? 'network' : 'window', value]));
+    const {detail: pss} = await settledMemory(await windowPid(env), (pid) => treeSum(pid, pssMiB),
+        byProcess);
     return {pss, seen: await look(session)};
   } finally {
     await session.end();
@@ -83,6 +85,7 @@ function staticPages(html) {
 const {seen: html} = await started(program, {}, (session) => session.execute(STATIC_COPY));
 const pages = staticPages(html);
 const ways = [
+  ["WebKit's default view, the floor's page", floor, {QV_FLOOR_DEFAULTS: '1'}],
   ['floor, its own page', floor, {}],
   ['floor, the style sheet and fonts', floor, {QV_FLOOR_PAGE: pages.styles}],
   ['floor, a static copy of the first screen', floor, {QV_FLOOR_PAGE: pages.screen}],
@@ -106,8 +109,8 @@ for (const [index, [name]] of ways.entries()) {
   console.log(`${name.padEnd(44)}${row.map((v) => v.toFixed(1).padStart(9)).join('')}` +
       `${totals.at(-1).toFixed(1).padStart(9)}`);
 }
-const [bare, styles, screen, whole] = totals;
+const [defaults, bare, styles, screen, whole] = totals;
 console.log(`styles and fonts ${(styles - bare).toFixed(1)}, drawing the first screen ` +
     `${(screen - styles).toFixed(1)}, script and native side ${(whole - screen).toFixed(1)} MiB; ` +
     `the static copy alone is ${(screen / bare).toFixed(2)}x the floor, the program ` +
-    `${(whole / bare).toFixed(2)}x`);
+    `${(whole / bare).toFixed(2)}x (${(whole / defaults).toFixed(2)}x WebKit's default view)`);

@@ -1,5 +1,6 @@
 #include "shell/web_view.h"
 
+#include "shell/drawing_path.h"
 #include "shell/glib_handles.h"
 
 namespace qv {
@@ -21,6 +22,10 @@ WebViewParts create_web_view(const std::string& data_dir, const std::string& cac
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  if (choose_drawing_path(machine_drawing_facts()) == DrawingPath::kSoftware) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   parts.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context,
                                             "user-content-manager", parts.content, "settings",

@@ -24,7 +24,7 @@ struct WebViewParts {
 };
 
 // A web context whose page data (local storage) persists in `data_dir` and whose caches live
-// in `cache_dir`, and one view in it.
+// in `cache_dir`, and one view in it, drawing on the path shell/drawing_path.h chooses.
 WebViewParts create_web_view(const std::string& data_dir, const std::string& cache_dir,
                              bool automation);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/config_file.h"
+#include "shell/page_rules.h"
 
 namespace qv {
 namespace {
@@ -50,6 +51,13 @@ std::optional<Rgb> opaque_rgb(const GdkRGBA& colour) {
   return Rgb{channel(colour.red), channel(colour.green), channel(colour.blue)};
 }
 
+std::optional<Rgb> page_colour(std::string_view css) {
+  std::string text(css);
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, text.c_str())) return std::nullopt;
+  return opaque_rgb(colour);
+}
+
 std::optional<Rgb> load_window_background(const std::string& path) {
   std::optional<std::string> text = read_config_file(path);
   return text ? parse_rgb(*text) : std::nullopt;
@@ -66,7 +74,10 @@ Rgb start_background(std::optional<Rgb> stored, bool desktop_prefers_dark) {
 
 WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::string path,
                                    bool desktop_prefers_dark)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+    : window_(GTK_WIDGET(g_object_ref(window))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      content_(WEBKIT_USER_CONTENT_MANAGER(
+          g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       css_(gtk_css_provider_new()),
       path_(std::move(path)) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(window),
@@ -74,32 +85,67 @@ WindowBackground::WindowBackground(GtkWidget* window, WebKitWebView* view, std::
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (!path_.empty()) stored_ = load_window_background(path_);
   paint(start_background(stored_, desktop_prefers_dark));
-  handler_ = g_signal_connect(view, "notify::theme-color",
-                              G_CALLBACK(&WindowBackground::on_theme_color), this);
+  realize_handler_ =
+      g_signal_connect(window, "realize", G_CALLBACK(&WindowBackground::on_realize), this);
+  webkit_user_content_manager_register_script_message_handler(content_.get(),
+                                                              kBackgroundHandlerName);
+  std::string signal = std::string("script-message-received::") + kBackgroundHandlerName;
+  handler_ = g_signal_connect(content_.get(), signal.c_str(),
+                              G_CALLBACK(&WindowBackground::on_message), this);
 }
 
-WindowBackground::~WindowBackground() { g_signal_handler_disconnect(view_.get(), handler_); }
+WindowBackground::~WindowBackground() {
+  g_signal_handler_disconnect(window_.get(), realize_handler_);
+  g_signal_handler_disconnect(content_.get(), handler_);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(),
+                                                                kBackgroundHandlerName);
+}
 
 void WindowBackground::paint(Rgb colour) {
+  colour_ = colour;
+  paint_server_side();
   GdkRGBA rgba = gdk_rgba(colour);
   webkit_web_view_set_background_color(view_.get(), &rgba);
   std::string css = "window { background-color: " + format_rgb(colour) + "; }";
   gtk_css_provider_load_from_data(css_.get(), css.c_str(), -1, nullptr);
 }
 
-void WindowBackground::on_theme_color(WebKitWebView* view, GParamSpec*, gpointer p) {
+void WindowBackground::on_realize(GtkWidget*, gpointer self) {
+  static_cast<WindowBackground*>(self)->paint_server_side();
+}
+
+// Until the toolkit's first frame, what shows of a newly mapped window is the background the
+// display server fills it with: black, as GDK creates its windows, wherever no compositor hides
+// a window that has not drawn yet. GTK 3 has no other way to set it than this deprecated call.
+void WindowBackground::paint_server_side() {
+  GdkWindow* gdk = gtk_widget_get_window(window_.get());
+  if (!gdk) return;
+  GdkRGBA rgba = gdk_rgba(colour_);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gdk, &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void WindowBackground::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer p) {
   auto& self = *static_cast<WindowBackground*>(p);
-  GdkRGBA announced;
-  if (!webkit_web_view_get_theme_color(view, &announced)) return;
-  std::optional<Rgb> colour = opaque_rgb(announced);
-  if (!colour) return;
-  self.paint(*colour);
-  if (self.path_.empty() || self.stored_ == colour) return;
-  if (save_window_background(self.path_, *colour)) {
-    self.stored_ = colour;
+  const char* uri = webkit_web_view_get_uri(self.view_.get());
+  if (!uri || !is_app_page(uri)) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  GCharPtr text(jsc_value_to_string(value));
+  std::optional<Rgb> colour = page_colour(text.get());
+  if (colour) self.follow(*colour);
+}
+
+void WindowBackground::follow(Rgb colour) {
+  paint(colour);
+  if (path_.empty() || stored_ == colour) return;
+  if (save_window_background(path_, colour)) {
+    stored_ = colour;
   } else {
     std::fprintf(stderr, "[docs-desktop] cannot write the window background to %s\n",
-                 self.path_.c_str());
+                 path_.c_str());
   }
 }
 

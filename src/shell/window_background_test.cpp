@@ -35,6 +35,14 @@ TEST(WindowBackground, TakesOnlyOpaqueColoursOfThePage) {
   EXPECT_EQ(opaque_rgb(GdkRGBA{22 / 255.0, 22 / 255.0, 22 / 255.0, 1.0}), (Rgb{0x16, 0x16, 0x16}));
   EXPECT_EQ(opaque_rgb(GdkRGBA{1.0, 0.0, 0.5, 1.0}), (Rgb{0xff, 0x00, 0x80}));
   EXPECT_EQ(opaque_rgb(GdkRGBA{1.0, 1.0, 1.0, 0.5}), std::nullopt);
+  // As the page posts them: its computed background.
+  EXPECT_EQ(page_colour("rgb(22, 22, 22)"), (Rgb{0x16, 0x16, 0x16}));
+  EXPECT_EQ(page_colour("rgb(255, 255, 255)"), kLightPageBackground);
+  EXPECT_EQ(page_colour("#161616"), kDarkPageBackground);
+  EXPECT_EQ(page_colour("rgba(0, 0, 0, 0)"), std::nullopt);
+  EXPECT_EQ(page_colour("rgba(22, 22, 22, 0.5)"), std::nullopt);
+  EXPECT_EQ(page_colour(""), std::nullopt);
+  EXPECT_EQ(page_colour("not a colour"), std::nullopt);
 }
 
 TEST(WindowBackground, StartsInTheStoredColourElseInThePagesBackgroundForTheDesktop) {

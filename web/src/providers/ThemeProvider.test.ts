@@ -71,21 +71,26 @@ describe("ThemeProvider", () => {
     expect(theme.current().resolved).toBe("dark");
   });
 
-  it("announces the page's background as its theme colour whenever the theme changes", async () => {
+  it("tells the window the page's background at its start and whenever the theme changes", async () => {
     const style = document.createElement("style");
     style.textContent =
       "body { background-color: rgb(255, 255, 255) } .dark body { background-color: rgb(22, 22, 22) }";
     document.head.append(style);
-    const themeColor = () =>
-      document.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]')?.content;
+    const told: string[] = [];
+    const win = window as unknown as { webkit?: unknown };
+    win.webkit = {
+      messageHandlers: { qvBackground: { postMessage: (c: string) => told.push(c) } },
+    };
     try {
       fakeDesktop(false);
       const theme = await renderHook(useTheme, wrap);
-      expect(themeColor()).toBe("rgb(255, 255, 255)");
+      expect(told).toEqual(["rgb(255, 255, 255)"]);
       await settle(() => theme.current().setPreference("dark"));
-      expect(themeColor()).toBe("rgb(22, 22, 22)");
-      expect(document.head.querySelectorAll('meta[name="theme-color"]')).toHaveLength(1);
+      expect(told).toEqual(["rgb(255, 255, 255)", "rgb(22, 22, 22)"]);
+      await settle(() => theme.current().setPreference("light"));
+      expect(told.at(-1)).toBe("rgb(255, 255, 255)");
     } finally {
+      delete win.webkit;
       style.remove();
     }
   });

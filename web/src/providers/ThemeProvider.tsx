@@ -32,18 +32,18 @@ export function applyTheme(resolved: ResolvedTheme, root: HTMLElement = document
   root.style.colorScheme = resolved;
 }
 
+interface BackgroundWindow {
+  webkit?: { messageHandlers?: { qvBackground?: { postMessage(colour: string): void } } };
+}
+
 /**
- * Tells the window the page's background as its theme colour (the "theme-color" meta element):
- * the window keeps it and starts in it next time, before the page has drawn anything.
+ * Tells the window the page's background: the window paints itself in it at once, keeps it and
+ * starts in it next time, before the page has drawn anything. Outside the program (tests, a
+ * plain browser) there is no one to tell.
  */
 function announceBackground(doc: Document = document) {
-  let meta = doc.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]');
-  if (!meta) {
-    meta = doc.createElement("meta");
-    meta.name = "theme-color";
-    doc.head.append(meta);
-  }
-  meta.content = getComputedStyle(doc.body).backgroundColor;
+  const colour = getComputedStyle(doc.body).backgroundColor;
+  (window as BackgroundWindow).webkit?.messageHandlers?.qvBackground?.postMessage(colour);
 }
 
 export function ThemeProvider({ children }: { children: ReactNode }) {

@@ -296,7 +296,7 @@ export const EditorPage = memo(function EditorPage({
       : null;
   const sheet = panels.pageless
     ? "max-w-[1000px] px-6 py-10 sm:px-16"
-    : "max-w-[816px] rounded-lg bg-surface px-6 py-10 shadow-sm sm:min-h-[1056px] sm:px-[88px] sm:py-20";
+    : "max-w-[816px] rounded-lg bg-surface px-6 py-10 shadow-sheet sm:min-h-[1056px] sm:px-[88px] sm:py-20";
 
   return (
     <OpenDocumentContext.Provider value={openDocument}>
