@@ -289,8 +289,8 @@ describe('downloads', () => {
       for (const [title, name] of cases) {
         const created = (await localApi(session, 'POST', 'documents', {title})).data;
         await session.execute(`location.hash = arguments[0]`, `#/d/${created.id}`);
-        // A text field shows a title without its line breaks.
-        const shown = created.title.replace(/[\r\n]/g, '');
+        // The title field shows a line break as a blank.
+        const shown = created.title.replace(/[\r\n]/g, ' ');
         await until(`the editor of "${created.title}"`, () => session.execute(
             `return !!document.querySelector('.ProseMirror') &&
                 document.getElementById('doc-title')?.value === arguments[0]`, shown));

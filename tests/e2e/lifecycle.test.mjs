@@ -318,7 +318,8 @@ describe('a start that cannot open its data folder', () => {
       await askToClose(env, message.id);
       assert.equal(await start.status, 101);
     } finally {
-      rmSync(own, {recursive: true, force: true});
+      // WebKit's helper processes may still be writing their cache as they end with the program.
+      rmSync(own, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
     }
   });
 });
