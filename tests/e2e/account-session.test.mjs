@@ -5,13 +5,12 @@
 // service ends while an account document's words are unsent keeps them on the screen.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
 
 import {endWithFake, startWithFake} from './lib/account.mjs';
 import {cloudApi, signIn} from './lib/cloud.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {openDocument} from './lib/editor.mjs';
-import {screenshot, until} from './lib/page.mjs';
+import {openDocument, typeInEditor} from './lib/editor.mjs';
+import {picturesAtBothSizes, until} from './lib/page.mjs';
 import {artifacts, program, testHome} from './lib/run.mjs';
 import {Session} from './lib/webdriver.mjs';
 
@@ -29,28 +28,7 @@ after(() => endWithFake(session, home));
 
 const {clickOn, shows} = driving(() => session);
 
-// Types as the keyboard does, after a click into the editor.
-async function typeInEditor(text) {
-  const element = await session.command('POST', '/element',
-      {using: 'css selector', value: '.ProseMirror'});
-  const ref = Object.values(element)[0];
-  await session.command('POST', `/element/${ref}/click`, {});
-  await session.command('POST', `/element/${ref}/value`, {text: '\uE010' + text});
-}
-
-// The page at both sizes in both themes.
-async function pictures(name) {
-  const rect = await session.rect();
-  try {
-    for (const [width, height] of [[960, 620], [1320, 860]]) {
-      await session.setRect({...rect, width, height});
-      await new Promise((r) => setTimeout(r, 1500));
-      await screenshot(session, env, path.join(artifacts, `${name}-${width}.png`), {dark: true});
-    }
-  } finally {
-    await session.setRect(rect);
-  }
-}
+const END = '\uE010';
 
 const pageText = () => session.execute('return document.body.innerText');
 const offlineBadge = () => session.execute(`return [...document.querySelectorAll('header span')]
@@ -78,7 +56,7 @@ describe('the account on a failing network', () => {
     await fake.script('POST', sync, {status: 500, times: 1});
     await fake.script('POST', sync, {status: 401});
     await fake.script('POST', '/auth/refresh', {status: 401});
-    await typeInEditor('words the account never got');
+    await typeInEditor(session, END + 'words the account never got');
     await until('the notice', async () => (await session.execute(
         'return document.querySelector("[data-held-edits]")?.innerText ?? ""'))
         .includes('words the account never got'));
@@ -86,7 +64,7 @@ describe('the account on a failing network', () => {
     assert.equal(await session.execute('return document.querySelector(".print-page ' +
         '[role=textbox]").getAttribute("aria-readonly")'), 'true');
     assert.ok((await pageText()).includes('words the account never got'));
-    await pictures('session-ended-notice');
+    await picturesAtBothSizes(session, env, artifacts, 'session-ended-notice');
     await fake.clearScripts();
     await restart();
   });

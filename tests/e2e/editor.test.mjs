@@ -21,7 +21,7 @@ import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {startFake} from './lib/fake.mjs';
-import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
+import {picturesAtBothSizes, screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
@@ -305,19 +305,7 @@ describe('an open document beside the store', () => {
     }
   });
 
-  // The page at both sizes in both themes, for a notice or question a case shows.
-  async function pictures(session, name) {
-    const rect = await session.rect();
-    try {
-      for (const [width, height] of [[960, 620], [1320, 860]]) {
-        await session.setRect({...rect, width, height});
-        await new Promise((r) => setTimeout(r, 1500));
-        await screenshot(session, env, path.join(artifacts, `${name}-${width}.png`), {dark: true});
-      }
-    } finally {
-      await session.setRect(rect);
-    }
-  }
+
 
   const heldNotice = (session) =>
     session.execute('return document.querySelector("[data-held-edits]")?.innerText ?? null');
@@ -351,7 +339,7 @@ describe('an open document beside the store', () => {
       await until('what the editor shows in the log', async () =>
         (await storedNow(session, id)) === (await editorText(session)), 20000);
       assert.match(await storedNow(session, id), /Base before/);
-      await pictures(session, 'paste-over-notice');
+      await picturesAtBothSizes(session, env, artifacts, 'paste-over-notice');
       await typeInEditor(session, CONTROL + END);
       await typeInEditor(session, ' AFTER2', {click: false});
       await until('the later words in the log', async () =>
@@ -381,7 +369,7 @@ describe('an open document beside the store', () => {
       await until('the question', async () => (await question(session))?.includes(
           'unsent account words'));
       assert.match(await question(session), /If you sign out now, this is lost:/);
-      await pictures(session, 'sign-out-question');
+      await picturesAtBothSizes(session, env, artifacts, 'sign-out-question');
       await page.clickOn(button('Keep editing'));
       await until('the question gone', async () => (await question(session)) === null);
       assert.ok((await editorText(session)).includes('unsent account words'));

@@ -19,15 +19,14 @@ import {cloudApi, signIn} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {drawnContent} from './lib/content.mjs';
-import {editorText, openDocument} from './lib/editor.mjs';
+import {editorText, openDocument, typeInEditor} from './lib/editor.mjs';
 import {startFake} from './lib/fake.mjs';
-import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
+import {PICTURE_SIZES, screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('outside-content');
 const writer = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
-const SIZES = [[960, 620], [1320, 860]];
 let env;
 let driver;
 let fake;
@@ -52,13 +51,6 @@ async function withPage(body) {
   }
 }
 
-async function typeInEditor(text) {
-  const element = await session.command('POST', '/element',
-      {using: 'css selector', value: '.ProseMirror'});
-  const ref = Object.values(element)[0];
-  await session.command('POST', `/element/${ref}/click`, {});
-  await session.command('POST', `/element/${ref}/value`, {text});
-}
 
 // Under load the screen shows a resized window a moment after the page reports its new size:
 // only a picture waits on this.
@@ -109,7 +101,7 @@ describe('restoring a version the editor cannot hold as stored', () => {
         ]}, 'words inside a rule');
 
         await openDocument(session, id);
-        await typeInEditor('Current words');
+        await typeInEditor(session, 'Current words');
         await until('the typing', async () => (await editorText(session)).includes('Current words'));
 
         await clickOn(button('Version history'));
@@ -172,7 +164,7 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
     withPage(async () => {
       const {id} = (await localApi(session, 'POST', 'documents', {title: 'Deep quote'})).data;
       await openDocument(session, id);
-      await typeInEditor('Own words');
+      await typeInEditor(session, 'Own words');
       const load = await until('the typing in the log', async () => {
         const answer = (await localApi(session, 'GET', `documents/${id}/load`)).data;
         return answer.seq > 0 ? answer : null;
@@ -246,7 +238,7 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
 
       await session.execute(`[...document.querySelectorAll('.ProseMirror p')]
           .find((p) => p.textContent === 'Task 8').scrollIntoView({block: 'start'})`);
-      for (const [width, height] of SIZES) {
+      for (const [width, height] of PICTURE_SIZES) {
         await session.setRect({x: 0, y: 0, width, height});
         await until('the size', async () => (await session.execute('return innerWidth')) === width);
         assert.deepEqual((await drawnContent(session)).outside, []);
@@ -273,11 +265,11 @@ describe('a collaborator named with 10,000 characters', () => {
             role: 'owner', trashed: false})});
         try {
           await openDocument(session, id);
-          await typeInEditor('Some words here');
+          await typeInEditor(session, 'Some words here');
           await shows('the collaborator and the counts in the status bar', `
               const bar = document.querySelector('footer')?.textContent ?? '';
               return bar.includes('Editing with') && bar.includes('15 characters');`);
-          for (const [width, height] of SIZES) {
+          for (const [width, height] of PICTURE_SIZES) {
             await session.setRect({x: 0, y: 0, width, height});
             await until('the size', async () => (await session.execute('return innerWidth')) === width);
             const fit = await session.execute(`

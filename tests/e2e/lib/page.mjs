@@ -71,6 +71,24 @@ async function picture(session, env, file) {
   }
 }
 
+// The smallest window and the first one, as [width, height]: every screen is looked at in both.
+export const PICTURE_SIZES = [[960, 620], [1320, 860]];
+
+// `NAME-WIDTH.png` (and its "-dark" twin) at each of PICTURE_SIZES, once the page has taken the
+// size; the window gets its own size back afterwards.
+export async function picturesAtBothSizes(session, env, folder, name) {
+  const rect = await session.rect();
+  try {
+    for (const [width, height] of PICTURE_SIZES) {
+      await session.setRect({...rect, width, height});
+      await until('the size', async () => (await session.execute('return innerWidth')) === width);
+      await screenshot(session, env, path.join(folder, `${name}-${width}.png`), {dark: true});
+    }
+  } finally {
+    await session.setRect(rect);
+  }
+}
+
 // The colour of the screen at a point of a picture, as [r, g, b].
 export async function pixelAt(env, file, [x, y]) {
   const p = `p{${Math.round(x)},${Math.round(y)}}`;
