@@ -16,6 +16,7 @@ import type * as Y from "yjs";
 import { attributeGuard } from "./attributeGuard";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
+import { pauseGroupedUndoFor } from "./pauseGroupedUndo";
 import {
   GuardedCodeBlock,
   GuardedHeading,
@@ -91,7 +92,12 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       isAllowedUri: (url) => safeLinkHref(url) !== null,
       HTMLAttributes: { rel: LINK_REL, target: LINK_TARGET },
     }),
-    collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
+    collaboration &&
+      Collaboration.configure({
+        document: collaboration.ydoc,
+        field: "default",
+        yUndoOptions: { undoManager: pauseGroupedUndoFor(collaboration.ydoc, "default") },
+      }),
     collaboration &&
       CollaborationCaret.configure({ provider: collaboration.provider, user: collaboration.user }),
     TextStyle,
