@@ -10,12 +10,15 @@ import { defaultDeleteFilter, defaultProtectedNodes, ySyncPluginKey } from "@tip
 /** The shortest pause between two changes that makes them two undo steps. */
 export const PAUSE_MS = 500;
 
-// What a user does to change the document: keys, text input (typing, an input method, paste,
-// drop, spelling fixes) and presses of the pointer (toolbar buttons, menu items).
-const INPUT_EVENTS = ["keydown", "beforeinput", "pointerdown", "mousedown"] as const;
+// What a user does to change the document: keys (typing, an input method, shortcuts) and presses
+// of the mouse (toolbar buttons, menu items, a drop, a spelling fix). These carry the time the
+// desktop gave the key or the button; events the engine makes while handling them (such as
+// "beforeinput") carry the time they were made, which is how late the editor got to them.
+const INPUT_EVENTS = ["keydown", "mousedown"] as const;
 
-// The time of the latest input event received by a target (the page's document), on the clock of
-// `performance.now()`. One listener for each target: every open document reads the same user.
+// The time of the latest input event received by a target (the page's document), as the events
+// carry it: only the gaps between them are read. One listener for each target: every open
+// document reads the same user.
 interface InputClock {
   latest: number;
 }
@@ -41,9 +44,8 @@ function inputClock(target: EventTarget): InputClock {
  * steps end at the writer's pauses.
  */
 export class PauseGroupedUndoManager extends Y.UndoManager {
-  // The input time of the last change taken into history, and when it was taken.
+  // The input time of the last change taken into history.
   private lastAt = Number.NEGATIVE_INFINITY;
-  private lastTakenAt = 0;
   private usedInput = Number.NEGATIVE_INFINITY;
   private readonly input: InputClock;
 
@@ -78,16 +80,14 @@ export class PauseGroupedUndoManager extends Y.UndoManager {
     ) {
       return;
     }
-    const now = performance.now();
-    // A change with no new input event behind it (a command run by the page) is timed by how
-    // long after the last one it came.
+    // A change with no new input event behind it is the editor's own follow-up to the last one
+    // (or a command that ends its step itself, as the assistant's edits do): it joins that step
+    // however long after it comes.
     const latest = this.input.latest;
-    const fresh = latest > this.usedInput;
-    const at = fresh ? latest : this.lastAt + (now - this.lastTakenAt);
+    const at = latest > this.usedInput ? latest : this.lastAt;
     this.usedInput = latest;
     if (!(at - this.lastAt < PAUSE_MS)) this.stopCapturing();
     this.lastAt = at;
-    this.lastTakenAt = now;
   }
 }
 
