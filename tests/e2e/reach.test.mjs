@@ -51,6 +51,16 @@ async function homeWith(titles) {
 
 const resize = (width, height) => session.setRect({x: 0, y: 0, width, height});
 
+// A picture of the window at this size in both themes, once the page has been laid out at it and
+// the colours of a theme change before have settled (only a picture waits on this).
+async function pictures(name, [width, height]) {
+  await resize(width, height);
+  await shows(`the page at ${width} × ${height}`,
+      'return innerWidth === arguments[0] && innerHeight === arguments[1]', width, height);
+  await new Promise((r) => setTimeout(r, 1000));
+  await screenshot(session, env, path.join(artifacts, `${name}-${width}.png`), {dark: true});
+}
+
 // The animations running without end, each named by its target's classes.
 const endless = () => session.execute(`
   return document.getAnimations()
@@ -111,10 +121,9 @@ describe('at rest', () => {
     await shows('the continue cards', `return document.querySelectorAll(
         'section[aria-labelledby=home-continue] li').length === 2`);
     assert.deepEqual(await endless(), [], 'the home page with documents');
-    for (const [width, height] of SIZES) {
-      await resize(width, height);
-      await screenshot(session, env, path.join(artifacts, `reach-home-documents-${width}.png`),
-          {dark: true});
+    for (const size of SIZES) {
+      await session.execute('document.getElementById("home-continue").scrollIntoView()');
+      await pictures('reach-home-documents', size);
     }
 
     await clickOn(button('Settings'));
@@ -136,6 +145,7 @@ describe('menus inside the window', () => {
   // A fresh page for each: a menu left open by a case that failed takes no later click.
   beforeEach(async () => {
     await invoke(session, 'local_wipe', {confirm: 'DELETE_LOCAL_DOCUMENTS'});
+    await session.execute('location.hash = "#/"');
     await session.command('POST', '/refresh', {});
     await shows('the home page', 'return !!document.querySelector("input[type=search]")');
   });
@@ -147,8 +157,7 @@ describe('menus inside the window', () => {
       await resize(width, height);
       await openLowestMenu(titles);
       assertInside(await panelReach('menu'), `the lowest card's menu at ${width} × ${height}`);
-      await screenshot(session, env, path.join(artifacts, `reach-card-menu-lowest-${width}.png`),
-          {dark: true});
+      await pictures('reach-card-menu-lowest', [width, height]);
       await closeMenu();
     }
   });
@@ -191,8 +200,7 @@ describe('beside the assistant', () => {
         return entry.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`,
       entry);
       assert.ok(onTop, `the version entry is what lies under the pointer at ${width} × ${height}`);
-      await screenshot(session, env, path.join(artifacts, `reach-history-beside-assistant-${width}.png`),
-          {dark: true});
+      await pictures('reach-history-beside-assistant', [width, height]);
     }
     await clickOn(entry);
     await shows('the version chosen', `return document.evaluate(arguments[0], document, null,
