@@ -1,6 +1,6 @@
 // Idle benchmark: the processor time the program takes while the user leaves it alone, on the
 // screens a returning user rests on (the home page with documents, the settings dialog over it,
-// an open document with the caret in its text), beside the floor (a bare WebKitGTK view with the
+// an open document with the caret in its text, and with the keyboard elsewhere), beside the floor (a bare WebKitGTK view with the
 // same settings showing a static page). Each screen is left to settle, then the processor time
 // of the window's process and WebKit's processes below it is read over a window of time, as a
 // share of one core. Every round starts each program afresh on a new data directory.
@@ -84,14 +84,17 @@ async function programRound(session, pid) {
   await shows(session, 'the editor', 'return !!document.querySelector(".ProseMirror")?.isContentEditable');
   await session.execute(`document.querySelector('.ProseMirror').editor.commands.focus('end')`);
   const document = await idleShare(pid);
-  return {home, settings, document};
+  // The same document with the keyboard elsewhere: what the caret's blinking costs.
+  await session.execute('document.activeElement.blur()');
+  const unfocused = await idleShare(pid);
+  return {home, settings, document, unfocused};
 }
 
 const load = () => loadavg().map((n) => n.toFixed(1)).join(' ');
 console.log(`rounds: ${rounds}, settle ${SETTLE_MS / 1000} s, measured over ${WINDOW_MS / 1000} s, ` +
     `load average at start: ${load()}`);
 const display = await startXvfb();
-const results = {floor: [], home: [], settings: [], document: []};
+const results = {floor: [], home: [], settings: [], document: [], unfocused: []};
 try {
   for (let i = 0; i < rounds; ++i) {
     results.floor.push(await started(floor, display, (_, pid) => idleShare(pid)));
@@ -99,7 +102,8 @@ try {
     for (const [name, share] of Object.entries(round)) results[name].push(share);
     console.log(`round ${i + 1}: floor ${results.floor.at(-1).toFixed(1)}%, ` +
         `home with documents ${round.home.toFixed(1)}%, settings ${round.settings.toFixed(1)}%, ` +
-        `open document ${round.document.toFixed(1)}% (load ${load()})`);
+        `open document ${round.document.toFixed(1)}%, without the keyboard ` +
+        `${round.unfocused.toFixed(1)}% (load ${load()})`);
   }
 } finally {
   stopAll();
@@ -109,6 +113,7 @@ const names = {
   home: 'home page, two documents',
   settings: 'settings dialog',
   document: 'open document, caret in the text',
+  unfocused: 'open document, keyboard elsewhere',
 };
 console.log('share of one core at rest (3 processes), median of the rounds:');
 for (const [name, list] of Object.entries(results)) {

@@ -121,9 +121,10 @@ describe('at rest', () => {
     await shows('the continue cards', `return document.querySelectorAll(
         'section[aria-labelledby=home-continue] li').length === 2`);
     assert.deepEqual(await endless(), [], 'the home page with documents');
-    for (const size of SIZES) {
+    for (const [width, height] of SIZES) {
+      await resize(width, height);
       await session.execute('document.getElementById("home-continue").scrollIntoView()');
-      await pictures('reach-home-documents', size);
+      await pictures('reach-home-documents', [width, height]);
     }
 
     await clickOn(button('Settings'));
