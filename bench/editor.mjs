@@ -145,6 +145,43 @@ const TYPE = `
   }
   key();`;
 
+// The first keystroke into an empty paragraph beside the next one: ROUNDS times a new paragraph
+// at the end (the browser's own paragraph insertion, as Enter makes it), then two keystrokes,
+// each pace ms after the one before; each keystroke timed as in TYPE.
+const FIRST_KEYS = `
+  const [selector, rounds, pace, done] = arguments;
+  const element = document.querySelector(selector);
+  const focusEnd = () => {
+    if (element.editor) return element.editor.commands.focus('end');
+    element.focus();
+    const range = document.createRange();
+    range.selectNodeContents(element.lastElementChild);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  };
+  const channel = new MessageChannel();
+  const timed = (run) => new Promise((resolve) => {
+    const start = performance.now();
+    run();
+    channel.port1.onmessage = () => resolve(performance.now() - start);
+    channel.port2.postMessage(0);
+  });
+  const wait = () => new Promise((resolve) => setTimeout(resolve, pace));
+  (async () => {
+    const first = [];
+    const second = [];
+    for (let i = 0; i < rounds; i++) {
+      focusEnd();
+      await timed(() => document.execCommand('insertParagraph'));
+      await wait();
+      first.push(await timed(() => document.execCommand('insertText', false, 'a')));
+      await wait();
+      second.push(await timed(() => document.execCommand('insertText', false, 'b')));
+      await wait();
+    }
+    done({first, second});
+  })();`;
 
 const text = finalText(tracePath);
 const lines = text.split('\n');
@@ -180,12 +217,15 @@ try {
     const load = await localApi(session, 'GET', `documents/${id}/load`);
     return storedText(load.data.state) === expected;
   }, 60000);
+  const EMPTY_ROUNDS = 20;
+  const appEmpty = await session.executeAsync(FIRST_KEYS, '.ProseMirror', EMPTY_ROUNDS, pace);
   await session.executeAsync(OPEN_FLOOR, lines, false);
   const floor = await session.executeAsync(TYPE, '#bench-floor', typed, pace, false);
   if (!(await session.execute('return document.getElementById("bench-floor").innerText'))
       .trimEnd().endsWith(typed.trimEnd())) {
     throw new Error('the floor did not receive the typing');
   }
+  const floorEmpty = await session.executeAsync(FIRST_KEYS, '#bench-floor', EMPTY_ROUNDS, pace);
   await session.end();
 
   const row = (name, values, floorValues, target) => {
@@ -206,6 +246,8 @@ try {
     row(`opening (${OPENINGS}×, to editable)`, openMs, floorOpenMs, 2),
     row('  reference: floor laid out as the editor lays out text', styledOpenMs, null),
     row(`keystroke to DOM (${typed.length})`, app.domMs, floor.domMs, 3),
+    row(`first keystroke into an empty paragraph (${EMPTY_ROUNDS})`, appEmpty.first, floorEmpty.first, 3),
+    row('  the keystroke after it', appEmpty.second, floorEmpty.second, 3),
     row('keystroke to sync answer', app.ackMs, null),
     row(`sync call with updates (${app.callMs.length})`, app.callMs, null),
   ];

@@ -12,6 +12,7 @@ import path from 'node:path';
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
+import {typeOnKeyboard} from './lib/keyboard.mjs';
 import {pixelAt, screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -179,6 +180,50 @@ describe('a new document takes the keyboard', () => {
   }
 });
 
+// A burst of typing is one undo step wherever it starts, also on a machine so busy that the
+// editor takes longer over the first key into an empty block than the pause that ends a step:
+// the page is kept busy for that long by its first change, and the keys come from the keyboard,
+// pressed 60 ms apart whatever the page is doing.
+describe('undo after a burst of typing', () => {
+  const cases = [
+    ['the empty paragraph of a new document', async () => {
+      await newDocument('Burst into a paragraph');
+      await clickOn('//div[contains(@class, "ProseMirror")]');
+    }],
+    ['a new, empty list item', async () => {
+      await newDocument('Burst into a list');
+      await session.execute(`
+        const editor = document.querySelector('.ProseMirror').editor;
+        editor.commands.setContent({type: 'doc', content: [{type: 'bulletList', content: [
+          {type: 'listItem', content: [{type: 'paragraph', content: [{type: 'text', text: 'First'}]}]},
+          {type: 'listItem', content: [{type: 'paragraph'}]}]}]});
+        editor.state.plugins.map((plugin) => plugin.getState(editor.state))
+            .find((state) => state?.undoManager)?.undoManager.stopCapturing();
+        editor.commands.focus('end');`);
+    }],
+  ];
+  for (const [where, prepare] of cases) {
+    test(`"Hello world" typed into ${where} goes with one Ctrl+Z`, async () => {
+      await prepare();
+      await until('the caret in the body', focusInBody);
+      const before = await editorText();
+      await session.execute(`
+        document.querySelector('.ProseMirror').editor.once('update', () => {
+          const until = performance.now() + 800;
+          while (performance.now() < until);
+        });`);
+      await typeOnKeyboard(env, {text: 'Hello world'});
+      const typed = await until('the typing', async () => {
+        const text = await editorText();
+        return text.includes('Hello world') && text;
+      });
+      await typeOnKeyboard(env, {chords: ['ctrl+z']});
+      await until('the undo', async () => (await editorText()) !== typed);
+      assert.equal(await editorText(), before);
+    });
+  }
+});
+
 describe('the title and links', () => {
   test('a click in the title selects it whole, so typing replaces it', async () => {
     const old = 'A rather long working title for the quarterly survey of the river delta';
@@ -194,6 +239,18 @@ describe('the title and links', () => {
     assert.equal(await session.execute(`return document.getElementById('doc-title').value`),
         'Delta survey');
   });
+
+  for (const [key, name] of [[ENTER, 'Enter'], [ESCAPE, 'Escape']]) {
+    test(`after ${name} in the title the next keys type into the document`, async () => {
+      await documentOf(`Leaving by ${name}`, ['Body text']);
+      await clickOn('//input[@id="doc-title"]');
+      await typeHere(`Renamed${key}`);
+      await until('the caret back in the body', focusInBody);
+      await typeHere('Then ');
+      await until('the typing', async () => (await editorText())?.includes('Then '));
+      assert.match(await editorText(), /^Then Body text$|^Body textThen $/);
+    });
+  }
 
   test('a period typed right after a link is not part of it', async () => {
     await newDocument('Links end');

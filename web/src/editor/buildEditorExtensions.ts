@@ -18,6 +18,7 @@ import { depthGuard } from "./depthGuard";
 import { caretElement } from "./caretLabel";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
+import { pauseGroupedUndoFor } from "./pauseGroupedUndo";
 import {
   GuardedCodeBlock,
   GuardedHeading,
@@ -94,7 +95,12 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       isAllowedUri: (url) => safeLinkHref(url) !== null,
       HTMLAttributes: { rel: LINK_REL, target: LINK_TARGET },
     }),
-    collaboration && Collaboration.configure({ document: collaboration.ydoc, field: "default" }),
+    collaboration &&
+      Collaboration.configure({
+        document: collaboration.ydoc,
+        field: "default",
+        yUndoOptions: { undoManager: pauseGroupedUndoFor(collaboration.ydoc, "default") },
+      }),
     collaboration &&
       CollaborationCaret.configure({
         provider: collaboration.provider,

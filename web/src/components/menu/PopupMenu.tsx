@@ -1,4 +1,5 @@
-// A button that opens a panel below it: a menu of items, or a small dialog with free content.
+// A button that opens a panel below it (or above, where the window has no room below): a menu of
+// items, or a small dialog with free content.
 import {
   useCallback,
   useEffect,
@@ -13,11 +14,10 @@ import {
 } from "react";
 import { PopupKindContext, type PopupKind } from "./popupKind";
 import { isTabKey } from "../../lib/keys";
+import { panelPlace } from "./panelPlace";
 import { rovingTarget } from "./rovingFocus";
 
 const VERTICAL = { previous: "ArrowUp", next: "ArrowDown" };
-/** The least room kept between a panel and the window's edge. */
-const MARGIN = 8;
 
 export interface PopupMenuProps {
   trigger: (open: boolean) => ReactNode;
@@ -29,7 +29,7 @@ export interface PopupMenuProps {
   triggerClassName?: string;
   kind?: PopupKind;
   /**
-   * "parent" (the default): the panel hangs below the trigger in the page's flow of boxes;
+   * "parent" (the default): the panel hangs from the trigger in the page's flow of boxes;
    * "window": it is placed against the window, for triggers inside a scrolling bar.
    */
   placement?: "parent" | "window";
@@ -75,18 +75,34 @@ export function PopupMenu({
     setOpen(true);
   };
 
-  // Placed against the window, the panel sits under its trigger even inside a bar that scrolls
-  // sideways (which would clip it), and stays inside the window.
+  // The panel is placed once it is drawn and before it is shown, so that all of it stays inside
+  // the window (panelPlace), and again when the window is resized or anything scrolls. Placed
+  // against the window, it also escapes a bar that scrolls sideways (which would clip it).
   const onWindow = placement === "window";
-  const [place, setPlace] = useState<CSSProperties>({});
+  const wrapperRef = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<CSSProperties | null>(null);
   useLayoutEffect(() => {
-    if (!open || !onWindow) return;
+    if (!open) {
+      setPlace(null);
+      return;
+    }
     const measure = () => {
       const box = triggerRef.current?.getBoundingClientRect();
-      if (!box) return;
-      const widest = Math.max(MARGIN, window.innerWidth - width - MARGIN);
-      const left = align === "right" ? box.right - width : box.left;
-      setPlace({ top: box.bottom + 4, left: Math.min(Math.max(MARGIN, left), widest) });
+      const panel = panelRef.current;
+      const wrapper = wrapperRef.current?.getBoundingClientRect();
+      if (!box || !panel || !wrapper) return;
+      const borders = panel.offsetHeight - panel.clientHeight;
+      const view = { width: window.innerWidth, height: window.innerHeight };
+      const at = panelPlace(box, width, panel.scrollHeight + borders, align, view);
+      // Placed in the page's flow of boxes, the panel's offsets are its wrapper's.
+      const origin = onWindow ? { left: 0, top: 0, bottom: view.height } : wrapper;
+      setPlace({
+        left: at.left - origin.left,
+        maxHeight: at.maxHeight,
+        ...(at.side === "below"
+          ? { top: at.edge - origin.top }
+          : { bottom: origin.bottom - at.edge }),
+      });
     };
     measure();
     window.addEventListener("resize", measure);
@@ -99,11 +115,11 @@ export function PopupMenu({
 
   // Once the panel is drawn, put the focus where the keyboard asked for it.
   useLayoutEffect(() => {
-    if (!open || landing === null) return;
+    if (!open || landing === null || place === null) return;
     const items = menuItems(panelRef.current);
     (landing === "first" ? items[0] : items[items.length - 1])?.focus();
     setLanding(null);
-  }, [open, landing]);
+  }, [open, landing, place]);
 
   // The focus must not drop to the page's body when the panel it was in goes away.
   useEffect(() => {
@@ -155,7 +171,7 @@ export function PopupMenu({
   }
 
   return (
-    <div className="relative inline-flex">
+    <div ref={wrapperRef} className="relative inline-flex">
       <button
         ref={triggerRef}
         type="button"
@@ -177,12 +193,10 @@ export function PopupMenu({
           id={panelId}
           role={kind}
           aria-label={label}
-          className={`z-40 max-h-[70vh] overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
-            onWindow
-              ? "fixed"
-              : `absolute top-full mt-1 ${align === "right" ? "right-0" : "left-0"}`
+          className={`z-40 overflow-y-auto rounded-xl border border-line bg-surface py-1 shadow-lg ${
+            onWindow ? "fixed" : "absolute"
           }`}
-          style={onWindow ? { width, ...place } : { width }}
+          style={{ width, ...(place ?? { visibility: "hidden" }) }}
           onMouseDown={(event) => event.preventDefault()}
           onKeyDown={onPanelKeyDown}
         >

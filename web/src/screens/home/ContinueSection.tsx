@@ -1,5 +1,6 @@
 // "Pick up where you left off": the one or two documents worked on last, with the end of their
-// text and a caret where the writing stopped.
+// text and a caret where the writing stopped. The caret stands still: the home page is where a
+// returning user rests, and a blink without end would keep the web view drawing all the while.
 import { AppLink } from "../../components/navigation/AppLink";
 import { formatShortDate } from "../../lib/format/dates";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -28,7 +29,7 @@ export function ContinueSection({ documents }: { documents: DocumentSummary[] })
                 {continueExcerpt(doc.excerpt)}
                 <span
                   aria-hidden="true"
-                  className="ml-0.5 inline-block h-[1.05em] w-[2px] translate-y-[2px] animate-pulse bg-brand"
+                  className="ml-0.5 inline-block h-[1.05em] w-[2px] translate-y-[2px] bg-brand"
                 />
               </span>
               <span className="mt-2 block text-[11.5px] text-muted">

@@ -2,6 +2,7 @@
 // computer" badge, the document menus under them, and at the right the people present and the
 // history, comments, assistant, share and account controls.
 import { memo } from "react";
+import { useCurrentEditor } from "@tiptap/react";
 import { History, MessageSquare, Monitor, Star } from "lucide-react";
 import { ShareButton } from "../../share/ShareButton";
 import { AssistantToggle } from "../../../components/assistant/AssistantToggle";
@@ -29,6 +30,7 @@ export const DocumentTopBar = memo(function DocumentTopBar({
 }) {
   const { t } = useI18n();
   const open = useOpenDocument();
+  const { editor } = useCurrentEditor();
   const { panels, commands } = usePageControls();
   const starred = open.doc.starred === true;
   const starLabel = t(starred ? "menu.unstar" : "menu.star");
@@ -48,6 +50,7 @@ export const DocumentTopBar = memo(function DocumentTopBar({
             title={open.meta.title}
             editable={open.editable}
             onRename={(title) => void commands.rename(title)}
+            onDone={() => editor?.commands.focus()}
           />
           <IconButton
             label={starLabel}

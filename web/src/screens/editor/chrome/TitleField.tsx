@@ -1,5 +1,6 @@
 // The document's title in the top bar. Focusing it starts an edit with everything selected;
 // Enter ends the edit, Escape drops it, and leaving the field renames when the title changed.
+// After Enter or Escape the keyboard goes back to the document's text, where the writing goes on.
 // Where the bar is short of room the field narrows, never below the width of the shortest
 // title's field, and an unfocused title that does not fit ends in an ellipsis.
 import { useRef, useState, type KeyboardEvent } from "react";
@@ -12,9 +13,11 @@ export interface TitleFieldProps {
   title: string;
   editable: boolean;
   onRename(title: string): void;
+  /** Called once Enter or Escape has left the field, to give the keyboard back to the text. */
+  onDone?(): void;
 }
 
-export function TitleField({ title, editable, onRename }: TitleFieldProps) {
+export function TitleField({ title, editable, onRename, onDone }: TitleFieldProps) {
   const { t } = useI18n();
   const [draft, setDraft] = useState<string | null>(null);
   // Escape blurs the field; the blur that follows must not commit what Escape dropped.
@@ -34,14 +37,11 @@ export function TitleField({ title, editable, onRename }: TitleFieldProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      cancelled.current = true;
-      event.currentTarget.blur();
-    }
+    if (event.key !== "Enter" && event.key !== "Escape") return;
+    event.preventDefault();
+    if (event.key === "Escape") cancelled.current = true;
+    event.currentTarget.blur();
+    onDone?.();
   };
 
   return (

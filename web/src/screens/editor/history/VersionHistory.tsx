@@ -129,12 +129,14 @@ export function VersionHistory(props: VersionHistoryProps) {
     selection === "current" ? props.currentContent : loaded ? loaded.contentJson : null;
 
   return (
+    // Above the assistant's panel (layer 40), which would otherwise take the clicks meant for
+    // the versions beside it; below dialogs and toasts.
     <div
       ref={panel}
       role="dialog"
       aria-modal="true"
       aria-label={t("versions.title")}
-      className="no-print fixed inset-0 z-40 flex flex-col bg-canvas"
+      className="no-print fixed inset-0 z-45 flex flex-col bg-canvas"
     >
       <header className="flex h-14 shrink-0 items-center gap-3 border-b border-line bg-surface px-3">
         <IconButton
