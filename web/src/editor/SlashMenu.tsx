@@ -1,7 +1,7 @@
 // The block menu that opens under "/" typed in an empty top-level paragraph. While it is open it
 // takes the arrow keys, Enter, Tab and Escape from the editor; Escape keeps it closed until the
 // query changes.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Editor } from "@tiptap/core";
 import {
   CalendarDays,
@@ -75,7 +75,10 @@ export function SlashMenu({ editor }: { editor: Editor }) {
   const lastKey = useRef<string | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
 
-  const items = menu ? filterSlashItems(menu.query.query, t) : [];
+  // The list is filtered again only when the typed query changes, so `choose` and the key handler
+  // are not made anew on every render.
+  const typed = menu ? menu.query.query : null;
+  const items = useMemo(() => (typed === null ? [] : filterSlashItems(typed, t)), [typed, t]);
 
   const evaluate = useCallback(() => {
     const found = editor.isEditable ? slashQueryAt(editor.state) : null;

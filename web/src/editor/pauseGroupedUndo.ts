@@ -25,7 +25,7 @@ interface InputClock {
 const clocks = new WeakMap<EventTarget, InputClock>();
 
 function inputClock(target: EventTarget): InputClock {
-  let clock = clocks.get(target);
+  const clock = clocks.get(target);
   if (clock) return clock;
   const made: InputClock = { latest: Number.NEGATIVE_INFINITY };
   const note = (event: Event) => {
@@ -73,13 +73,10 @@ export class PauseGroupedUndoManager extends Y.UndoManager {
   private endStepAtPause(transaction: Y.Transaction) {
     if (this.undoing || this.redoing || !this.trackedOrigins.has(transaction.origin)) return;
     if (!this.captureTransaction(transaction)) return;
-    if (
-      !this.scope.some((type) =>
-        transaction.changedParentTypes.has(type as Y.AbstractType<Y.YEvent<any>>),
-      )
-    ) {
-      return;
-    }
+    // The scope may hold a whole document, which is never one of the changed types: the map is
+    // asked about any key.
+    const changed: ReadonlyMap<unknown, unknown> = transaction.changedParentTypes;
+    if (!this.scope.some((type) => changed.has(type))) return;
     // A change with no new input event behind it is the editor's own follow-up to the last one
     // (or a command that ends its step itself, as the assistant's edits do): it joins that step
     // however long after it comes.

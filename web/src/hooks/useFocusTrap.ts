@@ -38,13 +38,16 @@ export function useFocusTrap(
 ): void {
   const latestEscape = useRef(onEscape);
   latestEscape.current = onEscape;
+  // The first focus is given once, when the dialog opens: a later `initial` does not move it.
+  const initialAtOpen = useRef(initial);
 
   useEffect(() => {
     const box = container.current;
     if (!box) return;
     const previous = document.activeElement as HTMLElement | null;
+    const selector = initialAtOpen.current;
     const first =
-      (initial ? box.querySelector<HTMLElement>(initial) : null) ??
+      (selector ? box.querySelector<HTMLElement>(selector) : null) ??
       box.querySelector<HTMLElement>(FIRST_FIELD);
     if (first) first.focus({ preventScroll: true });
     else focusContainer(box);
@@ -85,6 +88,5 @@ export function useFocusTrap(
       const focusLost = !now || now === document.body || box.contains(now);
       if (focusLost && previous && previous.isConnected) previous.focus({ preventScroll: true });
     };
-    // The trap is set up once per mount; a later change of `initial` does not move the focus.
-  }, []);
+  }, [container]);
 }

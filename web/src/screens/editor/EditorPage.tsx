@@ -255,15 +255,27 @@ export const EditorPage = memo(function EditorPage({
     return () => window.removeEventListener("keydown", onPageKeyDown);
   }, [editor]);
 
+  // The rules are made anew on every render: their four values are what the memo follows.
+  const { local, canComment, canViewHistory } = rules;
   const openDocument = useMemo<OpenDocument>(
-    () => ({ ...rules, documentId, doc, meta, lastSnapshotAt, snapshotFailed, ydoc, provider }),
-    // The rules are recomputed on every render; their four values are what matters.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    () => ({
+      local,
+      editable,
+      canComment,
+      canViewHistory,
+      documentId,
+      doc,
+      meta,
+      lastSnapshotAt,
+      snapshotFailed,
+      ydoc,
+      provider,
+    }),
     [
-      rules.local,
-      rules.editable,
-      rules.canComment,
-      rules.canViewHistory,
+      local,
+      editable,
+      canComment,
+      canViewHistory,
       documentId,
       doc,
       meta,

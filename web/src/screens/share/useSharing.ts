@@ -24,7 +24,8 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
   const toast = useToast();
   const { api } = useAuth();
   const [state, setState] = useState<SharingState | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  // The failure is kept rather than its text, which is written in the language of the moment.
+  const [loadFailure, setLoadFailure] = useState<{ error: unknown } | null>(null);
   const [busy, setBusy] = useState(false);
   const base = `documents/${encodeURIComponent(documentId)}`;
   const changed = useRef(onChanged);
@@ -37,13 +38,12 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
         if (open) setState(answer);
       },
       (error: unknown) => {
-        if (open) setLoadError(errorMessage(t, error));
+        if (open) setLoadFailure({ error });
       },
     );
     return () => {
       open = false;
     };
-    // Loaded once per opening: a change of language does not load again.
   }, [api, base]);
 
   const run = useCallback<RunChange>(
@@ -68,5 +68,6 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
     [api, base, t, toast],
   );
 
+  const loadError = loadFailure ? errorMessage(t, loadFailure.error) : null;
   return { state, loadError, busy, run };
 }

@@ -21,9 +21,10 @@ export function CommentComposer(props: CommentComposerProps) {
   const { t } = useI18n();
   const [text, setText] = useState(props.initial ?? "");
   const box = useRef<HTMLTextAreaElement>(null);
+  // Focused once, when the composer opens: a later `autoFocus` does not take the focus back.
+  const focusAtOpen = useRef(props.autoFocus);
   useEffect(() => {
-    if (props.autoFocus) box.current?.focus();
-    // Focused once, when the composer opens.
+    if (focusAtOpen.current) box.current?.focus();
   }, []);
 
   const submit = async () => {

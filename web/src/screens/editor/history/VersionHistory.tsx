@@ -50,7 +50,8 @@ export function VersionHistory(props: VersionHistoryProps) {
 
   const [versions, setVersions] = useState<VersionSummary[] | null>(null);
   const [autoVersionLimit, setAutoVersionLimit] = useState<number | null>(null);
-  const [listError, setListError] = useState<string | null>(null);
+  // The failure is kept rather than its text, which is written in the language of the moment.
+  const [listFailure, setListFailure] = useState<{ error: unknown } | null>(null);
   const [selection, setSelection] = useState<HistorySelection>("current");
   const [loaded, setLoaded] = useState<VersionDetail | null>(null);
   const [previewLoading, setPreviewLoading] = useState(false);
@@ -65,17 +66,17 @@ export function VersionHistory(props: VersionHistoryProps) {
       setAutoVersionLimit(
         typeof answer.autoVersionLimit === "number" ? answer.autoVersionLimit : null,
       );
-      setListError(null);
+      setListFailure(null);
     } catch (error) {
-      setListError(errorMessage(t, error));
+      setListFailure({ error });
     }
-  }, [api, documentId, t]);
+  }, [api, documentId]);
 
   const prepare = useRef(props.prepare);
+  // The list is first loaded after the preparation; later loads follow naming.
   useEffect(() => {
     void prepare.current().then(loadList, loadList);
-    // The list is first loaded once, after the preparation; later loads follow naming.
-  }, []);
+  }, [loadList]);
 
   const select = async (next: HistorySelection) => {
     if (next === wanted.current) return;
@@ -176,7 +177,7 @@ export function VersionHistory(props: VersionHistoryProps) {
         <VersionList
           versions={versions}
           autoVersionLimit={autoVersionLimit}
-          error={listError}
+          error={listFailure ? errorMessage(t, listFailure.error) : null}
           selection={selection}
           canName={canRestore}
           busy={busy}
