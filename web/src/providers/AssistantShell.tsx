@@ -12,7 +12,7 @@ import {
 } from "react";
 import { AssistantPanel } from "../entry/deferredScreens";
 import { useMediaQuery } from "../hooks/useMediaQuery";
-import type { AssistantDocument } from "../lib/assistant/docsEditFilter";
+import type { AssistantDocument } from "../editor/assistant/docsEditFilter";
 import { useRequiredContext } from "../lib/contextHook";
 import { readSetting, removeSetting, writeSetting } from "../lib/storage";
 import { useAuth } from "./AuthProvider";

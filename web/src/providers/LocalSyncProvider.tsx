@@ -30,7 +30,7 @@ import {
   LOCAL_CHANGED_EVENT,
   showAccountDocuments,
   useWindowEvent,
-} from "../screens/home/homeEvents";
+} from "../hooks/windowEvents";
 import { documentRoute } from "../lib/api/documentPaths";
 import { useAuth } from "./AuthProvider";
 import { useNavigator } from "./HashLocationProvider";

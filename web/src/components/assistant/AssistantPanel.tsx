@@ -3,7 +3,7 @@
 import { Laptop, Lock, X } from "lucide-react";
 import { useCallback, useMemo, type ReactNode } from "react";
 import type { AssistantEvent } from "../../bridge/eventStream";
-import { filterDocsEdit } from "../../lib/assistant/docsEditFilter";
+import { filterDocsEdit } from "../../editor/assistant/docsEditFilter";
 import { navigateTo } from "../../lib/navigation/hashLocation";
 import { signInPath } from "../../lib/navigation/returnPath";
 import {

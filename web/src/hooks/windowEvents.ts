@@ -1,6 +1,6 @@
 // The two plain window events the page's screens tell each other of changes with.
 import { useEffect, useRef } from "react";
-import { writeStoredSource } from "./homeStorage";
+import { writeStoredSource } from "../screens/home/homeStorage";
 
 /** Documents of this computer changed: lists reload, the pending-upload count is recounted. */
 export const LOCAL_CHANGED_EVENT = "docs-desktop:local-changed";
