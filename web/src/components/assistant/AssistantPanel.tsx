@@ -16,7 +16,8 @@ import { useCurrentPath } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { AppLink } from "../navigation/AppLink";
 import { buttonStyles } from "../ui/controlStyles";
-import { ServiceChatPanel, type ChatLinkProps } from "../chat/ServiceChatPanel";
+import type { ChatLinkProps } from "../chat/ChatMessageView";
+import { ServiceChatPanel } from "../chat/ServiceChatPanel";
 import { shownTitle } from "../../lib/text/shownTitle";
 
 const ENDPOINT = "/api/chat/turn";
