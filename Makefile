@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run format-check layer-check page-check
+.PHONY: deps configure build test run format-check layer-check page-layer-check page-check
 
 deps:
 	bash scripts/setup-deps
@@ -22,10 +22,14 @@ format-check:
 layer-check:
 	bash scripts/check-layers
 
+# Every import in web/src points down the README's page layer table (read with web's TypeScript).
+page-layer-check: deps
+	node scripts/check-page-layers.mjs
+
 page-check: deps
 	cd web && npm run --silent check
 
-test: layer-check build format-check page-check
+test: layer-check page-layer-check build format-check page-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: configure

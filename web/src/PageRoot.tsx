@@ -1,6 +1,13 @@
-// The page: the providers every screen relies on, outermost first, around the screen router.
+// The page: the providers every screen relies on, outermost first, around the screen router. The
+// screens of the deferred script are handed in from here, the one place above both the providers
+// and the screens.
 import { DownloadNotices } from "./components/frame/DownloadNotices";
 import { PageReloadedNotice } from "./components/frame/PageReloadedNotice";
+import {
+  AssistantPanel,
+  DocumentRoute,
+  loadDeferredScreensAfterPaint,
+} from "./entry/deferredScreens";
 import { useExternalLinks } from "./hooks/useExternalLinks";
 import { useWindowTitleSync } from "./hooks/useWindowTitleSync";
 import { AssistantShell } from "./providers/AssistantShell";
@@ -11,6 +18,7 @@ import { LocalSyncProvider } from "./providers/LocalSyncProvider";
 import { ThemeProvider } from "./providers/ThemeProvider";
 import { ToastProvider } from "./providers/ToastProvider";
 import { ScreenRouter } from "./screens/ScreenRouter";
+import { UploadDialogs } from "./screens/upload/UploadDialogs";
 
 export function PageRoot() {
   useExternalLinks();
@@ -24,9 +32,13 @@ export function PageRoot() {
               <DownloadNotices />
               <PageReloadedNotice />
               <LocalSyncProvider>
-                <AssistantShell>
-                  <ScreenRouter />
+                <AssistantShell panel={AssistantPanel}>
+                  <ScreenRouter
+                    documentScreen={DocumentRoute}
+                    onScreenShown={loadDeferredScreensAfterPaint}
+                  />
                 </AssistantShell>
+                <UploadDialogs />
               </LocalSyncProvider>
             </ToastProvider>
           </AuthProvider>

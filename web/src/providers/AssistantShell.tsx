@@ -3,16 +3,15 @@
 import {
   createContext,
   useCallback,
-  useContext,
   useEffect,
   useMemo,
   useState,
   Suspense,
-  type ReactNode,
+  type ComponentType,
+  type PropsWithChildren,
 } from "react";
-import { AssistantPanel } from "../entry/deferredScreens";
 import { useMediaQuery } from "../hooks/useMediaQuery";
-import type { AssistantDocument } from "../lib/assistant/docsEditFilter";
+import type { AssistantDocument } from "../editor/assistant/docsEditFilter";
 import { useRequiredContext } from "../lib/contextHook";
 import { readSetting, removeSetting, writeSetting } from "../lib/storage";
 import { useAuth } from "./AuthProvider";
@@ -45,7 +44,14 @@ export function isAssistantHiddenPath(path: string): boolean {
   return HIDDEN_PATHS.some((hidden) => path.startsWith(hidden));
 }
 
-export function AssistantShell({ children }: { children: ReactNode }) {
+/**
+ * `panel` is the assistant's panel: it comes with the deferred script, so the top of the page
+ * hands it in (it may suspend until that script is there).
+ */
+export function AssistantShell({
+  panel: Panel,
+  children,
+}: PropsWithChildren<{ panel: ComponentType }>) {
   const { status } = useAuth();
   const path = useCurrentPath();
   const narrow = useMediaQuery(NARROW_WINDOW);
@@ -106,7 +112,7 @@ export function AssistantShell({ children }: { children: ReactNode }) {
           <div className="print-reset min-w-0 flex-1">{children}</div>
           {open ? (
             <Suspense fallback={null}>
-              <AssistantPanel />
+              <Panel />
             </Suspense>
           ) : null}
         </div>
@@ -116,9 +122,7 @@ export function AssistantShell({ children }: { children: ReactNode }) {
 }
 
 export function useAssistant(): AssistantValue {
-  const value = useContext(AssistantContext);
-  if (value === null) throw new Error("useAssistant must be used inside AssistantShell");
-  return value;
+  return useRequiredContext(AssistantContext, "useAssistant", "AssistantShell");
 }
 
 /** The open document and the window's width, for the panel inside the shell. */

@@ -18,6 +18,7 @@ import {
 import { AuthProvider, useAuth } from "./AuthProvider";
 import { HashLocationProvider } from "./HashLocationProvider";
 import { LocaleProvider } from "./LocaleProvider";
+import { UploadDialogs } from "../screens/upload/UploadDialogs";
 import { LocalSyncProvider, useLocalSync } from "./LocalSyncProvider";
 import { ToastProvider } from "./ToastProvider";
 
@@ -191,7 +192,11 @@ describe("counting and opening from the home page", () => {
         h(
           LocaleProvider,
           null,
-          h(AuthProvider, null, h(ToastProvider, null, h(LocalSyncProvider, null, children))),
+          h(
+            AuthProvider,
+            null,
+            h(ToastProvider, null, h(LocalSyncProvider, null, children, h(UploadDialogs))),
+          ),
         ),
       ),
     );
@@ -437,7 +442,11 @@ describe("LocalShareNotice", () => {
         h(
           LocaleProvider,
           null,
-          h(AuthProvider, null, h(ToastProvider, null, h(LocalSyncProvider, null, h(OnceKnown)))),
+          h(
+            AuthProvider,
+            null,
+            h(ToastProvider, null, h(LocalSyncProvider, null, h(OnceKnown), h(UploadDialogs))),
+          ),
         ),
       ),
     );
@@ -477,6 +486,6 @@ describe("LocalShareNotice", () => {
 
 it("useLocalSync outside its provider says so", async () => {
   await expect(renderHook(useLocalSync)).rejects.toThrow(
-    "useLocalSync must be used inside LocalSyncProvider",
+    "useLocalSync must be used inside <LocalSyncProvider>",
   );
 });

@@ -1,23 +1,19 @@
 // The upload of this computer's documents into the signed-in account: the number still to upload,
-// the offer after every sign-in, and the flow's dialogs above whatever screen is shown. The flow
-// itself is lib/upload/uploadFlow.ts; this runs its native calls and feeds the outcomes back.
+// the offer after every sign-in, and the flow's state for its dialogs (screens/upload, shown above
+// whatever screen is). The flow itself is lib/upload/uploadFlow.ts; this runs its native calls and
+// feeds the outcomes back.
 import {
   createContext,
   useCallback,
-  useContext,
   useEffect,
   useMemo,
   useRef,
   useState,
   type ReactNode,
 } from "react";
-import { LoaderCircle } from "lucide-react";
 import { syncDecline, syncPlan, syncUpload } from "../bridge/commands";
-import { PlanLimitDialog } from "../components/upload/PlanLimitDialog";
-import { UploadOfferDialog } from "../components/upload/UploadOfferDialog";
-import { UploadProgressDialog } from "../components/upload/UploadProgressDialog";
-import { openExternal } from "../lib/navigation/openExternal";
-import { mainSiteUrl } from "../lib/sites";
+import { announceLocalChange, LOCAL_CHANGED_EVENT, useWindowEvent } from "../hooks/windowEvents";
+import { useRequiredContext } from "../lib/contextHook";
 import {
   IDLE,
   flowStep,
@@ -25,15 +21,7 @@ import {
   type FlowEffect,
   type FlowState,
 } from "../lib/upload/uploadFlow";
-import {
-  announceLocalChange,
-  LOCAL_CHANGED_EVENT,
-  showAccountDocuments,
-  useWindowEvent,
-} from "../screens/home/homeEvents";
-import { documentRoute } from "../lib/api/documentPaths";
 import { useAuth } from "./AuthProvider";
-import { useNavigator } from "./HashLocationProvider";
 import { useI18n } from "./LocaleProvider";
 import { useToast } from "./ToastProvider";
 
@@ -45,13 +33,21 @@ export interface LocalSyncValue {
   refreshPending(): void;
 }
 
+export interface UploadFlowValue {
+  flow: FlowState;
+  dispatch(action: FlowAction): void;
+  /** Asks the plan again after the account's plan was changed elsewhere. */
+  recheck(): void;
+  close(): void;
+}
+
 const LocalSyncContext = createContext<LocalSyncValue | null>(null);
+const UploadFlowContext = createContext<UploadFlowValue | null>(null);
 
 export function LocalSyncProvider({ children }: { children: ReactNode }) {
   const { status, signInCount } = useAuth();
   const { t } = useI18n();
   const toast = useToast();
-  const navigator = useNavigator();
   const [flow, setFlow] = useState<FlowState>(IDLE);
   const [pendingCount, setPendingCount] = useState<number | null>(null);
   // The flow's current state for callbacks that run between renders (answers, channel events).
@@ -166,64 +162,23 @@ export function LocalSyncProvider({ children }: { children: ReactNode }) {
     [open, pendingCount, refreshPending],
   );
 
+  const flowValue = useMemo<UploadFlowValue>(
+    () => ({ flow, dispatch, recheck, close }),
+    [flow, dispatch, recheck, close],
+  );
+
   return (
     <LocalSyncContext.Provider value={value}>
-      {children}
-      {flow.kind === "loading" ? (
-        <div
-          role="status"
-          className="no-print fixed right-5 bottom-5 z-50 flex items-center gap-2.5 rounded-xl bg-surface px-4 py-3 text-[13px] text-mid shadow-lg ring-1 ring-line"
-        >
-          <LoaderCircle size={16} aria-hidden="true" className="animate-spin text-brand-fg" />
-          {t("desktop.sync.checking")}
-        </div>
-      ) : null}
-      {flow.kind === "offer" ? (
-        <UploadOfferDialog
-          offer={flow}
-          onToggle={(id) => dispatch({ type: "toggle", id })}
-          onSelectAll={() => dispatch({ type: "selectAll" })}
-          onSelectNone={() => dispatch({ type: "selectNone" })}
-          onConfirm={() => dispatch({ type: "confirm" })}
-          onClose={close}
-        />
-      ) : null}
-      {flow.kind === "limit" ? (
-        <PlanLimitDialog
-          limit={flow}
-          onChangePlan={() => {
-            void openExternal(`${mainSiteUrl}/plan`);
-            dispatch({ type: "openedPlan" });
-          }}
-          onRecheck={recheck}
-          onUploadNewest={() => dispatch({ type: "uploadNewest" })}
-          onBack={() => dispatch({ type: "back" })}
-          onClose={close}
-        />
-      ) : null}
-      {flow.kind === "uploading" || flow.kind === "done" ? (
-        <UploadProgressDialog
-          // A new dialog once finished, so that its first control takes the focus.
-          key={flow.kind}
-          run={flow}
-          onOpenCopy={(cloudId) => {
-            close();
-            navigator.push(documentRoute(cloudId));
-          }}
-          onShowAccount={() => {
-            close();
-            showAccountDocuments();
-            navigator.push("/");
-          }}
-          onClose={close}
-        />
-      ) : null}
+      <UploadFlowContext.Provider value={flowValue}>{children}</UploadFlowContext.Provider>
     </LocalSyncContext.Provider>
   );
 }
 
 export function useLocalSync(): LocalSyncValue {
-  const value = useContext(LocalSyncContext);
-  if (value === null) throw new Error("useLocalSync must be used inside LocalSyncProvider");
-  return value;
+  return useRequiredContext(LocalSyncContext, "useLocalSync", "LocalSyncProvider");
+}
+
+/** The flow's state and its steps, for the dialogs that show it (screens/upload). */
+export function useUploadFlow(): UploadFlowValue {
+  return useRequiredContext(UploadFlowContext, "useUploadFlow", "LocalSyncProvider");
 }

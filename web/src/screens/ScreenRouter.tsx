@@ -1,6 +1,5 @@
 // Chooses the screen for the current hash location.
-import { Suspense, useEffect } from "react";
-import { DocumentRoute, loadDeferredScreensAfterPaint } from "../entry/deferredScreens";
+import { Suspense, useEffect, type ComponentType } from "react";
 import { matchRoute } from "../lib/navigation/matchRoute";
 import { useAuth } from "../providers/AuthProvider";
 import { useHashLocation } from "../providers/HashLocationProvider";
@@ -9,7 +8,17 @@ import { SignUpPage } from "./auth/SignUpPage";
 import { HomePage } from "./home/HomePage";
 import { LoadingScreen } from "./LoadingScreen";
 
-export function ScreenRouter() {
+export interface ScreenRouterProps {
+  /**
+   * The document screen: it comes with the deferred script, so the top of the page hands it in
+   * (it may suspend until that script is there).
+   */
+  documentScreen: ComponentType<{ documentId: string }>;
+  /** Called once the first real screen is shown: the top of the page loads the deferred script. */
+  onScreenShown(): void;
+}
+
+export function ScreenRouter({ documentScreen: DocumentRoute, onScreenShown }: ScreenRouterProps) {
   const { status } = useAuth();
   const { pathname } = useHashLocation();
   const shown = status !== "loading";
@@ -17,8 +26,8 @@ export function ScreenRouter() {
   // real screen has painted: before it, its evaluation would hold up the screen the session's
   // answer brings, and a document opened after it finds the script there.
   useEffect(() => {
-    if (shown) loadDeferredScreensAfterPaint();
-  }, [shown]);
+    if (shown) onScreenShown();
+  }, [shown, onScreenShown]);
   if (!shown) return <LoadingScreen />;
   if (pathname === "/signin") return <SignInPage />;
   if (pathname === "/signup") return <SignUpPage />;

@@ -3,7 +3,7 @@
 import { Laptop, Lock, X } from "lucide-react";
 import { useCallback, useMemo, type ReactNode } from "react";
 import type { AssistantEvent } from "../../bridge/eventStream";
-import { filterDocsEdit } from "../../lib/assistant/docsEditFilter";
+import { filterDocsEdit } from "../../editor/assistant/docsEditFilter";
 import { navigateTo } from "../../lib/navigation/hashLocation";
 import { signInPath } from "../../lib/navigation/returnPath";
 import {
@@ -16,7 +16,8 @@ import { useCurrentPath } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { AppLink } from "../navigation/AppLink";
 import { buttonStyles } from "../ui/controlStyles";
-import { ServiceChatPanel, type ChatLinkProps } from "../chat/ServiceChatPanel";
+import type { ChatLinkProps } from "../chat/ChatMessageView";
+import { ServiceChatPanel } from "../chat/ServiceChatPanel";
 import { shownTitle } from "../../lib/text/shownTitle";
 
 const ENDPOINT = "/api/chat/turn";

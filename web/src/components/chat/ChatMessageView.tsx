@@ -2,7 +2,6 @@
 // state and error.
 import type { ReactNode } from "react";
 import { CHAT_TEXTS, type ChatKey, type ChatTranslate } from "./chatDictionary";
-import type { ChatLinkProps } from "./ServiceChatPanel";
 import {
   endedAnswer,
   usableCardUrl,
@@ -10,6 +9,12 @@ import {
   type ChatMessage,
   type ToolActivity,
 } from "./chatModel";
+
+export interface ChatLinkProps {
+  href: string;
+  className?: string;
+  children: ReactNode;
+}
 
 type RenderLink = (props: ChatLinkProps) => ReactNode;
 

@@ -7,7 +7,7 @@ import { buildTurnBody, MESSAGE_CHARACTER_LIMIT } from "../../lib/assistant/turn
 import { cutText } from "../../lib/text/cutText";
 import { chatTranslator } from "./chatDictionary";
 import { ChatInput } from "./ChatInput";
-import { ChatMessageView } from "./ChatMessageView";
+import { ChatMessageView, type ChatLinkProps } from "./ChatMessageView";
 import {
   applyEvent,
   CHAT_MESSAGE_LIMIT,
@@ -18,12 +18,6 @@ import {
   storeHistory,
   type ChatMessage,
 } from "./chatModel";
-
-export interface ChatLinkProps {
-  href: string;
-  className?: string;
-  children: ReactNode;
-}
 
 export interface ServiceChatPanelProps {
   service: string;

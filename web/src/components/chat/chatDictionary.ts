@@ -1,23 +1,9 @@
-// The chat widget's own texts, in the page's thirteen languages. The widget is generic (it could
-// sit in any of the maker's apps), so it does not read the page's dictionaries.
+// The chat widget's own texts, in the page's thirteen languages (lib/i18n/languages.ts). The
+// widget is generic (it could sit in any of the maker's apps), so it does not read the page's
+// dictionaries.
+import { isLanguageCode, type LanguageCode } from "../../lib/i18n/languages";
 
-export const CHAT_LANGUAGES = [
-  "en",
-  "ko",
-  "jp",
-  "es",
-  "fr",
-  "pt",
-  "id",
-  "th",
-  "hi",
-  "bn",
-  "ta",
-  "te",
-  "mr",
-] as const;
-
-export type ChatLanguage = (typeof CHAT_LANGUAGES)[number];
+export type ChatLanguage = LanguageCode;
 
 const EN = {
   "panel.title": "Assistant",
@@ -397,7 +383,7 @@ export function chatLanguage(locale: string): ChatLanguage {
   if (wanted === "") return "en";
   for (const candidate of [wanted, wanted.split(/[-_]/)[0] ?? ""]) {
     const code = candidate === "ja" ? "jp" : candidate;
-    if ((CHAT_LANGUAGES as readonly string[]).includes(code)) return code as ChatLanguage;
+    if (isLanguageCode(code)) return code;
   }
   return "en";
 }

@@ -7,6 +7,7 @@
 import { useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useFocusTrap } from "../../hooks/useFocusTrap";
+import { AUTOFOCUS } from "../../hooks/useInitialFocus";
 import { IconButton } from "../ui/IconButton";
 import { useI18n } from "../../providers/LocaleProvider";
 
@@ -22,8 +23,7 @@ export interface DialogFrameProps {
 }
 
 // Besides the first field, a dialog may mark the control that should take the focus first.
-const INITIAL_FOCUS =
-  "input:not([type=hidden]):not([disabled]), textarea, select, button[data-autofocus]";
+const INITIAL_FOCUS = `input:not([type=hidden]):not([disabled]), textarea, select, button${AUTOFOCUS}`;
 
 export function DialogFrame({
   title,

@@ -102,7 +102,7 @@ export function AuthTextField(props: AuthTextFieldProps) {
           value={props.value}
           onChange={(event) => props.onChange(event.target.value)}
           autoComplete={props.autoComplete}
-          autoFocus={props.autoFocus}
+          data-autofocus={props.autoFocus ? "" : undefined}
           required={props.required}
           maxLength={props.maxLength}
           aria-invalid={props.hintErr ? true : undefined}

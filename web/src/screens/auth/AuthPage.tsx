@@ -2,6 +2,7 @@
 // heading, the note that signing in is optional, the error box, the form, the link to the other
 // page, "Back to Docs" and the terms.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useInitialFocus } from "../../hooks/useInitialFocus";
 import { useI18n } from "../../providers/LocaleProvider";
 import {
   AuthErrorBox,
@@ -57,6 +58,8 @@ export function AuthPage({
   const { t } = useI18n();
   const texts = PAGE_TEXTS[page];
   const submitButton = useRef<HTMLButtonElement>(null);
+  const form = useRef<HTMLFormElement>(null);
+  useInitialFocus(form);
   // The button pressed is disabled while the form is sent, which drops the focus to the page's
   // body; after a failure it goes back into the form, once the button is enabled again.
   const [refocus, setRefocus] = useState<{ target: FailureFocus } | null>(null);
@@ -93,7 +96,7 @@ export function AuthPage({
       <AuthHeading title={t(texts.title)} sub={t(texts.sub)} />
       <AuthLocalNote />
       <AuthErrorBox text={errorText} />
-      <form onSubmit={submit} noValidate>
+      <form ref={form} onSubmit={submit} noValidate>
         {children}
         <div className="h-2" />
         <AuthSubmitButton ref={submitButton} isLoading={busy} disabled={!canSubmit}>

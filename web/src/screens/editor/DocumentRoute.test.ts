@@ -2,7 +2,7 @@ import { act, createElement as h } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
 import * as Y from "yjs";
-import { loadDeferredScreens } from "../../entry/deferredScreens";
+import { AssistantPanel, loadDeferredScreens } from "../../entry/deferredScreens";
 import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth, type AuthValue } from "../../providers/AuthProvider";
@@ -65,7 +65,11 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
           h(
             ToastProvider,
             null,
-            h(LocalSyncProvider, null, h(AssistantShell, null, h(Screen, { id }))),
+            h(
+              LocalSyncProvider,
+              null,
+              h(AssistantShell, { panel: AssistantPanel }, h(Screen, { id })),
+            ),
           ),
         ),
       ),

@@ -2,7 +2,7 @@
 // the page, the outline, focus mode, the find bar and the page layout. Every control changes it
 // through `dispatch`, so two panels can never be open where one belongs.
 import type { CommentAnchor } from "../../editor/commentHighlight";
-import type { FindMode } from "../../editor/FindBar";
+import type { FindMode } from "./chrome/FindBar";
 
 export type SidePanel = "comments" | "assistant";
 

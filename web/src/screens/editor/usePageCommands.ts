@@ -5,7 +5,7 @@ import { useCallback, useMemo, useRef, type Dispatch } from "react";
 import type { Editor, JSONContent } from "@tiptap/core";
 import { selectionAnchor } from "../../editor/commentHighlight";
 import { downloadDocument, type ExportFormat } from "../../editor/export/downloadDocument";
-import type { FindMode } from "../../editor/FindBar";
+import type { FindMode } from "./chrome/FindBar";
 import { selectedText } from "../../editor/selectedText";
 import { documentApiPath, documentRoute, DOCUMENTS_PATH } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";

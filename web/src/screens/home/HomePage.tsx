@@ -10,7 +10,7 @@ import type { DocumentMenuHandlers } from "./DocumentMenu";
 import { DocumentListSection } from "./DocumentListSection";
 import { HomeHeader } from "./HomeHeader";
 import { HomeSidebar } from "./HomeSidebar";
-import { LOCAL_CHANGED_EVENT, SHOW_CLOUD_EVENT, useWindowEvent } from "./homeEvents";
+import { LOCAL_CHANGED_EVENT, SHOW_CLOUD_EVENT, useWindowEvent } from "../../hooks/windowEvents";
 import {
   effectiveSource,
   visibleView,

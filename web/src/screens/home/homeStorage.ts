@@ -1,4 +1,5 @@
 // The two home page choices that outlive the page: the source and the layout.
+import { SHOW_CLOUD_EVENT } from "../../hooks/windowEvents";
 import { readSetting, writeSetting } from "../../lib/storage";
 import type { Layout, Source } from "./homeModel";
 
@@ -19,4 +20,14 @@ export function readStoredLayout(): Layout {
 
 export function writeStoredLayout(layout: Layout): void {
   writeSetting(LAYOUT_KEY, layout);
+}
+
+/**
+ * Asks the home page to show the account's documents: a home page on screen switches at once,
+ * and one that is not mounted yet (the request came over another screen) opens on them, since
+ * it reads the stored source when it mounts.
+ */
+export function showAccountDocuments(): void {
+  writeStoredSource("cloud");
+  window.dispatchEvent(new Event(SHOW_CLOUD_EVENT));
 }

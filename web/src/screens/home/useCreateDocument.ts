@@ -6,7 +6,7 @@ import { errorMessage } from "../../lib/api/errorMessages";
 import { useNavigator } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
-import { documentRoute } from "../../lib/api/documentPaths";
+import { documentRoute, DOCUMENTS_PATH } from "../../lib/api/documentPaths";
 import type { DocumentApi } from "./useDocumentList";
 
 export const BLANK = "blank";
@@ -32,7 +32,7 @@ export function useCreateDocument(api: DocumentApi): CreateDocument {
       setCreating(template?.id ?? BLANK);
       try {
         const title = template?.title ?? t("doc.untitled");
-        const made = await api<{ id: string }>("documents", { method: "POST", body: { title } });
+        const made = await api<{ id: string }>(DOCUMENTS_PATH, { method: "POST", body: { title } });
         // Still creating while the page is left for the new document.
         navigator.push(documentRoute(made.id, template?.id));
       } catch (error) {

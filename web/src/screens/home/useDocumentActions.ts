@@ -5,7 +5,7 @@ import { errorMessage } from "../../lib/api/errorMessages";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
 import { withChanged, withFirst } from "./documentRows";
-import { announceLocalChange } from "./homeEvents";
+import { announceLocalChange } from "../../hooks/windowEvents";
 import { documentApiPath } from "../../lib/api/documentPaths";
 import type { DocumentSummary, Source, View } from "./homeModel";
 import type { DocumentApi, DocumentList } from "./useDocumentList";

@@ -8,6 +8,7 @@ import {
   type Dispatch,
   type SetStateAction,
 } from "react";
+import { DOCUMENTS_PATH } from "../../lib/api/documentPaths";
 import type { CallOptions } from "../../lib/api/documentRouting";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useI18n } from "../../providers/LocaleProvider";
@@ -66,7 +67,9 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
       // taken out since the cursor at worst asks for a row again, which is left out as shown.
       const removalsBefore = removals.current;
       try {
-        const answer = await api<ListAnswer | null>(`documents?${listQuery(view, query, cursor)}`);
+        const answer = await api<ListAnswer | null>(
+          `${DOCUMENTS_PATH}?${listQuery(view, query, cursor)}`,
+        );
         if (!newest()) return;
         // Titles as the lists show them, whatever the service or an older store wrote.
         const page = (Array.isArray(answer?.documents) ? answer.documents : []).map((doc) =>

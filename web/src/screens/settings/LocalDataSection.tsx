@@ -6,7 +6,7 @@ import type { LocalInfo } from "../../bridge/types";
 import { buttonStyles } from "../../components/ui/controlStyles";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
-import { announceLocalChange } from "../home/homeEvents";
+import { announceLocalChange } from "../../hooks/windowEvents";
 import { WipePanel } from "./WipePanel";
 
 export function LocalDataSection({

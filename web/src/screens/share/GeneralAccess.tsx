@@ -17,7 +17,7 @@ export function GeneralAccess({ state, rules, busy, run }: GeneralAccessProps) {
   const linkRole = shownLinkRole(state.linkRole);
   const open = state.linkAccess === "link";
   const send = (linkAccess: LinkAccess, role: string) =>
-    void run({ path: "link", method: "PATCH", body: { linkAccess, linkRole: role } });
+    void run({ action: "link", method: "PATCH", body: { linkAccess, linkRole: role } });
   const Icon = open ? Globe : Lock;
   return (
     <section>

@@ -23,7 +23,7 @@ export function InviteForm({ busy, run }: { busy: boolean; run: RunChange }) {
     }
     setError(null);
     const invited = await run({
-      path: "shares",
+      action: "shares",
       method: "POST",
       body: { email: address, role },
       toast: t("share.invited", { email: address, role: t(`roles.${role}`) }),

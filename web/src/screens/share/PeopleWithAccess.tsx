@@ -35,7 +35,8 @@ export function PeopleWithAccess({ state, rules, busy, run, meId }: PeopleProps)
   async function remove(member: ShareMember) {
     const leaving = member.id === meId;
     const done = await run({
-      path: `shares/${encodeURIComponent(member.id)}`,
+      action: "shares",
+      below: [member.id],
       method: "DELETE",
       toast: t(leaving ? "share.left" : "share.removed"),
     });
@@ -84,7 +85,8 @@ export function PeopleWithAccess({ state, rules, busy, run, meId }: PeopleProps)
                   disabled={busy}
                   onChange={(role) =>
                     void run({
-                      path: `shares/${encodeURIComponent(member.id)}`,
+                      action: "shares",
+                      below: [member.id],
                       method: "PATCH",
                       body: { role },
                     })

@@ -26,7 +26,7 @@ export function PublishOptions({ state, rules, busy, run }: PublishOptionsProps)
   const plan = state.ownerPlan;
   const { disabled } = rules;
   const settings = (body: Record<string, unknown>, toast: string) =>
-    run({ path: "publish-settings", method: "PATCH", body, toast });
+    run({ action: "publish-settings", method: "PATCH", body, toast });
 
   async function saveAddress() {
     const slug = address.trim().toLowerCase();

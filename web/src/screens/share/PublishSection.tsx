@@ -22,7 +22,7 @@ export function PublishSection({ state, rules, busy, run, copied, copy }: Publis
   const { t } = useI18n();
   const publish = (published: boolean) =>
     void run({
-      path: "publish",
+      action: "publish",
       method: "POST",
       body: { published },
       toast: t(published ? "share.publishedToast" : "share.unpublished"),

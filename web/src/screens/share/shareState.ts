@@ -1,5 +1,6 @@
 // The sharing state the account service answers for a document, and everything the share dialog
 // derives from it: who may change what, the collaborator cap, the plan lock, the addresses shown.
+import { documentRoute } from "../../lib/api/documentPaths";
 import type { Person } from "../../lib/people/displayName";
 import { docsSiteUrl } from "../../lib/sites";
 
@@ -107,7 +108,7 @@ export function offersRandomAddress(publishedId: string | null): boolean {
   return publishedId !== null && /^[a-z0-9-]+$/.test(publishedId);
 }
 
-export const documentLink = (id: string) => `${docsSiteUrl}/d/${encodeURIComponent(id)}`;
+export const documentLink = (id: string) => `${docsSiteUrl}${documentRoute(id)}`;
 export const publishedLink = (publishedId: string) =>
   `${docsSiteUrl}/p/${encodeURIComponent(publishedId)}`;
 export const plansLink = `${docsSiteUrl}/pricing`;

@@ -1,6 +1,7 @@
 // Loads a document's sharing state and runs the changes to it: every change is answered with the
 // whole state, which replaces what the dialog shows.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { documentApiPath } from "../../lib/api/documentPaths";
 import type { CallOptions } from "../../lib/api/documentRouting";
 import { errorMessage } from "../../lib/api/errorMessages";
 import { useAuth } from "../../providers/AuthProvider";
@@ -9,8 +10,10 @@ import { useToast } from "../../providers/ToastProvider";
 import { changeOf, type SharingChange, type SharingState } from "./shareState";
 
 export interface ChangeRequest extends CallOptions {
-  /** Below the document's path: "shares", "shares/{memberId}", "link", "publish", … */
-  path: string;
+  /** The document's action: "shares", "link", "publish", … */
+  action: string;
+  /** The ids below the action ("shares", memberId). */
+  below?: readonly string[];
   /** The text of the success toast, if any. */
   toast?: string;
   /** Takes the error text instead of an error toast. */
@@ -27,13 +30,12 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
   // The failure is kept rather than its text, which is written in the language of the moment.
   const [loadFailure, setLoadFailure] = useState<{ error: unknown } | null>(null);
   const [busy, setBusy] = useState(false);
-  const base = `documents/${encodeURIComponent(documentId)}`;
   const changed = useRef(onChanged);
   changed.current = onChanged;
 
   useEffect(() => {
     let open = true;
-    api<SharingState>(`${base}/shares`).then(
+    api<SharingState>(documentApiPath(documentId, "shares")).then(
       (answer) => {
         if (open) setState(answer);
       },
@@ -44,14 +46,17 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
     return () => {
       open = false;
     };
-  }, [api, base]);
+  }, [api, documentId]);
 
   const run = useCallback<RunChange>(
-    async ({ path, toast: success, onError, ...options }) => {
+    async ({ action, below = [], toast: success, onError, ...options }) => {
       setBusy(true);
       try {
         // A change that lands after the dialog closed still happened: the page hears of it.
-        const answer = await api<SharingState>(`${base}/${path}`, options);
+        const answer = await api<SharingState>(
+          documentApiPath(documentId, action, ...below),
+          options,
+        );
         setState(answer);
         changed.current(changeOf(answer));
         if (success) toast(success);
@@ -65,7 +70,7 @@ export function useSharing(documentId: string, onChanged: (change: SharingChange
         setBusy(false);
       }
     },
-    [api, base, t, toast],
+    [api, documentId, t, toast],
   );
 
   const loadError = loadFailure ? errorMessage(t, loadFailure.error) : null;

@@ -1,6 +1,7 @@
 // The text box that writes a comment, a reply or an edit.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
+import { useInitialFocus } from "../../../hooks/useInitialFocus";
 import { useI18n } from "../../../providers/LocaleProvider";
 
 export const COMMENT_MAX = 5000;
@@ -20,12 +21,9 @@ export interface CommentComposerProps {
 export function CommentComposer(props: CommentComposerProps) {
   const { t } = useI18n();
   const [text, setText] = useState(props.initial ?? "");
-  const box = useRef<HTMLTextAreaElement>(null);
-  // Focused once, when the composer opens: a later `autoFocus` does not take the focus back.
-  const focusAtOpen = useRef(props.autoFocus);
-  useEffect(() => {
-    if (focusAtOpen.current) box.current?.focus();
-  }, []);
+  const frame = useRef<HTMLDivElement>(null);
+  // Focused once, when the composer opens.
+  useInitialFocus(frame);
 
   const submit = async () => {
     const content = text.trim();
@@ -34,9 +32,9 @@ export function CommentComposer(props: CommentComposerProps) {
   };
 
   return (
-    <div className="flex flex-col gap-2" data-thread-control="">
+    <div ref={frame} className="flex flex-col gap-2" data-thread-control="">
       <textarea
-        ref={box}
+        data-autofocus={props.autoFocus ? "" : undefined}
         value={text}
         maxLength={COMMENT_MAX}
         rows={props.compact ? 2 : 3}

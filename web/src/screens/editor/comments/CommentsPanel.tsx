@@ -7,7 +7,7 @@ import { X } from "lucide-react";
 import type * as Y from "yjs";
 import { IconButton } from "../../../components/ui/IconButton";
 import { anchorRange } from "../../../editor/commentHighlight";
-import { useBusyCall } from "../../../hooks/useBusyCall";
+import { useBusyCall } from "../../useBusyCall";
 import { documentApiPath } from "../../../lib/api/documentPaths";
 import { preferredScrollBehavior } from "../../../lib/scroll";
 import { useAuth } from "../../../providers/AuthProvider";

@@ -7,7 +7,7 @@ import { ArrowLeft, History } from "lucide-react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
 import { IconButton } from "../../../components/ui/IconButton";
 import { SafeDocumentView } from "../../../editor/SafeDocumentView";
-import { useBusyCall } from "../../../hooks/useBusyCall";
+import { useBusyCall } from "../../useBusyCall";
 import { useFocusTrap } from "../../../hooks/useFocusTrap";
 import { documentApiPath } from "../../../lib/api/documentPaths";
 import { errorMessage } from "../../../lib/api/errorMessages";

@@ -1,9 +1,10 @@
 // The side list of the version history: the current state, then each saved version, each
 // selectable, with the field that names the current state or renames a version under its entry.
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { LoaderCircle, Pencil, Tag } from "lucide-react";
 import { buttonStyles, inputStyle } from "../../../components/ui/controlStyles";
 import { IconButton } from "../../../components/ui/IconButton";
+import { useInitialFocus } from "../../../hooks/useInitialFocus";
 import { formatDateTime, formatNumber } from "../../../lib/format/dates";
 import { displayName } from "../../../lib/people/displayName";
 import { useI18n } from "../../../providers/LocaleProvider";
@@ -185,16 +186,16 @@ interface NameFieldProps {
 
 function NameField({ text, busy, onChange, onSubmit, onCancel }: NameFieldProps) {
   const { t } = useI18n();
-  const input = useRef<HTMLInputElement>(null);
-  useEffect(() => input.current?.focus(), []);
+  const form = useRef<HTMLFormElement>(null);
+  useInitialFocus(form);
   const submit = (event: FormEvent) => {
     event.preventDefault();
     onSubmit();
   };
   return (
-    <form onSubmit={submit} className="flex gap-2 px-4 pt-1 pb-3">
+    <form ref={form} onSubmit={submit} className="flex gap-2 px-4 pt-1 pb-3">
       <input
-        ref={input}
+        data-autofocus=""
         value={text}
         maxLength={VERSION_NAME_MAX}
         placeholder={t("versions.namePlaceholder")}

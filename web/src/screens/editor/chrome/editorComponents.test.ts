@@ -2,13 +2,13 @@ import { Profiler, createElement as h, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
-import { LocaleProvider } from "../providers/LocaleProvider";
-import { ToastProvider } from "../providers/ToastProvider";
-import { cleanup, click, keyDown, render, settle, setInputValue } from "../test/render";
+import { LocaleProvider } from "../../../providers/LocaleProvider";
+import { ToastProvider } from "../../../providers/ToastProvider";
+import { cleanup, click, keyDown, render, settle, setInputValue } from "../../../test/render";
 import { DocumentOutline } from "./DocumentOutline";
 import { FindBar, type FindMode } from "./FindBar";
 import { SlashMenu } from "./SlashMenu";
-import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
+import { headlessEditor, type HeadlessEditor } from "../../../editor/testing/headlessEditor";
 
 let open: HeadlessEditor | undefined;
 

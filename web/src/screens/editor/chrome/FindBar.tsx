@@ -4,18 +4,18 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import { ChevronDown, ChevronUp, X } from "lucide-react";
-import { useI18n } from "../providers/LocaleProvider";
-import { selectedText } from "./selectedText";
-import { useToast } from "../providers/ToastProvider";
-import { buttonStyles, inputStyle } from "../components/ui/controlStyles";
-import { IconButton } from "../components/ui/IconButton";
+import { useI18n } from "../../../providers/LocaleProvider";
+import { selectedText } from "../../../editor/selectedText";
+import { useToast } from "../../../providers/ToastProvider";
+import { buttonStyles, inputStyle } from "../../../components/ui/controlStyles";
+import { IconButton } from "../../../components/ui/IconButton";
 import {
   clearSearch,
   moveSearchMatch,
   replaceAllMatches,
   replaceCurrentMatch,
   setSearchTerm,
-} from "./searchHighlight";
+} from "../../../editor/searchHighlight";
 
 export type FindMode = "find" | "replace";
 

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AssistantEvent } from "../../bridge/eventStream";
 import { chatLanguage, chatTranslator } from "../../components/chat/chatDictionary";
-import type { DocsEditResult } from "../../editor/assistant/docsEdit";
-import { DICTIONARIES } from "../i18n/dictionaries";
-import { makeTranslate } from "../i18n/translate";
+import type { DocsEditResult } from "./docsEdit";
+import { DICTIONARIES } from "../../lib/i18n/dictionaries";
+import { makeTranslate } from "../../lib/i18n/translate";
 import { filterDocsEdit, type AssistantDocument } from "./docsEditFilter";
 
 const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);

@@ -19,10 +19,10 @@ import {
   Type,
   type LucideIcon,
 } from "lucide-react";
-import { isTabKey } from "../lib/keys";
-import { useI18n } from "../providers/LocaleProvider";
-import { slashQueryAt, type SlashQuery } from "./slashCommand";
-import { chooseSlashItem, filterSlashItems, type SlashItemId } from "./slashItems";
+import { isTabKey } from "../../../lib/keys";
+import { useI18n } from "../../../providers/LocaleProvider";
+import { slashQueryAt, type SlashQuery } from "../../../editor/slashCommand";
+import { chooseSlashItem, filterSlashItems, type SlashItemId } from "../../../editor/slashItems";
 
 export const SLASH_MENU_WIDTH = 300;
 export const SLASH_MENU_MAX_HEIGHT = 360;

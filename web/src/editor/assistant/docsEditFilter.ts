@@ -1,14 +1,14 @@
 // Applying the edits an assistant answer carries for the open document, as the events arrive:
 // the event goes on to the chat without the action, failed with the reason when it was refused.
 import type { AssistantEvent } from "../../bridge/eventStream";
-import type { DocumentContext } from "../../editor/assistant/documentContext";
+import type { DocumentContext } from "./documentContext";
 import {
   isDocsEditAction,
   type DocsEditAction,
   type DocsEditReason,
   type DocsEditResult,
-} from "../../editor/assistant/docsEdit";
-import type { Translate } from "../i18n/translate";
+} from "./docsEdit";
+import type { Translate } from "../../lib/i18n/translate";
 
 /** The open document as the editor page shows it to the assistant. */
 export interface AssistantDocument {

@@ -4,9 +4,9 @@ import { memo } from "react";
 import { useEditorState } from "@tiptap/react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
-import { preferredScrollBehavior } from "../lib/scroll";
-import { useI18n } from "../providers/LocaleProvider";
-import { outlineOf, sameOutline, type OutlineHeading } from "./outline";
+import { preferredScrollBehavior } from "../../../lib/scroll";
+import { useI18n } from "../../../providers/LocaleProvider";
+import { outlineOf, sameOutline, type OutlineHeading } from "../../../editor/outline";
 
 export const DocumentOutline = memo(function DocumentOutline({ editor }: { editor: Editor }) {
   const { t } = useI18n();
