@@ -17,24 +17,30 @@ const FONT_STEMS: Record<string, string> = {
 // `import data from "./file.json?deflated"`: the file's JSON, checked and without white space,
 // compressed (raw deflate) and written in base64: a short ASCII text in the script, inflated and
 // parsed when it is needed rather than turned into objects when the script starts.
-function deflatedJson(): Plugin {
-  const query = "?deflated";
+// `import text from "./file.json?minified"`: the same JSON text uncompressed, for the one file every
+// start reads: parsing it natively costs less than inflating it in the page's script engine.
+function packedJson(): Plugin {
+  const loaders: Record<string, (json: string) => string> = {
+    "?deflated": (json) => deflateRawSync(json, { level: 9 }).toString("base64"),
+    "?minified": (json) => json,
+  };
   return {
-    name: "deflated-json",
+    name: "packed-json",
     enforce: "pre",
     async load(id) {
-      if (!id.endsWith(".json" + query)) return null;
+      const query = Object.keys(loaders).find((q) => id.endsWith(".json" + q));
+      const pack = query && loaders[query];
+      if (!query || !pack) return null;
       const file = id.slice(0, -query.length);
       this.addWatchFile(file);
       const json = JSON.stringify(JSON.parse(await readFile(file, "utf8")));
-      const packed = deflateRawSync(json, { level: 9 }).toString("base64");
-      return `export default ${JSON.stringify(packed)};`;
+      return `export default ${JSON.stringify(pack(json))};`;
     },
   };
 }
 
 export default defineConfig({
-  plugins: [deflatedJson(), react(), tailwindcss()],
+  plugins: [packedJson(), react(), tailwindcss()],
   resolve: {
     alias: [
       {

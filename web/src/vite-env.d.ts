@@ -5,3 +5,9 @@ declare module "*.json?deflated" {
   const packed: string;
   export default packed;
 }
+
+declare module "*.json?minified" {
+  /** The JSON text, without white space. */
+  const text: string;
+  export default text;
+}

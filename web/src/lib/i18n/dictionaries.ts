@@ -1,11 +1,13 @@
-// The thirteen dictionaries, built into the script compressed and read on first use: the page
-// starts in one language (with English behind it), and every byte of the script is paid for at
-// start (fetched and parsed), most of it for languages nobody is reading.
+// The thirteen dictionaries, built into the script and read on first use: the page starts in one
+// language (with English behind it), and every byte of the script is paid for at start (fetched
+// and parsed), most of it for languages nobody is reading. So the others are compressed, and
+// English, read on every start, is plain JSON text: parsed natively, where inflating it in the
+// page's script engine took several times as long.
 import { inflateSync } from "fflate";
 import type { LanguageCode } from "./languages";
 import type { Dictionary } from "./translate";
 import bn from "../../lang/bn.json?deflated";
-import en from "../../lang/en.json?deflated";
+import en from "../../lang/en.json?minified";
 import es from "../../lang/es.json?deflated";
 import fr from "../../lang/fr.json?deflated";
 import hi from "../../lang/hi.json?deflated";
@@ -18,8 +20,7 @@ import ta from "../../lang/ta.json?deflated";
 import te from "../../lang/te.json?deflated";
 import th from "../../lang/th.json?deflated";
 
-const SOURCES: Readonly<Record<LanguageCode, string>> = {
-  en,
+const DEFLATED: Readonly<Record<Exclude<LanguageCode, "en">, string>> = {
   ko,
   jp,
   es,
@@ -34,7 +35,7 @@ const SOURCES: Readonly<Record<LanguageCode, string>> = {
   mr,
 };
 
-function unpack(packed: string): Dictionary {
+function inflate(packed: string): Dictionary {
   const text = atob(packed);
   // A plain loop: mapping the text through Uint8Array.from's callback took the web view's
   // script engine several times as long as the inflating itself, on every start.
@@ -45,11 +46,13 @@ function unpack(packed: string): Dictionary {
 
 function readOnFirstUse(): Readonly<Record<LanguageCode, Dictionary>> {
   const dictionaries = {} as Record<LanguageCode, Dictionary>;
-  for (const code of Object.keys(SOURCES) as LanguageCode[]) {
+  const read = (code: LanguageCode): Dictionary =>
+    code === "en" ? (JSON.parse(en) as Dictionary) : inflate(DEFLATED[code]);
+  for (const code of ["en", ...Object.keys(DEFLATED)] as LanguageCode[]) {
     let parsed: Dictionary | undefined;
     Object.defineProperty(dictionaries, code, {
       enumerable: true,
-      get: () => (parsed ??= unpack(SOURCES[code])),
+      get: () => (parsed ??= read(code)),
     });
   }
   return Object.freeze(dictionaries);
