@@ -17,13 +17,12 @@ import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
+import {CONTROL, ENTER} from './lib/keys.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const TURN = '/api/service-chat/docs/turn';
-const ENTER = '\uE007';
-const CONTROL = '\uE009';
 const user = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
 
 const home = testHome('assistant');

@@ -21,6 +21,7 @@ import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
 import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {startFake} from './lib/fake.mjs';
+import {CONTROL, END, ENTER} from './lib/keys.mjs';
 import {picturesAtBothSizes, screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -59,10 +60,6 @@ function shown(session) {
     const view = document.querySelector('.ProseMirror');
     return {json: view.editor.getJSON(), text: view.innerText};`);
 }
-
-const ENTER = '\uE007';
-const CONTROL = '\uE009';
-const END = '\uE010';
 
 const pageText = (session) => session.execute('return document.body.innerText');
 
