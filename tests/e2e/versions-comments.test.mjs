@@ -8,14 +8,13 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {cloudApi, signIn as signInAs} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
-import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
 import {ALT, CONTROL, END} from './lib/keys.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('versions');
@@ -25,9 +24,7 @@ let driver;
 let fake;
 
 before(async () => {
-  fake = await startFake({users: [ann]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [ann]));
 });
 
 after(() => endRun(home));
