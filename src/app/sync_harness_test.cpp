@@ -17,6 +17,7 @@
 #include "sync/sync_testing.h"
 #include "sync/version_replay.h"
 #include "util/base64.h"
+#include "util/handle.h"
 #include "util/timestamp.h"
 
 namespace qv {
@@ -49,9 +50,8 @@ class FakeServiceProgram {
     }
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    FILE* lines = fdopen(out[0], "r");
-    if (fscanf(lines, "%d", &port_) != 1) port_ = 0;
-    fclose(lines);
+    Handle<FILE, fclose> lines(fdopen(out[0], "r"));
+    if (fscanf(lines.get(), "%d", &port_) != 1) port_ = 0;
   }
   ~FakeServiceProgram() { stop(); }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }

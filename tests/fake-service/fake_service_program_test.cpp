@@ -10,6 +10,7 @@
 
 #include "app/cloud_commands.h"
 #include "cloud/cloud_test_fixture.h"
+#include "util/handle.h"
 
 extern char** environ;
 
@@ -31,9 +32,9 @@ TEST(FakeServiceProgram, PrintsItsPortServesSignInAndStopsOnTerm) {
             0);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  FILE* lines = fdopen(out[0], "r");
+  Handle<FILE, fclose> lines(fdopen(out[0], "r"));
   int port = 0;
-  ASSERT_EQ(fscanf(lines, "%d", &port), 1);
+  ASSERT_EQ(fscanf(lines.get(), "%d", &port), 1);
   ASSERT_GT(port, 0);
 
   char pattern[] = "/tmp/qv-fake-program-XXXXXX";
@@ -60,7 +61,6 @@ TEST(FakeServiceProgram, PrintsItsPortServesSignInAndStopsOnTerm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  fclose(lines);
 }
 
 }  // namespace
