@@ -1,5 +1,6 @@
-// The WebDriver key codes the cases send as text to the driver's element and key actions
-// (WebDriver's own table). A modifier stays held until RELEASE or the end of the text.
+// The WebDriver key codes the cases send to the driver, in an element's text and in key actions
+// (WebDriver's own table). In an element's text a modifier stays held until RELEASE or the end
+// of the text.
 export const RELEASE = '\uE000';
 export const BACKSPACE = '\uE003';
 export const TAB = '\uE004';
