@@ -14,10 +14,10 @@ import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
+import {startFakeAndDriver} from '../tests/e2e/lib/account.mjs';
 import {invoke} from '../tests/e2e/lib/bridge.mjs';
-import {startFake} from '../tests/e2e/lib/fake.mjs';
 import {startPage, until} from '../tests/e2e/lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
+import {stopAll} from '../tests/e2e/lib/processes.mjs';
 import {documentUpdate, finalText, quantile} from './lib/trace.mjs';
 
 const [program, fakeProgram, roundsText = '9', traceArg] = process.argv.slice(2);
@@ -112,9 +112,7 @@ const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-assistant-'));
 
 try {
   process.env.QV_FAKE_SERVICE = fakeProgram;
-  const fake = await startFake({users: [user]});
-  const env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  const driver = await startDriver(env);
+  const {fake, driver} = await startFakeAndDriver(home, [user]);
   const session = await startPage(driver, program);
   await session.command('POST', '/timeouts', {script: 600_000});
   const login = await invoke(session, 'auth_login', {email: user.email, password: user.password});

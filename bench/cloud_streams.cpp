@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/cloud_commands.h"
 #include "cloud/session.h"
 #include "fake_service.h"
-#include "lib/cloud_commands.h"
 #include "runtime/runtime.h"
 #include "store/router.h"
 

@@ -32,7 +32,12 @@ target_link_libraries(qv_fake_service PUBLIC qv_core PkgConfig::HTTPLIB)
 add_executable(qv-fake-service tests/fake-service/main.cpp)
 target_link_libraries(qv-fake-service PRIVATE qv_fake_service)
 
-# The test binary is defined after this file; link the fake into it once it exists.
+# The test binary is defined after this file; link the fake into it once it exists, with the
+# fake's own tests, which sit beside it.
+file(GLOB QV_FAKE_SERVICE_TESTS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/tests/fake-service/*_test.cpp)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
+  target_sources qv_tests PRIVATE ${QV_FAKE_SERVICE_TESTS})
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
   target_link_libraries qv_tests PRIVATE qv_fake_service)
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL

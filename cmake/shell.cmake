@@ -39,7 +39,7 @@ if(QV_SHELL_TESTS)
 endif()
 
 if(TARGET qv_assets)
-  add_executable(quorvane-docs src/lib/main.cpp)
+  add_executable(quorvane-docs src/app/main.cpp)
   target_link_libraries(quorvane-docs PRIVATE qv_shell qv_assets)
 
   # The start-up benchmark's floor: the same web view showing a static page (bench/README.md).

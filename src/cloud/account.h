@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "answer/api_response.h"
 #include "cloud/cloud_state.h"
-#include "error/api_response.h"
 #include "store/store.h"
 #include "util/json.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "answer/api_response.h"
 #include "cloud/cloud_state.h"
-#include "error/api_response.h"
 #include "runtime/runtime.h"
 #include "util/json.h"
 

@@ -12,61 +12,54 @@
 
 #include "cloud/ca_bundle.h"
 #include "cloud/http_exchange.h"
+#include "util/handle.h"
 
 namespace qv {
 namespace {
 
+using X509Ptr = Handle<X509, X509_free>;
+using KeyPtr = Handle<EVP_PKEY, EVP_PKEY_free>;
+using BioPtr = Handle<BIO, BIO_free>;
+using ExtensionPtr = Handle<X509_EXTENSION, X509_EXTENSION_free>;
+
 // A self-signed certificate for 127.0.0.1 with its key.
 struct SelfSigned {
   SelfSigned() {
-    key = EVP_EC_gen("P-256");
-    cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
+    X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
     for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
                               std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-      X509_add_ext(cert, ext, -1);
-      X509_EXTENSION_free(ext);
+      ExtensionPtr ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value));
+      X509_add_ext(cert.get(), ext.get(), -1);
     }
-    X509_sign(cert, key, EVP_sha256());
-  }
-  ~SelfSigned() {
-    X509_free(cert);
-    EVP_PKEY_free(key);
+    X509_sign(cert.get(), key.get(), EVP_sha256());
   }
   std::string pem() const {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), cert.get());
     char* data = nullptr;
-    long n = BIO_get_mem_data(bio, &data);
-    std::string out(data, static_cast<std::size_t>(n));
-    BIO_free(bio);
-    return out;
+    long n = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(n));
   }
-  EVP_PKEY* key;
-  X509* cert;
+  KeyPtr key{EVP_EC_gen("P-256")};
+  X509Ptr cert{X509_new()};
 };
 
 TEST(BuiltinCaBundle, HoldsTheDistributionsPublicRootsAsReadableCertificates) {
   std::string_view bundle = builtin_ca_bundle();
-  BIO* bio = BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size()));
+  BioPtr bio(BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size())));
   int count = 0;
-  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    ++count;
-    X509_free(cert);
-  }
-  BIO_free(bio);
+  while (X509Ptr cert{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)}) ++count;
   int files = 0;
   for (const auto& entry :
        std::filesystem::directory_iterator("/usr/share/ca-certificates/mozilla")) {
@@ -78,7 +71,7 @@ TEST(BuiltinCaBundle, HoldsTheDistributionsPublicRootsAsReadableCertificates) {
 
 TEST(HttpClientTls, TrustsOnlyTheBuiltInRoots) {
   SelfSigned self;
-  httplib::SSLServer server(self.cert, self.key);
+  httplib::SSLServer server(self.cert.get(), self.key.get());
   server.Get("/api/docs-hub/me", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{}", "application/json");
   });

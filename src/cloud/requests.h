@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "answer/api_response.h"
 #include "cloud/cloud_state.h"
 #include "cloud/http_exchange.h"
-#include "error/api_response.h"
 #include "util/json.h"
 
 namespace qv {

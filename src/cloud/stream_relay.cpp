@@ -1,9 +1,9 @@
 #include "cloud/stream_relay.h"
 
+#include "answer/api_response.h"
 #include "cloud/allow_list.h"
 #include "cloud/requests.h"
 #include "cloud/session.h"
-#include "error/api_response.h"
 #include "util/text.h"
 
 namespace qv {

@@ -19,12 +19,12 @@
 #include <mutex>
 #include <string>
 
+#include "app/dispatcher.h"
+#include "app/process_prep.h"
+#include "app/setup.h"
 #include "call/command_message.h"
 #include "call/in_flight.h"
 #include "call/memory_call.h"
-#include "lib/dispatcher.h"
-#include "lib/process_prep.h"
-#include "lib/setup.h"
 #include "util/fatal.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // AppContext: the one fixed configuration the window shell is built from: product values, the
 // one window, the content security policy of the served page, and the embedded page files.
-// Nothing in it is read at run time; the program fills it in (lib/app_config.h).
+// Nothing in it is read at run time; the program fills it in (app/app_config.h).
 //
 // Thread rules: built once on the configuration thread, then owned by the window shell and only
 // read.

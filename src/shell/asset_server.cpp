@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "util/handle.h"
+
 namespace qv {
 
 std::string_view content_type_for(std::string_view key) {
@@ -31,8 +33,8 @@ std::shared_ptr<const std::string> text_body(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> brotli_decompress(std::string_view compressed) {
-  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  Handle<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return std::nullopt;
   std::string out;
   auto next_in = reinterpret_cast<const uint8_t*>(compressed.data());

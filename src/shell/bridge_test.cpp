@@ -4,25 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/glib_handles.h"
+
 namespace qv {
 namespace {
 
 struct Page {
   std::vector<std::shared_ptr<CommandCall>> routed;
   std::vector<DeliveryItem> delivered;
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // Declared before the bridge, so the bridge goes first.
+  GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
   std::unique_ptr<Bridge> bridge = std::make_unique<Bridge>(
-      content, [this](std::shared_ptr<CommandCall> call) { routed.push_back(std::move(call)); },
+      content.get(),
+      [this](std::shared_ptr<CommandCall> call) { routed.push_back(std::move(call)); },
       [this](std::vector<DeliveryItem> batch, Delivery::Delivered done) {
         delivered.insert(delivered.end(), batch.begin(), batch.end());
         done();
       });
 
   Page() { bridge->document_committed("app://localhost/index.html"); }
-  ~Page() {
-    bridge.reset();
-    g_object_unref(content);
-  }
   // A message as the top-level page writes it.
   std::string message(std::string id_json, std::string cmd_json, std::string args_json = "{}") {
     return R"({"id":)" + id_json + R"(,"cmd":)" + cmd_json + R"(,"args":)" + args_json +

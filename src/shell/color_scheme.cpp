@@ -21,6 +21,13 @@ constexpr int kReadTimeoutMs = 500;
 
 using MessagePtr = Handle<DBusMessage, dbus_message_unref>;
 
+// A private connection is closed by its owner before its last reference goes.
+void close_private_bus(DBusConnection* bus) {
+  dbus_connection_close(bus);
+  dbus_connection_unref(bus);
+}
+using PrivateBusPtr = Handle<DBusConnection, close_private_bus>;
+
 // Descends through variants (Read answers a variant inside a variant) to a uint32.
 std::optional<unsigned> read_uint32(DBusMessageIter* iter) {
   while (dbus_message_iter_get_arg_type(iter) == DBUS_TYPE_VARIANT) {
@@ -115,17 +122,14 @@ void follow_desktop_color_scheme() {
   DBusError error;
   dbus_error_init(&error);
   // A private connection of our own: the bus connection lives as long as the process.
-  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  PrivateBusPtr owned(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
   dbus_error_free(&error);
-  if (!bus) return;
-  dbus_connection_set_exit_on_disconnect(bus, FALSE);
-  std::optional<unsigned> value = read_portal(bus);
-  if (!value) {
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-    return;
-  }
+  if (!owned) return;
+  dbus_connection_set_exit_on_disconnect(owned.get(), FALSE);
+  std::optional<unsigned> value = read_portal(owned.get());
+  if (!value) return;
   apply(*value);
+  DBusConnection* bus = owned.release();  // kept for the signal watch below, never closed
   dbus_bus_add_match(bus,
                      "type='signal',interface='org.freedesktop.portal.Settings',"
                      "member='SettingChanged',arg0='org.freedesktop.appearance'",

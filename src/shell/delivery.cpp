@@ -1,5 +1,6 @@
 #include "shell/delivery.h"
 
+#include "shell/glib_handles.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -159,11 +160,10 @@ Delivery::Sink page_sink(WebKitWebView* view) {
         view, kDeliverScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Delivery::Delivered> done(static_cast<Delivery::Delivered*>(data));
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(source), result, &error);
-          if (value) g_object_unref(value);
-          if (error) g_error_free(error);
+          GError* raw = nullptr;
+          GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &raw));
+          GErrorPtr error(raw);
           (*done)();
         },
         done);

@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
                      : gdk_pixbuf_add_alpha(icon.get(), FALSE, 0, 0, 0));
   const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
   int stride = gdk_pixbuf_get_rowstride(rgba.get());
-  FILE* out = std::fopen(argv[2], "w");
-  if (!out) return 1;
+  qv::Handle<FILE, fclose> file(std::fopen(argv[2], "w"));
+  if (!file) return 1;
+  FILE* out = file.get();
   std::fputs(
       "// Generated from the 32 x 32 window icon; do not edit.\n"
       "#include \"shell/window_icon.h\"\n\nnamespace qv {\nnamespace {\n"
@@ -43,6 +44,5 @@ int main(int argc, char** argv) {
       "};\n}  // namespace\n\n"
       "std::span<const uint8_t> window_icon_rgba() { return kPixels; }\n\n}  // namespace qv\n",
       out);
-  std::fclose(out);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "error/api_response.h"
+#include "answer/api_response.h"
 #include "store/store.h"
 #include "util/json.h"
 

@@ -35,11 +35,10 @@ bool Connection::take_injected_fault() {
 Status Connection::exec(std::string_view sql) {
   if (take_injected_fault()) return Error{"injected fault"};
   std::string text(sql);
-  char* err = nullptr;
-  if (sqlite3_exec(get(), text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string message = err ? err : last_error();
-    sqlite3_free(err);
-    return Error{message};
+  char* raw = nullptr;
+  if (sqlite3_exec(get(), text.c_str(), nullptr, nullptr, &raw) != SQLITE_OK) {
+    Handle<char, sqlite3_free> err(raw);
+    return Error{err ? std::string(err.get()) : last_error()};
   }
   return ok_status();
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "error/api_response.h"
+#include "answer/api_response.h"
 #include "store/router.h"
 #include "store/store.h"
 #include "util/json.h"

@@ -14,12 +14,12 @@ import { cloudApi } from "./lib/cloud.mjs";
 import { invoke, localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { openDocument } from "./lib/editor.mjs";
+import { ENTER } from "./lib/keys.mjs";
 import { screenshot, until } from "./lib/page.mjs";
 import { WAIT_LIMIT_MS } from "./lib/waiting.mjs";
 import { artifacts, testHome } from "./lib/run.mjs";
 
 const TURN = "/api/service-chat/docs/turn";
-const ENTER = "\uE007";
 const ann = {
   email: "ann@example.com",
   password: "correct horse battery",

@@ -10,6 +10,7 @@ import {endWithFake, startWithFake} from './lib/account.mjs';
 import {cloudApi, signIn} from './lib/cloud.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument, typeInEditor} from './lib/editor.mjs';
+import {END} from './lib/keys.mjs';
 import {picturesAtBothSizes, until} from './lib/page.mjs';
 import {artifacts, program, testHome} from './lib/run.mjs';
 import {Session} from './lib/webdriver.mjs';
@@ -27,8 +28,6 @@ before(async () => {
 after(() => endWithFake(session, home));
 
 const {clickOn, shows} = driving(() => session);
-
-const END = '\uE010';
 
 const pageText = () => session.execute('return document.body.innerText');
 const offlineBadge = () => session.execute(`return [...document.querySelectorAll('header span')]

@@ -11,19 +11,17 @@ import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {cloudApi} from './lib/cloud.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
+import {CONTROL, ENTER} from './lib/keys.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const TURN = '/api/service-chat/docs/turn';
-const ENTER = '\uE007';
-const CONTROL = '\uE009';
 const user = {email: 'writer@example.com', password: 'correct horse', name: 'Wren Writer'};
 
 const home = testHome('assistant');
@@ -33,9 +31,7 @@ let fake;
 let session;
 
 before(async () => {
-  fake = await startFake({users: [user]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [user]));
   session = await startOn(driver, program);
 });
 

@@ -13,6 +13,7 @@ import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
 import {typeOnKeyboard} from './lib/keyboard.mjs';
+import {CONTROL, END, ENTER, ESCAPE, LEFT, SHIFT} from './lib/keys.mjs';
 import {pixelAt, screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -21,13 +22,6 @@ const home = testHome('editing');
 let env;
 let session;
 const {clickOn, typeInto, shows} = driving(() => session);
-
-const CONTROL = '\uE009';
-const SHIFT = '\uE008';
-const ENTER = '\uE007';
-const ESCAPE = '\uE00C';
-const END = '\uE010';
-const LEFT = '\uE012';
 
 before(async () => {
   env = appEnv(home, await startXvfb());

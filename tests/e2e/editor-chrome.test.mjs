@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
+import {CONTROL, ENTER, ESCAPE, LEFT, RELEASE, SHIFT} from './lib/keys.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -15,13 +16,6 @@ const home = testHome('chrome');
 let env;
 let driver;
 let session;
-
-const CONTROL = '\uE009';
-const SHIFT = '\uE008';
-const RELEASE = '\uE000';
-const LEFT = '\uE012';
-const ENTER = '\uE007';
-const ESCAPE = '\uE00C';
 
 before(async () => {
   env = appEnv(home, await startXvfb());

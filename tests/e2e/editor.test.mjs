@@ -14,15 +14,17 @@ import path from 'node:path';
 
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {cloudApi, signIn} from './lib/cloud.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {editorText as editorOwnText, openDocument} from './lib/editor.mjs';
+import {editorText as editorOwnText, openDocument, storedNow, storedText,
+  typeInEditor} from './lib/editor.mjs';
 import {askToClose, closeLikeTheUser, sql} from './lib/closing.mjs';
 import {drawnContent} from './lib/content.mjs';
-import {startFake} from './lib/fake.mjs';
+import {CONTROL, END, ENTER} from './lib/keys.mjs';
 import {picturesAtBothSizes, screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
-import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
+import {run} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('editor');
@@ -32,9 +34,7 @@ let driver;
 let fake;
 
 before(async () => {
-  fake = await startFake({users: [writer]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [writer]));
 });
 
 after(() => endRun(home));
@@ -43,26 +43,12 @@ const startPage = () => startOn(driver, program);
 
 const database = () => path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
 
-// Types as the keyboard does; a click first puts the caret into the editor, while later keys go on
-// from where the caret is.
-async function typeInEditor(session, text, {click = true} = {}) {
-  const element = await session.command('POST', '/element',
-      {using: 'css selector', value: '.ProseMirror'});
-  const ref = Object.values(element)[0];
-  if (click) await session.command('POST', `/element/${ref}/click`, {});
-  await session.command('POST', `/element/${ref}/value`, {text});
-}
-
 // The editor's document JSON and visible text, as the page shows them.
 function shown(session) {
   return session.execute(`
     const view = document.querySelector('.ProseMirror');
     return {json: view.editor.getJSON(), text: view.innerText};`);
 }
-
-const ENTER = '\uE007';
-const CONTROL = '\uE009';
-const END = '\uE010';
 
 const pageText = (session) => session.execute('return document.body.innerText');
 
@@ -160,21 +146,12 @@ describe('an open document beside the store', () => {
     const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
     await openDocument(session, id);
     await typeInEditor(session, text);
-    await until('the typing in the log', async () =>
-      storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state) === text);
+    await until('the typing in the log', async () => (await storedNow(session, id)) === text);
     return id;
   }
 
   const editorText = (session) =>
     session.execute('return document.querySelector(".ProseMirror").innerText.trim()');
-
-  // The text of a stored state: its paragraphs' text, one after the other.
-  function storedText(base64) {
-    const doc = new Y.Doc();
-    if (base64) Y.applyUpdate(doc, Buffer.from(base64, 'base64'));
-    return doc.getXmlFragment('default').toArray()
-        .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
-  }
 
   test('a log past 300 sync calls is compacted, and the text comes back whole', async () => {
     let session = await startPage();
@@ -233,9 +210,6 @@ describe('an open document beside the store', () => {
       clientId: 'peer', updates: [Buffer.from(Y.encodeStateAsUpdate(peer)).toString('base64')]});
     assert.equal(answer.status, 200);
   }
-
-  const storedNow = async (session, id) =>
-    storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state);
 
   // The store takes no more edits until the trigger goes: every append fails inside SQLite, as a
   // full or broken disk would make it.

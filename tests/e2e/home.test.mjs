@@ -8,6 +8,7 @@ import path from 'node:path';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
+import {CONTROL, END, ENTER} from './lib/keys.mjs';
 import {screenshot as takeScreenshot, until} from './lib/page.mjs';
 import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
 import {Session} from './lib/webdriver.mjs';
@@ -228,7 +229,7 @@ describe('the home page', () => {
         // store keeps (a limit of UTF-16 units would take the field as too long).
         await pick(smiles(157), 'Rename');
         await session.command('POST', `/element/${await element('//*[@role="dialog"]//input')}/value`,
-            {text: '\uE010!'});
+            {text: `${END}!`});
         await clickOn(button('OK'));
         await titlesBecome([`${smiles(157)}!`]);
 
@@ -240,8 +241,8 @@ describe('the home page', () => {
         await run('xclip', ['-selection', 'clipboard', '-loops', '1', '-i', pasted], env);
         await clickOn('//input[@id="doc-title"]');
         await session.execute(`document.getElementById('doc-title').select()`);
-        await press('\uE009', 'v');
-        await press('\uE007');
+        await press(CONTROL, 'v');
+        await press(ENTER);
         await until('the title saved', async () =>
           (await api('GET', `documents/${id}`)).data.title === smiles(150));
         await session.execute(`location.hash = '#/'`);

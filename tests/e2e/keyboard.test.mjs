@@ -7,6 +7,7 @@ import path from 'node:path';
 
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
+import {BACKSPACE, ESCAPE, SHIFT, TAB} from './lib/keys.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
@@ -26,11 +27,6 @@ after(async () => {
   if (session) await session.end();
   endRun(home);
 });
-
-const SHIFT = '\uE008';
-const TAB = '\uE004';
-const ESCAPE = '\uE00C';
-const BACKSPACE = '\uE003';
 
 // Presses each key in turn, holding `modifier` (if any) down around each press.
 async function press(keys, modifier = null) {

@@ -11,6 +11,7 @@ import {localApi} from './lib/bridge.mjs';
 import {askToClose, programWindows, sql, windowProcess} from './lib/closing.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {editorText, openDocument, storedNow, typeInEditor} from './lib/editor.mjs';
+import {CONTROL, END} from './lib/keys.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
 import {appEnv, childProcesses, run, startAttached, startDriver, startProgram, startSessionBus,
   startXvfb} from './lib/processes.mjs';
@@ -34,9 +35,6 @@ before(async () => {
 });
 
 after(() => endRun(home));
-
-const CONTROL = '\uE009';
-const END = '\uE010';
 
 // The process of the program's own window, once it is on the screen.
 async function programProcess() {

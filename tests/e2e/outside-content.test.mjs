@@ -15,14 +15,13 @@ import path from 'node:path';
 import * as Y from '../../web/node_modules/yjs/dist/yjs.mjs';
 import {Awareness, encodeAwarenessUpdate} from '../../web/node_modules/y-protocols/awareness.js';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {cloudApi, signIn} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {drawnContent} from './lib/content.mjs';
 import {editorText, openDocument, typeInEditor} from './lib/editor.mjs';
-import {startFake} from './lib/fake.mjs';
 import {PICTURE_SIZES, screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('outside-content');
@@ -34,9 +33,7 @@ let session;
 const {clickOn, shows} = driving(() => session);
 
 before(async () => {
-  fake = await startFake({users: [writer]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [writer]));
 });
 
 after(() => endRun(home));

@@ -13,12 +13,12 @@ import {signIn} from './lib/cloud.mjs';
 import {invoke, localApi} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
 import {openDocument} from './lib/editor.mjs';
+import {ESCAPE} from './lib/keys.mjs';
 import {screenshot} from './lib/page.mjs';
 import {artifacts, testHome} from './lib/run.mjs';
 
 const user = {email: 'returning@example.com', password: 'correct horse', name: 'Rue Returning'};
 const SIZES = [[960, 620], [1320, 860]];
-const ESCAPE = '\uE00C';
 
 const home = testHome('reach');
 let env;

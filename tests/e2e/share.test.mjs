@@ -5,11 +5,11 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {invoke} from './lib/bridge.mjs';
 import {button, driving} from './lib/driving.mjs';
-import {startFake} from './lib/fake.mjs';
 import {screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, run, startDriver, startXvfb} from './lib/processes.mjs';
+import {run} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('share');
@@ -20,9 +20,7 @@ let driver;
 let fake;
 
 before(async () => {
-  fake = await startFake({users: [ada, bo]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [ada, bo]));
 });
 
 after(() => endRun(home));

@@ -8,13 +8,13 @@ import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
+import {startFakeAndDriver} from './lib/account.mjs';
 import {cloudApi, signIn as signInAs} from './lib/cloud.mjs';
 import {localApi} from './lib/bridge.mjs';
 import {closeLikeTheUser} from './lib/closing.mjs';
-import {startFake} from './lib/fake.mjs';
 import {editorText, openDocument} from './lib/editor.mjs';
+import {ALT, CONTROL, END} from './lib/keys.mjs';
 import {screenshot, startPage as startOn, until} from './lib/page.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
 import {artifacts, endRun, program, testHome} from './lib/run.mjs';
 
 const home = testHome('versions');
@@ -24,9 +24,7 @@ let driver;
 let fake;
 
 before(async () => {
-  fake = await startFake({users: [ann]});
-  env = {...appEnv(home, await startXvfb()), QUORVANE_API_URL: fake.url};
-  driver = await startDriver(env);
+  ({fake, env, driver} = await startFakeAndDriver(home, [ann]));
 });
 
 after(() => endRun(home));
@@ -65,8 +63,6 @@ async function chord(session, ...keys) {
   await session.command('POST', '/actions', {actions: [{type: 'key', id: 'keys', actions: [...down, ...up]}]});
   await session.command('DELETE', '/actions');
 }
-const CONTROL = '\uE009';
-const ALT = '\uE00A';
 
 // Puts the caret (or, with `words`, a selection of them) where the text first holds `at`.
 function placeCaret(session, at, {select = false} = {}) {
@@ -157,7 +153,7 @@ async function historyCase({account, screenshotName}) {
     await press(session, 'Back to editor');
 
     await placeCaret(session, 'plan');
-    await chord(session, '\uE010'); // End
+    await chord(session, END);
     await session.command('POST', `/element/${await editorBody(session)}/value`,
         {text: ' with late changes'});
     await until('the edit', async () =>
@@ -232,7 +228,7 @@ describe('a restore whose first save fails', () => {
       await fake.script('POST', `/api/docs-hub/documents/${id}/snapshot`, {status: 503,
         body: '{"error":{"code":"UNAVAILABLE","message":"Try later"}}'});
       await placeCaret(session, 'draft');
-      await chord(session, '\uE010'); // End
+      await chord(session, END);
       await session.command('POST', `/element/${await editorBody(session)}/value`,
           {text: ' with late words'});
       const latest = 'First draft with late words';

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fake_state.h"
+#include "util/handle.h"
 
 namespace qv::fake {
 
@@ -256,9 +257,9 @@ void FakeService::reset_connection(const httplib::Request& req, bool before_answ
   // The server does not hand out its sockets: find this connection's among the process's open
   // descriptors by its two ports, and make its close a reset (linger 0). Before an answer, the
   // socket is also shut so that the server's own answer never goes out.
-  DIR* dir = opendir("/proc/self/fd");
+  Handle<DIR, closedir> dir(opendir("/proc/self/fd"));
   if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     int fd = std::atoi(entry->d_name);
     if (fd <= 2 || peer_port(fd, true) != port_ || peer_port(fd, false) != req.remote_port) {
       continue;
@@ -268,7 +269,6 @@ void FakeService::reset_connection(const httplib::Request& req, bool before_answ
     if (before_answer) shutdown(fd, SHUT_RDWR);
     break;
   }
-  closedir(dir);
 }
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
