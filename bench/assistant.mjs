@@ -10,26 +10,27 @@
 // number of occurrences.
 //
 //   node bench/assistant.mjs build/quorvane-docs build/qv-fake-service [rounds] [trace]
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import path from 'node:path';
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
-import {startFakeAndDriver} from '../tests/e2e/lib/account.mjs';
-import {invoke} from '../tests/e2e/lib/bridge.mjs';
-import {startPage, until} from '../tests/e2e/lib/page.mjs';
-import {stopAll} from '../tests/e2e/lib/processes.mjs';
-import {documentUpdate, finalText, quantile} from './lib/trace.mjs';
+import { startFakeAndDriver } from "../tests/e2e/lib/account.mjs";
+import { invoke } from "../tests/e2e/lib/bridge.mjs";
+import { startPage, until } from "../tests/e2e/lib/page.mjs";
+import { stopAll } from "../tests/e2e/lib/processes.mjs";
+import { documentUpdate, finalText, quantile } from "./lib/trace.mjs";
 
-const [program, fakeProgram, roundsText = '9', traceArg] = process.argv.slice(2);
+const [program, fakeProgram, roundsText = "9", traceArg] = process.argv.slice(2);
 if (!program || !fakeProgram) {
-  console.error('usage: node bench/assistant.mjs PROGRAM FAKE_SERVICE [rounds] [trace]');
+  console.error("usage: node bench/assistant.mjs PROGRAM FAKE_SERVICE [rounds] [trace]");
   process.exit(2);
 }
-const tracePath = traceArg ??
-    path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
+const tracePath =
+  traceArg ??
+  path.join(import.meta.dirname, "..", "tests", "differential", "data", "paper-trace.json.gz");
 const ROUNDS = Number(roundsText);
 const WANTED_OCCURRENCES = 100;
-const user = {email: 'bench@example.com', password: 'bench password', name: 'Bench'};
+const user = { email: "bench@example.com", password: "bench password", name: "Bench" };
 
 function occurrences(text, word) {
   let count = 0;
@@ -44,7 +45,7 @@ function wordNearHundred(text) {
   for (const word of words) {
     const count = occurrences(text, word);
     if (!best || Math.abs(count - WANTED_OCCURRENCES) < Math.abs(best.count - WANTED_OCCURRENCES)) {
-      best = {word, count};
+      best = { word, count };
     }
   }
   return best;
@@ -105,34 +106,47 @@ const GET_TEXT = `
   return [performance.now() - start, text.length];`;
 
 const text = finalText(tracePath);
-const lines = text.split('\n');
-const {word, count} = wordNearHundred(text);
+const lines = text.split("\n");
+const { word, count } = wordNearHundred(text);
 const marked = `QQ${word}`;
-const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-assistant-'));
+const home = mkdtempSync(path.join(tmpdir(), "qv-bench-assistant-"));
 
 try {
   process.env.QV_FAKE_SERVICE = fakeProgram;
-  const {fake, driver} = await startFakeAndDriver(home, [user]);
+  const { fake, driver } = await startFakeAndDriver(home, [user]);
   const session = await startPage(driver, program);
-  await session.command('POST', '/timeouts', {script: 600_000});
-  const login = await invoke(session, 'auth_login', {email: user.email, password: user.password});
-  if (login.kind !== 'resolve') throw new Error(`signing in: ${JSON.stringify(login.payload)}`);
-  const created = await invoke(session, 'cloud_api',
-      {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Bench'}});
-  const id = created.payload.data.id;
-  const update = Buffer.from(documentUpdate(lines)).toString('base64');
-  const filled = await invoke(session, 'cloud_api', {
-    method: 'POST',
-    path: `/api/docs-hub/documents/${id}/sync`,
-    body: {after: 0, clientId: 'bench', updates: [update]},
+  await session.command("POST", "/timeouts", { script: 600_000 });
+  const login = await invoke(session, "auth_login", { email: user.email, password: user.password });
+  if (login.kind !== "resolve") throw new Error(`signing in: ${JSON.stringify(login.payload)}`);
+  const created = await invoke(session, "cloud_api", {
+    method: "POST",
+    path: "/api/docs-hub/documents",
+    body: { title: "Bench" },
   });
-  if (filled.payload?.status !== 200) throw new Error(`filling the document: ${JSON.stringify(filled)}`);
+  const id = created.payload.data.id;
+  const update = Buffer.from(documentUpdate(lines)).toString("base64");
+  const filled = await invoke(session, "cloud_api", {
+    method: "POST",
+    path: `/api/docs-hub/documents/${id}/sync`,
+    body: { after: 0, clientId: "bench", updates: [update] },
+  });
+  if (filled.payload?.status !== 200)
+    throw new Error(`filling the document: ${JSON.stringify(filled)}`);
 
-  await session.execute('localStorage.setItem("docs_assistant_open", "1"); location.hash = arguments[0]; location.reload()',
-      `#/d/${id}`);
-  await until('the document in the editor', () => session.execute(
-      'return document.querySelector(".ProseMirror")?.lastElementChild?.textContent === arguments[0]' +
-      ' && !!document.querySelector("#docs-assistant textarea")', lines.at(-1)), 60_000);
+  await session.execute(
+    'localStorage.setItem("docs_assistant_open", "1"); location.hash = arguments[0]; location.reload()',
+    `#/d/${id}`,
+  );
+  await until(
+    "the document in the editor",
+    () =>
+      session.execute(
+        'return document.querySelector(".ProseMirror")?.lastElementChild?.textContent === arguments[0]' +
+          ' && !!document.querySelector("#docs-assistant textarea")',
+        lines.at(-1),
+      ),
+    60_000,
+  );
 
   const requestMs = [];
   const editMs = [];
@@ -141,7 +155,12 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     const back = round % 2 === 1;
     const [from, to] = back ? [marked, word] : [word, marked];
-    const turn = await session.executeAsync(TURN, `replace the word ${from} with ${to}`, marked, back);
+    const turn = await session.executeAsync(
+      TURN,
+      `replace the word ${from} with ${to}`,
+      marked,
+      back,
+    );
     requestMs.push(turn.requestMs);
     editMs.push(turn.editMs);
     const [ms, length] = await session.execute(GET_TEXT);
@@ -149,21 +168,29 @@ try {
     shownLength = length;
   }
   const [body] = (await fake.requests())
-      .filter((r) => r.path === '/api/service-chat/docs/turn').map((r) => JSON.parse(r.body));
+    .filter((r) => r.path === "/api/service-chat/docs/turn")
+    .map((r) => JSON.parse(r.body));
   await session.end();
 
-  const row = (name, values) =>
-      [name, quantile(values, 0.5).toFixed(2), quantile(values, 0.95).toFixed(2)];
-  console.log(`document: ${shownLength} characters of plain text; the word "${word}" ${count} times`);
-  console.log(`request body: ${JSON.stringify(body).length} characters (markdown and text cut to ` +
-      `30,000 each, truncated ${body.context.client.docsEditor.truncated})`);
+  const row = (name, values) => [
+    name,
+    quantile(values, 0.5).toFixed(2),
+    quantile(values, 0.95).toFixed(2),
+  ];
+  console.log(
+    `document: ${shownLength} characters of plain text; the word "${word}" ${count} times`,
+  );
+  console.log(
+    `request body: ${JSON.stringify(body).length} characters (markdown and text cut to ` +
+      `30,000 each, truncated ${body.context.client.docsEditor.truncated})`,
+  );
   console.table([
-    ['ms', 'median', 'p95'],
-    row('Enter → turn handed to the native side', requestMs),
+    ["ms", "median", "p95"],
+    row("Enter → turn handed to the native side", requestMs),
     row(`replace-all of ${count} occurrences → DOM`, editMs),
-    row('editor.getText() (reference)', getTextMs),
+    row("editor.getText() (reference)", getTextMs),
   ]);
 } finally {
   stopAll();
-  rmSync(home, {recursive: true, force: true});
+  rmSync(home, { recursive: true, force: true });
 }

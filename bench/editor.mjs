@@ -8,33 +8,42 @@
 //   typing into the bare contenteditable element holding the same text (the floor).
 //
 //   node bench/editor.mjs build/quorvane-docs [keys] [pace_ms] [trace]
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import path from 'node:path';
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
-import * as Y from '../web/node_modules/yjs/dist/yjs.mjs';
+import * as Y from "../web/node_modules/yjs/dist/yjs.mjs";
 
-import {localApi} from '../tests/e2e/lib/bridge.mjs';
-import {documentUpdate, finalText, quantile} from './lib/trace.mjs';
-import {startPage, until} from '../tests/e2e/lib/page.mjs';
-import {appEnv, startDriver, startXvfb, stopAll} from '../tests/e2e/lib/processes.mjs';
+import { localApi } from "../tests/e2e/lib/bridge.mjs";
+import { documentUpdate, finalText, quantile } from "./lib/trace.mjs";
+import { startPage, until } from "../tests/e2e/lib/page.mjs";
+import { appEnv, startDriver, startXvfb, stopAll } from "../tests/e2e/lib/processes.mjs";
 
-const [program, keysText = '200', paceText = '200', traceArg] = process.argv.slice(2);
+const [program, keysText = "200", paceText = "200", traceArg] = process.argv.slice(2);
 if (!program) {
-  console.error('usage: node bench/editor.mjs PROGRAM [keys] [pace_ms] [trace]');
+  console.error("usage: node bench/editor.mjs PROGRAM [keys] [pace_ms] [trace]");
   process.exit(2);
 }
-const tracePath = traceArg ??
-    path.join(import.meta.dirname, '..', 'tests', 'differential', 'data', 'paper-trace.json.gz');
+const tracePath =
+  traceArg ??
+  path.join(import.meta.dirname, "..", "tests", "differential", "data", "paper-trace.json.gz");
 // Enough for a steady median: the first opening also compiles the editor's code.
 const OPENINGS = 9;
 
 // The text of a stored state: its paragraphs' text, one after the other.
 function storedText(base64) {
   const doc = new Y.Doc();
-  if (base64) Y.applyUpdate(doc, Buffer.from(base64, 'base64'));
-  return doc.getXmlFragment('default').toArray()
-      .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
+  if (base64) Y.applyUpdate(doc, Buffer.from(base64, "base64"));
+  return doc
+    .getXmlFragment("default")
+    .toArray()
+    .map((block) =>
+      block
+        .toArray()
+        .map((part) => part.toString())
+        .join(""),
+    )
+    .join("");
 }
 
 // Opens the document and answers the ms until the editor is editable and shows the last line,
@@ -184,19 +193,22 @@ const FIRST_KEYS = `
   })();`;
 
 const text = finalText(tracePath);
-const lines = text.split('\n');
-const typed = 'the quick brown fox jumps over the lazy dog '.repeat(10).slice(0, Number(keysText));
+const lines = text.split("\n");
+const typed = "the quick brown fox jumps over the lazy dog ".repeat(10).slice(0, Number(keysText));
 const pace = Number(paceText);
-const home = mkdtempSync(path.join(tmpdir(), 'qv-bench-editor-'));
+const home = mkdtempSync(path.join(tmpdir(), "qv-bench-editor-"));
 try {
   const env = appEnv(home, await startXvfb());
   const driver = await startDriver(env);
   const session = await startPage(driver, program);
-  await session.command('POST', '/timeouts', {script: 600_000});
-  const id = (await localApi(session, 'POST', 'documents', {title: 'Bench'})).data.id;
-  const update = Buffer.from(documentUpdate(lines)).toString('base64');
-  const filled = await localApi(session, 'POST', `documents/${id}/sync`,
-      {after: 0, clientId: 'bench', updates: [update]});
+  await session.command("POST", "/timeouts", { script: 600_000 });
+  const id = (await localApi(session, "POST", "documents", { title: "Bench" })).data.id;
+  const update = Buffer.from(documentUpdate(lines)).toString("base64");
+  const filled = await localApi(session, "POST", `documents/${id}/sync`, {
+    after: 0,
+    clientId: "bench",
+    updates: [update],
+  });
   if (filled.status !== 200) throw new Error(`filling the document: ${filled.status}`);
 
   const openMs = [];
@@ -204,28 +216,37 @@ try {
   const styledOpenMs = [];
   for (let round = 0; round < OPENINGS; round++) {
     await session.execute('location.hash = "#/"');
-    await until('the home page', () => session.execute('return !document.querySelector(".ProseMirror")'));
+    await until("the home page", () =>
+      session.execute('return !document.querySelector(".ProseMirror")'),
+    );
     openMs.push(await session.executeAsync(OPEN, `#/d/${id}`, lines.at(-1)));
     floorOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, false));
     styledOpenMs.push(await session.executeAsync(OPEN_FLOOR, lines, true));
     await session.execute('document.getElementById("bench-floor").remove()');
   }
 
-  const app = await session.executeAsync(TYPE, '.ProseMirror', typed, pace, true);
-  const expected = text.split('\n').join('') + typed;
-  await until('the typing in the store', async () => {
-    const load = await localApi(session, 'GET', `documents/${id}/load`);
-    return storedText(load.data.state) === expected;
-  }, 60000);
+  const app = await session.executeAsync(TYPE, ".ProseMirror", typed, pace, true);
+  const expected = text.split("\n").join("") + typed;
+  await until(
+    "the typing in the store",
+    async () => {
+      const load = await localApi(session, "GET", `documents/${id}/load`);
+      return storedText(load.data.state) === expected;
+    },
+    60000,
+  );
   const EMPTY_ROUNDS = 20;
-  const appEmpty = await session.executeAsync(FIRST_KEYS, '.ProseMirror', EMPTY_ROUNDS, pace);
+  const appEmpty = await session.executeAsync(FIRST_KEYS, ".ProseMirror", EMPTY_ROUNDS, pace);
   await session.executeAsync(OPEN_FLOOR, lines, false);
-  const floor = await session.executeAsync(TYPE, '#bench-floor', typed, pace, false);
-  if (!(await session.execute('return document.getElementById("bench-floor").innerText'))
-      .trimEnd().endsWith(typed.trimEnd())) {
-    throw new Error('the floor did not receive the typing');
+  const floor = await session.executeAsync(TYPE, "#bench-floor", typed, pace, false);
+  if (
+    !(await session.execute('return document.getElementById("bench-floor").innerText'))
+      .trimEnd()
+      .endsWith(typed.trimEnd())
+  ) {
+    throw new Error("the floor did not receive the typing");
   }
-  const floorEmpty = await session.executeAsync(FIRST_KEYS, '#bench-floor', EMPTY_ROUNDS, pace);
+  const floorEmpty = await session.executeAsync(FIRST_KEYS, "#bench-floor", EMPTY_ROUNDS, pace);
   await session.end();
 
   const row = (name, values, floorValues, target) => {
@@ -234,29 +255,42 @@ try {
     if (floorValues) {
       const floorMedian = quantile(floorValues, 0.5);
       const ratio = median / floorMedian;
-      cells.push(floorMedian.toFixed(2), quantile(floorValues, 0.95).toFixed(2),
-          `${ratio.toFixed(2)}×`, ratio <= target ? `met (≤ ${target}×)` : `missed (> ${target}×)`);
+      cells.push(
+        floorMedian.toFixed(2),
+        quantile(floorValues, 0.95).toFixed(2),
+        `${ratio.toFixed(2)}×`,
+        ratio <= target ? `met (≤ ${target}×)` : `missed (> ${target}×)`,
+      );
     } else {
-      cells.push('-', '-', '-', '-');
+      cells.push("-", "-", "-", "-");
     }
     return cells;
   };
   const table = [
-    ['ms', 'median', 'p95', 'floor median', 'floor p95', 'ratio', 'target'],
+    ["ms", "median", "p95", "floor median", "floor p95", "ratio", "target"],
     row(`opening (${OPENINGS}×, to editable)`, openMs, floorOpenMs, 2),
-    row('  reference: floor laid out as the editor lays out text', styledOpenMs, null),
+    row("  reference: floor laid out as the editor lays out text", styledOpenMs, null),
     row(`keystroke to DOM (${typed.length})`, app.domMs, floor.domMs, 3),
-    row(`first keystroke into an empty paragraph (${EMPTY_ROUNDS})`, appEmpty.first, floorEmpty.first, 3),
-    row('  the keystroke after it', appEmpty.second, floorEmpty.second, 3),
-    row('keystroke to sync answer', app.ackMs, null),
+    row(
+      `first keystroke into an empty paragraph (${EMPTY_ROUNDS})`,
+      appEmpty.first,
+      floorEmpty.first,
+      3,
+    ),
+    row("  the keystroke after it", appEmpty.second, floorEmpty.second, 3),
+    row("keystroke to sync answer", app.ackMs, null),
     row(`sync call with updates (${app.callMs.length})`, app.callMs, null),
   ];
   const widths = table[0].map((_, c) => Math.max(...table.map((r) => r[c].length)));
-  console.log(`document: ${text.length} characters in ${lines.length} paragraphs; ` +
-      `typing ${typed.length} keystrokes ${pace} ms apart`);
-  for (const r of table) console.log(r.map((cell, c) => cell.padEnd(widths[c])).join('  '));
-  console.log(`openings (ms): ${openMs.map(Math.round).join(", ")}; floor: ${floorOpenMs.map(Math.round).join(", ")}`);
+  console.log(
+    `document: ${text.length} characters in ${lines.length} paragraphs; ` +
+      `typing ${typed.length} keystrokes ${pace} ms apart`,
+  );
+  for (const r of table) console.log(r.map((cell, c) => cell.padEnd(widths[c])).join("  "));
+  console.log(
+    `openings (ms): ${openMs.map(Math.round).join(", ")}; floor: ${floorOpenMs.map(Math.round).join(", ")}`,
+  );
 } finally {
   stopAll();
-  rmSync(home, {recursive: true, force: true});
+  rmSync(home, { recursive: true, force: true });
 }

@@ -28,9 +28,14 @@ export async function settledMemory(pid, total, detail = () => undefined) {
     readings.push(total(pid));
     const seen = detail(pid);
     const last = readings.slice(-SETTLED_SAMPLES);
-    const settled = last.length === SETTLED_SAMPLES && last.at(-1) - Math.min(...last) < SETTLED_GROWTH_MIB;
+    const settled =
+      last.length === SETTLED_SAMPLES && last.at(-1) - Math.min(...last) < SETTLED_GROWTH_MIB;
     if (settled || Date.now() - start > SETTLE_LIMIT_MS) {
-      return {memory: readings.at(-1), detail: seen, settledMs: settled ? Date.now() - start : NaN};
+      return {
+        memory: readings.at(-1),
+        detail: seen,
+        settledMs: settled ? Date.now() - start : NaN,
+      };
     }
     await new Promise((r) => setTimeout(r, SAMPLE_MS));
   }

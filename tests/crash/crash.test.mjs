@@ -19,7 +19,9 @@ const ROUNDS = Number(process.env.QV_CRASH_ROUNDS ?? 24);
 
 // One harness process; call() sends a line and resolves with its answer line.
 function startHarness(dataDir) {
-  const child = spawn(HARNESS, ["--data-dir", dataDir, "--concurrent"], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(HARNESS, ["--data-dir", dataDir, "--concurrent"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
   const waiting = new Map();
   let nextId = 1;
   createInterface({ input: child.stdout }).on("line", (line) => {
@@ -115,7 +117,11 @@ test("acknowledged updates survive SIGKILL", { timeout: 240_000 }, async () => {
       h.child.stdin.end();
       await h.exited;
 
-      const check = spawnSync("sqlite3", [join(dataDir, "docs.sqlite3"), "PRAGMA integrity_check"], { encoding: "utf8" });
+      const check = spawnSync(
+        "sqlite3",
+        [join(dataDir, "docs.sqlite3"), "PRAGMA integrity_check"],
+        { encoding: "utf8" },
+      );
       assert.equal(check.stdout.trim(), "ok");
     }
     assert.ok(acked.size > ROUNDS, `enough updates were acknowledged (${acked.size})`);

@@ -4,10 +4,10 @@
 //   so that the merge has to cut a string inside the pair;
 // - client sections from the lowest client up (Yjs writes the highest first, and its own
 //   mergeUpdates loses structs of such an update).
-import { createRequire } from 'node:module';
+import { createRequire } from "node:module";
 
-const require = createRequire(new URL('../../web/package.json', import.meta.url));
-const encoding = require('lib0/encoding');
+const require = createRequire(new URL("../../web/package.json", import.meta.url));
+const encoding = require("lib0/encoding");
 
 const CLIENT = 7;
 const JSON_REF = 2;
@@ -51,7 +51,7 @@ function item(clock, origin, root, content) {
 }
 
 function jsonItem(clock, origin, elements) {
-  return item(clock, origin, 'a', (e) => {
+  return item(clock, origin, "a", (e) => {
     encoding.writeVarUint(e, elements.length);
     for (const s of elements) encoding.writeVarString(e, s);
     return JSON_REF;
@@ -59,18 +59,18 @@ function jsonItem(clock, origin, elements) {
 }
 
 function stringItem(clock, origin, text) {
-  return item(clock, origin, 't', stringContent(text));
+  return item(clock, origin, "t", stringContent(text));
 }
 
 export function handmadeCases() {
-  const first = jsonItem(0, null, ['1', '"x😀"', 'undefined']);
-  const next = jsonItem(3, 2, ['{"k":[1,2.5,null]}', '[]']);
-  const overlap = jsonItem(1, 0, ['"x😀"', 'undefined', '{"k":[1,2.5,null]}']);
+  const first = jsonItem(0, null, ["1", '"x😀"', "undefined"]);
+  const next = jsonItem(3, 2, ['{"k":[1,2.5,null]}', "[]"]);
+  const overlap = jsonItem(1, 0, ['"x😀"', "undefined", '{"k":[1,2.5,null]}']);
   return [
-    { name: 'legacy JSON: continuing items', inputs: [first, next] },
-    { name: 'legacy JSON: continuing items, reversed', inputs: [next, first] },
-    { name: 'legacy JSON: an item overlapping both', inputs: [first, overlap, next] },
-    { name: 'legacy JSON: the overlapping item first', inputs: [overlap, next, first] },
+    { name: "legacy JSON: continuing items", inputs: [first, next] },
+    { name: "legacy JSON: continuing items, reversed", inputs: [next, first] },
+    { name: "legacy JSON: an item overlapping both", inputs: [first, overlap, next] },
+    { name: "legacy JSON: the overlapping item first", inputs: [overlap, next, first] },
     ...surrogateCases(),
     ...clientOrderCases(),
   ];
@@ -78,24 +78,24 @@ export function handmadeCases() {
 
 function clientOrderCases() {
   const ascending = update([
-    { client: 5, clock: 0, origin: null, root: 't', content: stringContent('a') },
-    { client: 9, clock: 0, origin: null, root: 't', content: stringContent('b') },
+    { client: 5, clock: 0, origin: null, root: "t", content: stringContent("a") },
+    { client: 9, clock: 0, origin: null, root: "t", content: stringContent("b") },
   ]);
-  const next = update([{ client: 9, clock: 1, origin: [9, 0], content: stringContent('c') }]);
+  const next = update([{ client: 9, clock: 1, origin: [9, 0], content: stringContent("c") }]);
   return [
-    { name: 'client sections from the lowest up', inputs: [ascending, next] },
-    { name: 'client sections from the lowest up, last', inputs: [next, ascending] },
+    { name: "client sections from the lowest up", inputs: [ascending, next] },
+    { name: "client sections from the lowest up, last", inputs: [next, ascending] },
   ];
 }
 
 function surrogateCases() {
   // Clocks 0..1 as a replica that split the pair holds them, then the whole item.
-  const cut = stringItem(0, null, 'a\ufffd');
-  const whole = stringItem(0, null, 'a😀b😀');
-  const after = stringItem(2, 1, '\ufffdb');
+  const cut = stringItem(0, null, "a\ufffd");
+  const whole = stringItem(0, null, "a😀b😀");
+  const after = stringItem(2, 1, "\ufffdb");
   return [
-    { name: 'surrogate pair cut by an earlier run', inputs: [cut, whole] },
-    { name: 'surrogate pair cut, the rest continuing', inputs: [cut, after, whole] },
-    { name: 'surrogate pair whole first', inputs: [whole, cut] },
+    { name: "surrogate pair cut by an earlier run", inputs: [cut, whole] },
+    { name: "surrogate pair cut, the rest continuing", inputs: [cut, after, whole] },
+    { name: "surrogate pair whole first", inputs: [whole, cut] },
   ];
 }

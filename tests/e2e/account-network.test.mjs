@@ -41,13 +41,9 @@ const { shows, element, clickOn, typeInto } = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
 
 const dialogTitle = () =>
-  session.execute(
-    `return document.querySelector('[role=dialog] h2')?.textContent ?? null`,
-  );
+  session.execute(`return document.querySelector('[role=dialog] h2')?.textContent ?? null`);
 const dialogText = () =>
-  session.execute(
-    `return document.querySelector('[role=dialog]')?.textContent ?? ''`,
-  );
+  session.execute(`return document.querySelector('[role=dialog]')?.textContent ?? ''`);
 
 function dialogShows(title) {
   return shows(
@@ -124,36 +120,21 @@ describe("the account when the service fails halfway", () => {
     const summary = await dialogText();
     assert.match(summary, /3 documents were uploaded to your account\./);
     assert.match(summary, /1 couldn't be uploaded\./);
-    await screenshot(
-      session,
-      env,
-      path.join(artifacts, "upload-half-failed.png"),
-    );
+    await screenshot(session, env, path.join(artifacts, "upload-half-failed.png"));
 
-    const syncs = (await fake.requests()).filter((r) =>
-      r.path.endsWith("/sync"),
-    );
+    const syncs = (await fake.requests()).filter((r) => r.path.endsWith("/sync"));
     assert.equal(syncs.length, 4);
     const failedCopy = syncs[1].path.split("/")[4];
     // The copy that was made before the failure is gone again: trashed, then deleted.
     const asked = (await fake.requests()).map((r) => `${r.method} ${r.path}`);
-    assert.ok(
-      asked.includes(`POST /api/docs-hub/documents/${failedCopy}/trash`),
-      asked.join("\n"),
-    );
-    assert.ok(
-      asked.includes(`DELETE /api/docs-hub/documents/${failedCopy}`),
-      asked.join("\n"),
-    );
+    assert.ok(asked.includes(`POST /api/docs-hub/documents/${failedCopy}/trash`), asked.join("\n"));
+    assert.ok(asked.includes(`DELETE /api/docs-hub/documents/${failedCopy}`), asked.join("\n"));
     const afterFirst = await accountTitles();
     assert.equal(afterFirst.length, 3);
     assert.equal(new Set(afterFirst).size, 3);
 
     await clickOn(inDialog(button("OK")));
-    await shows(
-      "the dialog gone",
-      `return !document.querySelector('[role=dialog]')`,
-    );
+    await shows("the dialog gone", `return !document.querySelector('[role=dialog]')`);
     await clickOn(button("Upload 1 to account"));
     await dialogShows("Upload documents from this computer?");
     await clickOn(inDialog(button("Upload 1 document")));
@@ -162,21 +143,10 @@ describe("the account when the service fails halfway", () => {
       async () => (await dialogTitle()) === "Upload finished",
       2 * WAIT_LIMIT_MS,
     );
-    assert.match(
-      await dialogText(),
-      /1 document was uploaded to your account\./,
-    );
-    assert.deepEqual(await accountTitles(), [
-      "Budget",
-      "Lake trip",
-      "Letter",
-      "Notes",
-    ]);
+    assert.match(await dialogText(), /1 document was uploaded to your account\./);
+    assert.deepEqual(await accountTitles(), ["Budget", "Lake trip", "Letter", "Notes"]);
     await clickOn(inDialog(button("OK")));
-    await shows(
-      "the dialog gone",
-      `return !document.querySelector('[role=dialog]')`,
-    );
+    await shows("the dialog gone", `return !document.querySelector('[role=dialog]')`);
   });
 
   test("an assistant turn whose token refresh gets a server error keeps the user signed in", async () => {
@@ -186,9 +156,7 @@ describe("the account when the service fails halfway", () => {
     assert.equal(created.status, 201);
     await openDocument(session, created.data.id);
     const chatShown = () =>
-      session.execute(
-        'return !!document.querySelector("#docs-assistant textarea")',
-      );
+      session.execute('return !!document.querySelector("#docs-assistant textarea")');
     await until("the editor", () =>
       session.execute('return !!document.querySelector(".ProseMirror")'),
     );
@@ -208,24 +176,15 @@ describe("the account when the service fails halfway", () => {
       text: "search budget" + ENTER,
     });
     await until("the turn to end", () =>
-      session.execute(
-        'return !!document.querySelector("#docs-assistant button[type=submit]")',
-      ),
+      session.execute('return !!document.querySelector("#docs-assistant button[type=submit]")'),
     );
     await until("the failed refresh", async () =>
       (await fake.requests()).some((r) => r.path === "/auth/refresh"),
     );
     // Still signed in: on the document, with the chat, and the service was not told to end
     // the session.
-    assert.equal(
-      await session.execute("return location.hash"),
-      `#/d/${created.data.id}`,
-    );
-    assert.ok(
-      await session.execute(
-        'return !!document.querySelector("#docs-assistant textarea")',
-      ),
-    );
+    assert.equal(await session.execute("return location.hash"), `#/d/${created.data.id}`);
+    assert.ok(await session.execute('return !!document.querySelector("#docs-assistant textarea")'));
     let asked = await fake.requests();
     assert.equal(asked.filter((r) => r.path === "/auth/logout").length, 0);
     assert.equal(asked.filter((r) => r.path === TURN).length, 1);
@@ -264,13 +223,8 @@ describe("the account when the service fails halfway", () => {
     const restored = await invoke(session, "auth_restore");
     assert.equal(restored.kind, "resolve");
     const answer =
-      typeof restored.payload === "string"
-        ? JSON.parse(restored.payload)
-        : restored.payload;
+      typeof restored.payload === "string" ? JSON.parse(restored.payload) : restored.payload;
     assert.deepEqual(answer, { status: "anonymous", user: null });
-    assert.equal(
-      (await fake.requests()).filter((r) => r.path === "/auth/refresh").length,
-      0,
-    );
+    assert.equal((await fake.requests()).filter((r) => r.path === "/auth/refresh").length, 0);
   });
 });

@@ -4,37 +4,37 @@
 // its title readable and its controls in reach beside the assistant panel too. Pictures of the
 // settings, the published share dialog, the sign-up page and the top bar at the least and the
 // starting size, light and dark.
-import {after, before, describe, test} from 'node:test';
-import assert from 'node:assert/strict';
-import path from 'node:path';
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
 
-import {endWithFake, startWithFake} from './lib/account.mjs';
-import {invoke, localApi} from './lib/bridge.mjs';
-import {sql} from './lib/closing.mjs';
-import {button, driving} from './lib/driving.mjs';
-import {openDocument} from './lib/editor.mjs';
-import {screenshot} from './lib/page.mjs';
-import {artifacts, testHome} from './lib/run.mjs';
+import { endWithFake, startWithFake } from "./lib/account.mjs";
+import { invoke, localApi } from "./lib/bridge.mjs";
+import { sql } from "./lib/closing.mjs";
+import { button, driving } from "./lib/driving.mjs";
+import { openDocument } from "./lib/editor.mjs";
+import { screenshot } from "./lib/page.mjs";
+import { artifacts, testHome } from "./lib/run.mjs";
 
-const home = testHome('fitting');
-const database = path.join(home, 'data', 'ai.quorvane.docs', 'docs.sqlite3');
-const ann = {email: 'ann@example.com', password: 'correct horse battery', name: 'Ann Lee'};
+const home = testHome("fitting");
+const database = path.join(home, "data", "ai.quorvane.docs", "docs.sqlite3");
+const ann = { email: "ann@example.com", password: "correct horse battery", name: "Ann Lee" };
 // The plan keeps two automatic versions per document, so a document with more is over it.
-const LIMITS = {tier: 'free', effectiveMaxVersions: 2, maxVersions: 2};
-const LEAST = {width: 960, height: 620};
-const STARTING = {width: 1320, height: 860};
+const LIMITS = { tier: "free", effectiveMaxVersions: 2, maxVersions: 2 };
+const LEAST = { width: 960, height: 620 };
+const STARTING = { width: 1320, height: 860 };
 let env;
 let fake;
 let session;
 
 before(async () => {
-  ({fake, env, session} = await startWithFake(home, [ann]));
+  ({ fake, env, session } = await startWithFake(home, [ann]));
   await resize(LEAST);
 });
 
 after(() => endWithFake(session, home));
 
-const {shows, clickOn, typeInto} = driving(() => session);
+const { shows, clickOn, typeInto } = driving(() => session);
 const inDialog = (xpath) => `//*[@role="dialog"]${xpath}`;
 // A menu entry by its label (its key hint, when it has one, follows the label).
 const menuItem = (label) =>
@@ -45,15 +45,23 @@ async function pick(title, entry) {
   await clickOn(menuItem(entry));
 }
 
-async function resize({width, height}) {
-  await session.setRect({x: 0, y: 0, width, height});
-  await shows(`a page of ${width} × ${height}`,
-      `return innerWidth === arguments[0] && innerHeight === arguments[1]`, width, height);
+async function resize({ width, height }) {
+  await session.setRect({ x: 0, y: 0, width, height });
+  await shows(
+    `a page of ${width} × ${height}`,
+    `return innerWidth === arguments[0] && innerHeight === arguments[1]`,
+    width,
+    height,
+  );
 }
 
 function dialogShows(title) {
-  return shows(`the dialog "${title}"`, `return document.querySelector('[role=dialog] h2')
-      ?.textContent === arguments[0]`, title);
+  return shows(
+    `the dialog "${title}"`,
+    `return document.querySelector('[role=dialog] h2')
+      ?.textContent === arguments[0]`,
+    title,
+  );
 }
 
 // What keeps a part of the dialog out of reach: the dialog leaving the window, or a control
@@ -97,8 +105,8 @@ async function assertFits(title) {
 }
 
 async function closeDialog() {
-  await clickOn(inDialog(button('Close')));
-  await shows('no dialog', `return !document.querySelector('[role=dialog]')`);
+  await clickOn(inDialog(button("Close")));
+  await shows("no dialog", `return !document.querySelector('[role=dialog]')`);
 }
 
 // The toolbar's controls, each inside the toolbar and the window, with nothing to scroll.
@@ -161,84 +169,114 @@ function topBarProblems() {
     return problems;`);
 }
 
-const toolbarRows = () => session.execute(`return new Set([...document.querySelectorAll(
+const toolbarRows = () =>
+  session.execute(`return new Set([...document.querySelectorAll(
     '[role=toolbar] button')].map((b) => Math.round(b.getBoundingClientRect().top))).size`);
 
 // A picture at each size, light and dark, once the pointer rests where it shows no tooltip.
 async function pictures(name) {
   for (const size of [LEAST, STARTING]) {
     await resize(size);
-    await session.command('POST', '/actions', {actions: [{type: 'pointer', id: 'mouse',
-      parameters: {pointerType: 'mouse'},
-      actions: [{type: 'pointerMove', duration: 0, origin: 'viewport', x: 2, y: size.height - 2}]}]});
-    await screenshot(session, env, path.join(artifacts, `${name}-${size.width}x${size.height}.png`),
-        {dark: true});
+    await session.command("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: "viewport", x: 2, y: size.height - 2 },
+          ],
+        },
+      ],
+    });
+    await screenshot(
+      session,
+      env,
+      path.join(artifacts, `${name}-${size.width}x${size.height}.png`),
+      { dark: true },
+    );
   }
   await resize(LEAST);
 }
 
 async function newLocalDocument(title, text) {
-  const {data} = await localApi(session, 'POST', 'documents', {title});
-  const contentJson = {type: 'doc', content: [{type: 'paragraph', content: [{type: 'text', text}]}]};
-  await localApi(session, 'POST', `documents/${data.id}/snapshot`, {contentJson, plainText: text});
+  const { data } = await localApi(session, "POST", "documents", { title });
+  const contentJson = {
+    type: "doc",
+    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+  };
+  await localApi(session, "POST", `documents/${data.id}/snapshot`, {
+    contentJson,
+    plainText: text,
+  });
   return data.id;
 }
 
 const showHome = async () => {
   await session.execute(`location.hash = '#/'`);
-  await shows('the home page', 'return !!document.querySelector("input[type=search]")');
+  await shows("the home page", 'return !!document.querySelector("input[type=search]")');
 };
 
-describe('the screens at 960 × 620', () => {
-  test('the toolbar shows every control without a scrollbar, also beside the assistant',
-      async () => {
-        const id = await newLocalDocument('Field report', 'Sediment cores from the lake.');
-        await openDocument(session, id);
-        await shows('the toolbar', `return !!document.querySelector('[role=toolbar]')`);
-        assert.deepEqual(await toolbarProblems(), []);
-        assert.equal(await toolbarRows(), 1, 'one row at 960 px');
-        await pictures('fit-editor');
+describe("the screens at 960 × 620", () => {
+  test("the toolbar shows every control without a scrollbar, also beside the assistant", async () => {
+    const id = await newLocalDocument("Field report", "Sediment cores from the lake.");
+    await openDocument(session, id);
+    await shows("the toolbar", `return !!document.querySelector('[role=toolbar]')`);
+    assert.deepEqual(await toolbarProblems(), []);
+    assert.equal(await toolbarRows(), 1, "one row at 960 px");
+    await pictures("fit-editor");
 
-        await clickOn(button('AI assistant (sign in required)'));
-        await shows('the assistant panel', `return !!document.getElementById('docs-assistant')`);
-        await shows('the narrower toolbar', `return document.querySelector('[role=toolbar]')
-            .getBoundingClientRect().width < 600`);
-        assert.deepEqual(await toolbarProblems(), []);
-        await screenshot(session, env, path.join(artifacts, 'fit-editor-assistant-960x620.png'));
-        await clickOn(`//*[@id="docs-assistant"]${button('Close assistant')}`);
-      });
+    await clickOn(button("AI assistant (sign in required)"));
+    await shows("the assistant panel", `return !!document.getElementById('docs-assistant')`);
+    await shows(
+      "the narrower toolbar",
+      `return document.querySelector('[role=toolbar]')
+            .getBoundingClientRect().width < 600`,
+    );
+    assert.deepEqual(await toolbarProblems(), []);
+    await screenshot(session, env, path.join(artifacts, "fit-editor-assistant-960x620.png"));
+    await clickOn(`//*[@id="docs-assistant"]${button("Close assistant")}`);
+  });
 
-  test('the dialogs of the home page and the editor', async () => {
+  test("the dialogs of the home page and the editor", async () => {
     await showHome();
-    await clickOn(button('Settings'));
-    await assertFits('Settings');
-    await shows('the count', `return /\\d+ documents? saved on this computer/
-        .test(document.querySelector('[role=dialog]').textContent)`);
-    await clickOn(inDialog(button('Delete all documents on this computer')));
-    await shows('the wipe panel', `return !!document.querySelector('[role=dialog] input')`);
+    await clickOn(button("Settings"));
+    await assertFits("Settings");
+    await shows(
+      "the count",
+      `return /\\d+ documents? saved on this computer/
+        .test(document.querySelector('[role=dialog]').textContent)`,
+    );
+    await clickOn(inDialog(button("Delete all documents on this computer")));
+    await shows("the wipe panel", `return !!document.querySelector('[role=dialog] input')`);
     assert.deepEqual(await dialogProblems(), []);
     await session.execute(`document.querySelector('[role=dialog] .overflow-y-auto').scrollTop = 0`);
-    await pictures('fit-settings');
+    await pictures("fit-settings");
     await closeDialog();
 
-    await pick('Field report', 'Rename');
-    await assertFits('Rename');
-    await clickOn(inDialog(button('Cancel')));
+    await pick("Field report", "Rename");
+    await assertFits("Rename");
+    await clickOn(inDialog(button("Cancel")));
 
-    await pick('Field report', 'Move to trash');
-    await clickOn(button('Trash'));
-    await shows('the trash', `return document.querySelector('#home-list')?.textContent
+    await pick("Field report", "Move to trash");
+    await clickOn(button("Trash"));
+    await shows(
+      "the trash",
+      `return document.querySelector('#home-list')?.textContent
         .startsWith('Trash') && !!document.querySelector(
-            '[aria-label="Document menu: Field report"]')`);
-    await pick('Field report', 'Delete forever');
-    await assertFits('Delete forever?');
-    await clickOn(inDialog(button('Cancel')));
-    await pick('Field report', 'Restore');
+            '[aria-label="Document menu: Field report"]')`,
+    );
+    await pick("Field report", "Delete forever");
+    await assertFits("Delete forever?");
+    await clickOn(inDialog(button("Cancel")));
+    await pick("Field report", "Restore");
 
-    const id = (await localApi(session, 'GET', 'documents?view=recent')).data.documents[0].id;
+    const id = (await localApi(session, "GET", "documents?view=recent")).data.documents[0].id;
     await openDocument(session, id);
-    for (const [entry, title] of [['Word count', 'Word count'],
-      ['Keyboard shortcuts', 'Keyboard shortcuts']]) {
+    for (const [entry, title] of [
+      ["Word count", "Word count"],
+      ["Keyboard shortcuts", "Keyboard shortcuts"],
+    ]) {
       await clickOn(`//nav//button[normalize-space()="Tools"]`);
       await clickOn(menuItem(entry));
       await assertFits(title);
@@ -246,36 +284,43 @@ describe('the screens at 960 × 620', () => {
     }
   });
 
-  test('the top bar keeps the title readable and every control in reach, also beside the assistant',
-      async () => {
-        const title = 'Sediment cores from the northern basin of the lake, second season';
-        const id = await newLocalDocument(title, 'Cores were taken at four depths.');
-        await openDocument(session, id);
-        await shows('the title',
-            `return document.getElementById('doc-title')?.value === arguments[0]`, title);
-        for (const size of [LEAST, STARTING]) {
-          await resize(size);
-          const name = `${size.width}x${size.height}`;
-          assert.deepEqual(await topBarProblems(), [], name);
-          await screenshot(session, env, path.join(artifacts, `fit-top-bar-${name}.png`),
-              {dark: true});
-          await clickOn(button('AI assistant (sign in required)'));
-          await shows('the assistant panel', `return !!document.getElementById('docs-assistant')`);
-          assert.deepEqual(await topBarProblems(), [], `${name} beside the assistant`);
-          await screenshot(session, env, path.join(artifacts, `fit-top-bar-assistant-${name}.png`),
-              {dark: true});
-          await clickOn(`//*[@id="docs-assistant"]${button('Close assistant')}`);
-          await shows('no assistant panel', `return !document.getElementById('docs-assistant')`);
-        }
-        await resize(LEAST);
+  test("the top bar keeps the title readable and every control in reach, also beside the assistant", async () => {
+    const title = "Sediment cores from the northern basin of the lake, second season";
+    const id = await newLocalDocument(title, "Cores were taken at four depths.");
+    await openDocument(session, id);
+    await shows(
+      "the title",
+      `return document.getElementById('doc-title')?.value === arguments[0]`,
+      title,
+    );
+    for (const size of [LEAST, STARTING]) {
+      await resize(size);
+      const name = `${size.width}x${size.height}`;
+      assert.deepEqual(await topBarProblems(), [], name);
+      await screenshot(session, env, path.join(artifacts, `fit-top-bar-${name}.png`), {
+        dark: true,
       });
+      await clickOn(button("AI assistant (sign in required)"));
+      await shows("the assistant panel", `return !!document.getElementById('docs-assistant')`);
+      assert.deepEqual(await topBarProblems(), [], `${name} beside the assistant`);
+      await screenshot(session, env, path.join(artifacts, `fit-top-bar-assistant-${name}.png`), {
+        dark: true,
+      });
+      await clickOn(`//*[@id="docs-assistant"]${button("Close assistant")}`);
+      await shows("no assistant panel", `return !document.getElementById('docs-assistant')`);
+    }
+    await resize(LEAST);
+  });
 
-  test('the sign-up page: every control of its form scrolls into the window', async () => {
+  test("the sign-up page: every control of its form scrolls into the window", async () => {
     await session.execute(`location.hash = '#/signup'`);
     // Measured once the form has risen into place: its entrance moves it a few pixels.
-    await shows('the sign-up page at rest', `return document.querySelector('h1')?.textContent
+    await shows(
+      "the sign-up page at rest",
+      `return document.querySelector('h1')?.textContent
         === 'Create your account' && document.getAnimations()
-        .every((a) => a.playState === 'finished')`);
+        .every((a) => a.playState === 'finished')`,
+    );
     const unreachable = await session.execute(`
       const main = document.getElementById('main-content');
       return [...main.querySelectorAll('input, button, a[href]')].filter((control) => {
@@ -284,53 +329,72 @@ describe('the screens at 960 × 620', () => {
         return !(r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth);
       }).map((control) => control.id || control.textContent.trim());`);
     assert.deepEqual(unreachable, []);
-    await session.execute('scrollTo(0, 0)');
-    await pictures('fit-signup');
+    await session.execute("scrollTo(0, 0)");
+    await pictures("fit-signup");
     await showHome();
   });
 
-  test('the upload offer and the plan limit, after signing in', async () => {
-    const notes = await newLocalDocument('Reading notes', 'Stocks, flows and feedback loops.');
+  test("the upload offer and the plan limit, after signing in", async () => {
+    const notes = await newLocalDocument("Reading notes", "Stocks, flows and feedback loops.");
     for (let n = 1; n <= 4; n++) {
-      await sql(database, `INSERT INTO versions (id, doc_id, name, is_auto, content_json,
+      await sql(
+        database,
+        `INSERT INTO versions (id, doc_id, name, is_auto, content_json,
           plain_text, word_count, created_at) VALUES ('ver_fit_${n}', '${notes}', NULL, 1,
-          '{"type":"doc","content":[]}', 'Older text ${n}', 2, '2026-01-0${n}T09:00:00.000Z')`, env);
+          '{"type":"doc","content":[]}', 'Older text ${n}', 2, '2026-01-0${n}T09:00:00.000Z')`,
+        env,
+      );
     }
-    await fake.script('GET', '/api/docs-hub/me/limits', {status: 200, body: JSON.stringify(LIMITS)});
+    await fake.script("GET", "/api/docs-hub/me/limits", {
+      status: 200,
+      body: JSON.stringify(LIMITS),
+    });
     await clickOn(`//aside//a[normalize-space()="Sign in"]`);
-    await shows('the sign-in page', `return document.querySelector('h1')?.textContent === 'Welcome back'`);
+    await shows(
+      "the sign-in page",
+      `return document.querySelector('h1')?.textContent === 'Welcome back'`,
+    );
     await typeInto('//input[@id="email"]', ann.email);
     await typeInto('//input[@id="password"]', ann.password);
     await clickOn('//button[@type="submit"]');
-    await assertFits('Upload documents from this computer?');
+    await assertFits("Upload documents from this computer?");
     await clickOn(inDialog('//button[starts-with(normalize-space(), "Upload ")]'));
-    await assertFits('Change your plan to keep every version');
-    await clickOn(inDialog(button('Close')));
-    await shows('no dialog', `return !document.querySelector('[role=dialog]')`);
+    await assertFits("Change your plan to keep every version");
+    await clickOn(inDialog(button("Close")));
+    await shows("no dialog", `return !document.querySelector('[role=dialog]')`);
   });
 
-  test('the published share dialog of an account document', async () => {
-    const created = await invoke(session, 'cloud_api',
-        {method: 'POST', path: '/api/docs-hub/documents', body: {title: 'Field notes'}});
+  test("the published share dialog of an account document", async () => {
+    const created = await invoke(session, "cloud_api", {
+      method: "POST",
+      path: "/api/docs-hub/documents",
+      body: { title: "Field notes" },
+    });
     assert.equal(created.payload.status, 201, JSON.stringify(created.payload));
     await openDocument(session, created.payload.data.id);
     // The comment button joins the toolbar for an account document; it still fits one row.
-    await shows('the toolbar', `return !!document.querySelector('[role=toolbar]')`);
+    await shows("the toolbar", `return !!document.querySelector('[role=toolbar]')`);
     assert.deepEqual(await toolbarProblems(), []);
-    assert.equal(await toolbarRows(), 1, 'one row at 960 px');
+    assert.equal(await toolbarRows(), 1, "one row at 960 px");
 
-    await clickOn(button('Share'));
-    await shows('the sharing state', `return document.querySelector('[role=dialog]')
-        ?.textContent.includes('People with access')`);
-    await clickOn(inDialog(button('Publish')));
-    await shows('the publishing options', `return document.querySelector('[role=dialog]')
-        ?.textContent.includes('Publishing options')`);
+    await clickOn(button("Share"));
+    await shows(
+      "the sharing state",
+      `return document.querySelector('[role=dialog]')
+        ?.textContent.includes('People with access')`,
+    );
+    await clickOn(inDialog(button("Publish")));
+    await shows(
+      "the publishing options",
+      `return document.querySelector('[role=dialog]')
+        ?.textContent.includes('Publishing options')`,
+    );
     await assertFits('Share "Field notes"');
     await session.execute(`document.activeElement?.blur();
         document.querySelector('[role=dialog] .overflow-y-auto').scrollTop = 0`);
     // The toast of the publishing has gone: the pictures show the dialog alone.
-    await shows('no toast', `return !document.querySelector('[aria-live=polite] > div')`);
-    await pictures('fit-share-published');
+    await shows("no toast", `return !document.querySelector('[aria-live=polite] > div')`);
+    await pictures("fit-share-published");
     await closeDialog();
   });
 });

@@ -2,55 +2,66 @@
 // same data folder (with and without a session bus), ended by a signal (also while the store
 // refuses the last edits), its page's web process killed (once, and again and again), and a start
 // that cannot open its data folder.
-import {after, before, describe, test} from 'node:test';
-import assert from 'node:assert/strict';
-import {mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync} from 'node:fs';
-import path from 'node:path';
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 
-import {localApi} from './lib/bridge.mjs';
-import {askToClose, programWindows, sql, windowProcess} from './lib/closing.mjs';
-import {button, driving} from './lib/driving.mjs';
-import {editorText, openDocument, storedNow, typeInEditor} from './lib/editor.mjs';
-import {CONTROL, END} from './lib/keys.mjs';
-import {screenshot, startPage, until} from './lib/page.mjs';
-import {appEnv, childProcesses, run, startAttached, startDriver, startProgram, startSessionBus,
-  startXvfb} from './lib/processes.mjs';
-import {artifacts, endRun, program, testHome} from './lib/run.mjs';
-import {Session} from './lib/webdriver.mjs';
+import { localApi } from "./lib/bridge.mjs";
+import { askToClose, programWindows, sql, windowProcess } from "./lib/closing.mjs";
+import { button, driving } from "./lib/driving.mjs";
+import { editorText, openDocument, storedNow, typeInEditor } from "./lib/editor.mjs";
+import { CONTROL, END } from "./lib/keys.mjs";
+import { screenshot, startPage, until } from "./lib/page.mjs";
+import {
+  appEnv,
+  childProcesses,
+  run,
+  startAttached,
+  startDriver,
+  startProgram,
+  startSessionBus,
+  startXvfb,
+} from "./lib/processes.mjs";
+import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
+import { Session } from "./lib/webdriver.mjs";
 
-assert.ok(process.env.QV_CLOSE_WINDOW, 'QV_CLOSE_WINDOW names the window-closing tool');
+assert.ok(process.env.QV_CLOSE_WINDOW, "QV_CLOSE_WINDOW names the window-closing tool");
 
-const home = testHome('lifecycle');
-const dataDir = path.join(home, 'data', 'ai.quorvane.docs');
-const database = path.join(dataDir, 'docs.sqlite3');
-const stateFile = path.join(home, 'config', 'ai.quorvane.docs', '.window-state.json');
-const pictures = path.join(artifacts, 'lifecycle');
+const home = testHome("lifecycle");
+const dataDir = path.join(home, "data", "ai.quorvane.docs");
+const database = path.join(dataDir, "docs.sqlite3");
+const stateFile = path.join(home, "config", "ai.quorvane.docs", ".window-state.json");
+const pictures = path.join(artifacts, "lifecycle");
 let env;
 let driver;
 
 before(async () => {
   env = appEnv(home, await startXvfb());
   driver = await startDriver(env);
-  mkdirSync(pictures, {recursive: true});
+  mkdirSync(pictures, { recursive: true });
 });
 
 after(() => endRun(home));
 
 // The process of the program's own window, once it is on the screen.
 async function programProcess() {
-  const window = await until('the program window', async () =>
-    (await programWindows(env)).find((w) => w.title.endsWith('Quorvane Docs')));
+  const window = await until("the program window", async () =>
+    (await programWindows(env)).find((w) => w.title.endsWith("Quorvane Docs")),
+  );
   return windowProcess(window.id, env);
 }
 
 // The program's message window with this title, once it is on the screen.
-const messageWindow = (title) => until(`the window "${title}"`, async () =>
-  (await programWindows(env)).find((w) => w.title === title));
+const messageWindow = (title) =>
+  until(`the window "${title}"`, async () =>
+    (await programWindows(env)).find((w) => w.title === title),
+  );
 
 // Whether the process runs (an ended one waits as a zombie until its parent takes it).
 function running(pid) {
   try {
-    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
   } catch {
     return false;
   }
@@ -59,13 +70,13 @@ function running(pid) {
 // The processes that have the program's database file open.
 function holdersOfTheStore() {
   const holders = [];
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
       const files = readdirSync(`/proc/${pid}/fd`).map((fd) => {
         try {
           return readlinkSync(`/proc/${pid}/fd/${fd}`);
         } catch {
-          return '';
+          return "";
         }
       });
       if (files.includes(database)) holders.push(Number(pid));
@@ -77,98 +88,120 @@ function holdersOfTheStore() {
 }
 
 const mapState = async (id) =>
-  (await run('xwininfo', ['-id', id], env)).match(/Map State: (\w+)/)?.[1];
+  (await run("xwininfo", ["-id", id], env)).match(/Map State: (\w+)/)?.[1];
 
 // One window, as it is on the screen.
-const pictureOf = (id, file) => run('import', ['-window', id, file], env);
+const pictureOf = (id, file) => run("import", ["-window", id, file], env);
 
 async function newDocument(session, title, text) {
-  const id = (await localApi(session, 'POST', 'documents', {title})).data.id;
+  const id = (await localApi(session, "POST", "documents", { title })).data.id;
   await openDocument(session, id);
   await typeInEditor(session, text);
-  await until('the typing in the store', async () => (await storedNow(session, id)) === text);
+  await until("the typing in the store", async () => (await storedNow(session, id)) === text);
   return id;
 }
 
-describe('a second start on the same data folder', () => {
-  test('without a session bus says the program is already running, and the first keeps the store',
-      async () => {
-        const session = await startPage(driver, program);
-        try {
-          const first = await programProcess();
-          assert.deepEqual(holdersOfTheStore(), [first]);
-          const second = startProgram(program, [], env);
-          const refusal = await messageWindow('Quorvane Docs is already running');
-          assert.equal(await windowProcess(refusal.id, env), second.pid);
-          await pictureOf(refusal.id, path.join(pictures, 'already-running.png'));
-          assert.deepEqual(holdersOfTheStore(), [first]);
-          // The first window goes on as before.
-          const created = await localApi(session, 'POST', 'documents', {title: 'Still served'});
-          assert.equal(created.status, 201);
+describe("a second start on the same data folder", () => {
+  test("without a session bus says the program is already running, and the first keeps the store", async () => {
+    const session = await startPage(driver, program);
+    try {
+      const first = await programProcess();
+      assert.deepEqual(holdersOfTheStore(), [first]);
+      const second = startProgram(program, [], env);
+      const refusal = await messageWindow("Quorvane Docs is already running");
+      assert.equal(await windowProcess(refusal.id, env), second.pid);
+      await pictureOf(refusal.id, path.join(pictures, "already-running.png"));
+      assert.deepEqual(holdersOfTheStore(), [first]);
+      // The first window goes on as before.
+      const created = await localApi(session, "POST", "documents", { title: "Still served" });
+      assert.equal(created.status, 201);
 
-          await run(process.env.QV_CLOSE_WINDOW, [refusal.id], env);
-          assert.equal(await second.status, 101);
-          assert.match(second.stderr(),
-              /fatal: already running: another process holds the data directory /);
-          assert.deepEqual(holdersOfTheStore(), [first]);
-        } finally {
-          await session.end();
-        }
-      });
+      await run(process.env.QV_CLOSE_WINDOW, [refusal.id], env);
+      assert.equal(await second.status, 101);
+      assert.match(
+        second.stderr(),
+        /fatal: already running: another process holds the data directory /,
+      );
+      assert.deepEqual(holdersOfTheStore(), [first]);
+    } finally {
+      await session.end();
+    }
+  });
 
-  test('on a session bus brings the running window to the front and ends', async () => {
-    const busEnv = {...env, DBUS_SESSION_BUS_ADDRESS: await startSessionBus()};
+  test("on a session bus brings the running window to the front and ends", async () => {
+    const busEnv = { ...env, DBUS_SESSION_BUS_ADDRESS: await startSessionBus() };
     const busDriver = await startDriver(busEnv);
     // The first window comes back hidden, as it was left: coming to the front shows it.
-    mkdirSync(path.dirname(stateFile), {recursive: true});
-    writeFileSync(stateFile, JSON.stringify({main: {decorated: true, fullscreen: false,
-      height: 860, maximized: false, visible: false, width: 1320, x: 300, y: 110}}));
+    mkdirSync(path.dirname(stateFile), { recursive: true });
+    writeFileSync(
+      stateFile,
+      JSON.stringify({
+        main: {
+          decorated: true,
+          fullscreen: false,
+          height: 860,
+          maximized: false,
+          visible: false,
+          width: 1320,
+          x: 300,
+          y: 110,
+        },
+      }),
+    );
     const session = await startPage(busDriver, program);
     try {
-      const window = await until('the hidden window', async () =>
-        (await programWindows(env)).find((w) => w.title === 'Quorvane Docs'));
+      const window = await until("the hidden window", async () =>
+        (await programWindows(env)).find((w) => w.title === "Quorvane Docs"),
+      );
       const first = await windowProcess(window.id, env);
-      assert.equal(await mapState(window.id), 'IsUnMapped');
+      assert.equal(await mapState(window.id), "IsUnMapped");
 
       const second = startProgram(program, [], busEnv);
-      await until('the second start to end', () => second.ended());
+      await until("the second start to end", () => second.ended());
       assert.equal(await second.status, 0);
-      assert.match(second.stderr(), /Quorvane Docs is already running: its window comes to the front/);
-      await until('the first window on the screen', async () =>
-        (await mapState(window.id)) === 'IsViewable');
+      assert.match(
+        second.stderr(),
+        /Quorvane Docs is already running: its window comes to the front/,
+      );
+      await until(
+        "the first window on the screen",
+        async () => (await mapState(window.id)) === "IsViewable",
+      );
       assert.deepEqual(holdersOfTheStore(), [first]);
-      const created = await localApi(session, 'POST', 'documents', {title: 'Still served'});
+      const created = await localApi(session, "POST", "documents", { title: "Still served" });
       assert.equal(created.status, 201);
     } finally {
       await session.end();
       busDriver.stop();
-      rmSync(stateFile, {force: true});
+      rmSync(stateFile, { force: true });
     }
   });
 });
 
-describe('a signal to end the program', () => {
-  const words = ' and the words typed in the very last moment before the signal came';
+describe("a signal to end the program", () => {
+  const words = " and the words typed in the very last moment before the signal came";
 
-  test('SIGTERM right after typing: every word is there after a restart', async () => {
+  test("SIGTERM right after typing: every word is there after a restart", async () => {
     let session = await startPage(driver, program);
     let id;
     try {
-      id = await newDocument(session, 'Signalled', 'Stored first');
+      id = await newDocument(session, "Signalled", "Stored first");
       const pid = await programProcess();
-      await typeInEditor(session, words, {click: false});
-      process.kill(pid, 'SIGTERM');
-      await until('the program to end', () => !running(pid));
+      await typeInEditor(session, words, { click: false });
+      process.kill(pid, "SIGTERM");
+      await until("the program to end", () => !running(pid));
     } finally {
       await session.end();
     }
-    assert.equal(await sql(database, `SELECT plain_text FROM documents WHERE id = '${id}'`, env),
-        `Stored first${words}`);
+    assert.equal(
+      await sql(database, `SELECT plain_text FROM documents WHERE id = '${id}'`, env),
+      `Stored first${words}`,
+    );
 
     session = await startPage(driver, program);
     try {
       await openDocument(session, id);
-      await until('the stored text', async () => (await editorText(session)).startsWith('Stored'));
+      await until("the stored text", async () => (await editorText(session)).startsWith("Stored"));
       assert.equal(await editorText(session), `Stored first${words}`);
     } finally {
       await session.end();
@@ -176,148 +209,172 @@ describe('a signal to end the program', () => {
   });
 
   // Every append fails inside SQLite until the trigger goes, as a full or broken disk would make it.
-  const refuseAppends = () => sql(database, 'CREATE TRIGGER refuse_appends BEFORE INSERT ON ' +
-      "doc_updates BEGIN SELECT RAISE(ABORT, 'appends refused by the test'); END", env);
-  const takeAppends = () => sql(database, 'DROP TRIGGER IF EXISTS refuse_appends', env);
+  const refuseAppends = () =>
+    sql(
+      database,
+      "CREATE TRIGGER refuse_appends BEFORE INSERT ON " +
+        "doc_updates BEGIN SELECT RAISE(ABORT, 'appends refused by the test'); END",
+      env,
+    );
+  const takeAppends = () => sql(database, "DROP TRIGGER IF EXISTS refuse_appends", env);
 
-  test('SIGTERM while the store refuses the edits asks as the close button does', async () => {
+  test("SIGTERM while the store refuses the edits asks as the close button does", async () => {
     const session = await startPage(driver, program);
     const page = driving(() => session);
     const question = () =>
       session.execute('return document.querySelector("[role=dialog]")?.innerText ?? null');
     let id;
     try {
-      id = await newDocument(session, 'Refused', 'Before the signal');
+      id = await newDocument(session, "Refused", "Before the signal");
       await refuseAppends();
-      await typeInEditor(session, words, {click: false});
-      await until('the failed save', () =>
-        session.execute(`return document.body.innerText.includes("Couldn't save")`));
+      await typeInEditor(session, words, { click: false });
+      await until("the failed save", () =>
+        session.execute(`return document.body.innerText.includes("Couldn't save")`),
+      );
       const pid = await programProcess();
-      process.kill(pid, 'SIGTERM');
-      await until('the question', async () => (await question())?.includes('before the signal came'));
+      process.kill(pid, "SIGTERM");
+      await until("the question", async () =>
+        (await question())?.includes("before the signal came"),
+      );
       assert.match(await question(), /Your latest edits aren't saved yet/);
-      assert.ok(running(pid), 'the window stays open while it asks');
+      assert.ok(running(pid), "the window stays open while it asks");
 
-      await page.clickOn(button('Keep editing'));
+      await page.clickOn(button("Keep editing"));
       await takeAppends();
-      process.kill(pid, 'SIGINT');
-      await until('the program to end once the edits are stored', () => !running(pid));
+      process.kill(pid, "SIGINT");
+      await until("the program to end once the edits are stored", () => !running(pid));
     } finally {
       await takeAppends();
       await session.end();
     }
-    assert.equal(await sql(database, `SELECT plain_text FROM documents WHERE id = '${id}'`, env),
-        `Before the signal${words}`);
+    assert.equal(
+      await sql(database, `SELECT plain_text FROM documents WHERE id = '${id}'`, env),
+      `Before the signal${words}`,
+    );
   });
 });
 
-describe('a page whose web process stops', () => {
+describe("a page whose web process stops", () => {
   const notice = (session) =>
     session.execute('return document.querySelector("[role=alert]")?.innerText ?? null');
   const NOTICE = /^The page stopped unexpectedly and was reloaded\./;
 
-  test('is loaded again with a notice, reopens the document from the store and stores new typing',
-      async () => {
-        // The driver ends its session when the page's web process goes: this one attaches to a
-        // program of the case's own, so that a new session takes up the same window after it.
-        const {started, driver: attached} = await startAttached(program, env);
-        let session = await startPage(attached, program);
-        const id = await newDocument(session, 'Crashed', 'Written before the crash');
-        const [web] = childProcesses(started.pid, 'WebKitWebProcess');
-        assert.ok(web, 'the page has a web process');
-        process.kill(web, 'SIGKILL');
-        await until('the page to stop', () => !childProcesses(started.pid, 'WebKitWebProcess')
-            .includes(web));
-        await session.end();
+  test("is loaded again with a notice, reopens the document from the store and stores new typing", async () => {
+    // The driver ends its session when the page's web process goes: this one attaches to a
+    // program of the case's own, so that a new session takes up the same window after it.
+    const { started, driver: attached } = await startAttached(program, env);
+    let session = await startPage(attached, program);
+    const id = await newDocument(session, "Crashed", "Written before the crash");
+    const [web] = childProcesses(started.pid, "WebKitWebProcess");
+    assert.ok(web, "the page has a web process");
+    process.kill(web, "SIGKILL");
+    await until(
+      "the page to stop",
+      () => !childProcesses(started.pid, "WebKitWebProcess").includes(web),
+    );
+    await session.end();
 
-        // The editor's screen has no "main" of its own: the case waits for the editor instead.
-        session = await Session.start(attached.url, program);
-        await until('the notice', async () => NOTICE.test((await notice(session)) ?? ''));
-        assert.equal(await session.execute('return location.hash'), `#/d/${id}`);
-        await until('the document from the store', async () => (await session.execute(
-            'return document.querySelector(".ProseMirror")?.editor.getText()')) ===
-            'Written before the crash');
-        await screenshot(session, env, path.join(pictures, 'reloaded-notice.png'), {dark: true});
-        await session.setRect({width: 960, height: 620});
-        await screenshot(session, env, path.join(pictures, 'reloaded-notice-small.png'),
-            {dark: true});
-        await session.setRect({width: 1320, height: 860});
+    // The editor's screen has no "main" of its own: the case waits for the editor instead.
+    session = await Session.start(attached.url, program);
+    await until("the notice", async () => NOTICE.test((await notice(session)) ?? ""));
+    assert.equal(await session.execute("return location.hash"), `#/d/${id}`);
+    await until(
+      "the document from the store",
+      async () =>
+        (await session.execute(
+          'return document.querySelector(".ProseMirror")?.editor.getText()',
+        )) === "Written before the crash",
+    );
+    await screenshot(session, env, path.join(pictures, "reloaded-notice.png"), { dark: true });
+    await session.setRect({ width: 960, height: 620 });
+    await screenshot(session, env, path.join(pictures, "reloaded-notice-small.png"), {
+      dark: true,
+    });
+    await session.setRect({ width: 1320, height: 860 });
 
-        await typeInEditor(session, CONTROL + END);
-        await typeInEditor(session, ' and after it', {click: false});
-        await until('the new typing in the store', async () =>
-          (await storedNow(session, id)) === 'Written before the crash and after it');
-        await driving(() => session).clickOn(button('Close'));
-        await until('the notice gone', async () => (await notice(session)) === null);
-        await session.end();
-        process.kill(started.pid, 'SIGTERM');
-        assert.equal(await started.status, 0);
+    await typeInEditor(session, CONTROL + END);
+    await typeInEditor(session, " and after it", { click: false });
+    await until(
+      "the new typing in the store",
+      async () => (await storedNow(session, id)) === "Written before the crash and after it",
+    );
+    await driving(() => session).clickOn(button("Close"));
+    await until("the notice gone", async () => (await notice(session)) === null);
+    await session.end();
+    process.kill(started.pid, "SIGTERM");
+    assert.equal(await started.status, 0);
+  });
+
+  test("again and again is left after a few reloads with a message, and the program then ends", async () => {
+    const { started, driver: attached } = await startAttached(program, env);
+    const webProcesses = () => childProcesses(started.pid, "WebKitWebProcess");
+    const stopped = [];
+    let message;
+    // The page's web process is killed once its page is on the screen (one that goes while
+    // it starts brings WebKit itself down), until the window gives up.
+    while (!message) {
+      const session = await startPage(attached, program);
+      const [web] = webProcesses();
+      stopped.push(web);
+      process.kill(web, "SIGKILL");
+      await session.end();
+      await until("a new page or the message", async () => {
+        assert.ok(!started.ended(), started.stderr());
+        message = (await programWindows(env)).find((w) => w.title === "The page keeps stopping");
+        return message || webProcesses().some((p) => !stopped.includes(p));
       });
+    }
+    assert.equal(await windowProcess(message.id, env), started.pid);
+    // The first stop and the three reloads after it (more only when the machine took longer
+    // than a minute for them).
+    assert.ok(stopped.length >= 4, `${stopped.length} web processes were killed`);
+    assert.deepEqual(webProcesses(), [], "no page is loaded again");
+    assert.match(started.stderr(), /the page keeps stopping: it is not loaded again/);
+    await pictureOf(message.id, path.join(pictures, "keeps-stopping.png"));
 
-  test('again and again is left after a few reloads with a message, and the program then ends',
-      async () => {
-        const {started, driver: attached} = await startAttached(program, env);
-        const webProcesses = () => childProcesses(started.pid, 'WebKitWebProcess');
-        const stopped = [];
-        let message;
-        // The page's web process is killed once its page is on the screen (one that goes while
-        // it starts brings WebKit itself down), until the window gives up.
-        while (!message) {
-          const session = await startPage(attached, program);
-          const [web] = webProcesses();
-          stopped.push(web);
-          process.kill(web, 'SIGKILL');
-          await session.end();
-          await until('a new page or the message', async () => {
-            assert.ok(!started.ended(), started.stderr());
-            message = (await programWindows(env)).find((w) => w.title === 'The page keeps stopping');
-            return message || webProcesses().some((p) => !stopped.includes(p));
-          });
-        }
-        assert.equal(await windowProcess(message.id, env), started.pid);
-        // The first stop and the three reloads after it (more only when the machine took longer
-        // than a minute for them).
-        assert.ok(stopped.length >= 4, `${stopped.length} web processes were killed`);
-        assert.deepEqual(webProcesses(), [], 'no page is loaded again');
-        assert.match(started.stderr(), /the page keeps stopping: it is not loaded again/);
-        await pictureOf(message.id, path.join(pictures, 'keeps-stopping.png'));
-
-        await run(process.env.QV_CLOSE_WINDOW, [message.id], env);
-        assert.equal(await started.status, 0);
-      });
+    await run(process.env.QV_CLOSE_WINDOW, [message.id], env);
+    assert.equal(await started.status, 0);
+  });
 });
 
-describe('a start that cannot open its data folder', () => {
-  test('shows why in a window before any other, then ends with status 101', async (t) => {
+describe("a start that cannot open its data folder", () => {
+  test("shows why in a window before any other, then ends with status 101", async (t) => {
     // The data folder is read-only in a mount namespace of the program's own (root writes
     // through file modes).
-    const own = testHome('read-only');
-    const ownData = path.join(own, 'data', 'ai.quorvane.docs');
-    mkdirSync(ownData, {recursive: true});
-    const readOnly = ['-m', '--propagation', 'private', 'sh', '-c',
-      'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"', ownData];
+    const own = testHome("read-only");
+    const ownData = path.join(own, "data", "ai.quorvane.docs");
+    mkdirSync(ownData, { recursive: true });
+    const readOnly = [
+      "-m",
+      "--propagation",
+      "private",
+      "sh",
+      "-c",
+      'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"',
+      ownData,
+    ];
     try {
-      await run('unshare', [...readOnly, 'true'], env);
+      await run("unshare", [...readOnly, "true"], env);
     } catch {
-      t.skip('this machine gives no mount namespaces');
+      t.skip("this machine gives no mount namespaces");
       return;
     }
     try {
-      const start = startProgram('unshare', [...readOnly, program], appEnv(own, env.DISPLAY));
-      const message = await messageWindow('Quorvane Docs can\'t start');
+      const start = startProgram("unshare", [...readOnly, program], appEnv(own, env.DISPLAY));
+      const message = await messageWindow("Quorvane Docs can't start");
       const windows = [];
       for (const window of await programWindows(env)) {
-        if (await windowProcess(window.id, env) === start.pid) windows.push(window.title);
+        if ((await windowProcess(window.id, env)) === start.pid) windows.push(window.title);
       }
-      assert.deepEqual(windows, ['Quorvane Docs can\'t start'], 'no other window is shown');
-      await pictureOf(message.id, path.join(pictures, 'cannot-start.png'));
+      assert.deepEqual(windows, ["Quorvane Docs can't start"], "no other window is shown");
+      await pictureOf(message.id, path.join(pictures, "cannot-start.png"));
       assert.match(start.stderr(), /fatal: setup failed: unable to open database file/);
 
       await askToClose(env, message.id);
       assert.equal(await start.status, 101);
     } finally {
       // WebKit's helper processes may still be writing their cache as they end with the program.
-      rmSync(own, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+      rmSync(own, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
   });
 });

@@ -2,45 +2,51 @@
 // external links that leave through the desktop's opener, and the theme and language choices
 // that outlive a restart. The desktop's default browser is a stand-in that writes down every
 // address it is asked to open.
-import {after, before, describe, test} from 'node:test';
-import assert from 'node:assert/strict';
-import {chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import path from 'node:path';
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 
-import {localApi} from './lib/bridge.mjs';
-import {openDocument} from './lib/editor.mjs';
-import {appEnv, startDriver, startXvfb} from './lib/processes.mjs';
-import {screenshot, startPage as startOn, until, windowTitles} from './lib/page.mjs';
-import {artifacts, endRun, program, testHome} from './lib/run.mjs';
+import { localApi } from "./lib/bridge.mjs";
+import { openDocument } from "./lib/editor.mjs";
+import { appEnv, startDriver, startXvfb } from "./lib/processes.mjs";
+import { screenshot, startPage as startOn, until, windowTitles } from "./lib/page.mjs";
+import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
 
-const home = testHome('page');
-const opened = path.join(home, 'opened.txt');
+const home = testHome("page");
+const opened = path.join(home, "opened.txt");
 let env;
 let driver;
 
 // A default handler for web and mail addresses that only records what it was given.
 function installFakeBrowser(dataHome, configHome) {
-  const script = path.join(home, 'fake-browser');
+  const script = path.join(home, "fake-browser");
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
   chmodSync(script, 0o755);
-  mkdirSync(path.join(dataHome, 'applications'), {recursive: true});
-  writeFileSync(path.join(dataHome, 'applications', 'qv-fake-browser.desktop'), [
-    '[Desktop Entry]',
-    'Type=Application',
-    'Name=Fake browser',
-    `Exec=${script} %u`,
-    'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;',
-    'NoDisplay=true',
-    '',
-  ].join('\n'));
-  mkdirSync(configHome, {recursive: true});
-  writeFileSync(path.join(configHome, 'mimeapps.list'), [
-    '[Default Applications]',
-    'x-scheme-handler/http=qv-fake-browser.desktop',
-    'x-scheme-handler/https=qv-fake-browser.desktop',
-    'x-scheme-handler/mailto=qv-fake-browser.desktop',
-    '',
-  ].join('\n'));
+  mkdirSync(path.join(dataHome, "applications"), { recursive: true });
+  writeFileSync(
+    path.join(dataHome, "applications", "qv-fake-browser.desktop"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Fake browser",
+      `Exec=${script} %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;",
+      "NoDisplay=true",
+      "",
+    ].join("\n"),
+  );
+  mkdirSync(configHome, { recursive: true });
+  writeFileSync(
+    path.join(configHome, "mimeapps.list"),
+    [
+      "[Default Applications]",
+      "x-scheme-handler/http=qv-fake-browser.desktop",
+      "x-scheme-handler/https=qv-fake-browser.desktop",
+      "x-scheme-handler/mailto=qv-fake-browser.desktop",
+      "",
+    ].join("\n"),
+  );
 }
 
 before(async () => {
@@ -53,15 +59,17 @@ before(async () => {
 after(() => endRun(home));
 
 function openedAddresses() {
-  return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [];
+  return existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : [];
 }
 
 // A user's click on the first element the selector finds.
 async function click(session, selector) {
   const element = await until(`an element ${selector}`, () =>
-    session.command('POST', '/element', {using: 'css selector', value: selector})
-        .catch(() => null));
-  await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
+    session
+      .command("POST", "/element", { using: "css selector", value: selector })
+      .catch(() => null),
+  );
+  await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
 }
 
 const startPage = () => startOn(driver, program);
@@ -75,7 +83,7 @@ function rootLook(session) {
   }`);
 }
 
-describe('the page frame', () => {
+describe("the page frame", () => {
   let session;
   before(async () => {
     session = await startPage();
@@ -84,21 +92,21 @@ describe('the page frame', () => {
     if (session) await session.end();
   });
 
-  test('the window title follows the document title', async () => {
+  test("the window title follows the document title", async () => {
     // Set on every look: the home page puts its own title in place once, right after it is
     // drawn, and may do so after the first look.
-    await until('the new window title', async () => {
+    await until("the new window title", async () => {
       await session.execute('document.title = "Plans - Quorvane Docs"');
-      return (await windowTitles(env)).includes('Plans - Quorvane Docs');
+      return (await windowTitles(env)).includes("Plans - Quorvane Docs");
     });
     await session.execute('document.title = ""');
-    await until('the product name', async () => {
+    await until("the product name", async () => {
       const titles = await windowTitles(env);
-      return titles.includes('Quorvane Docs') && !titles.includes('Plans - Quorvane Docs');
+      return titles.includes("Quorvane Docs") && !titles.includes("Plans - Quorvane Docs");
     });
   });
 
-  test('an https link opens through the opener; an http link opens nothing', async () => {
+  test("an https link opens through the opener; an http link opens nothing", async () => {
     await session.execute(`
       const links = [['qv-https', 'https://example.com/docs'], ['qv-http', 'http://example.com/plain']];
       for (const [id, href] of links) {
@@ -108,74 +116,78 @@ describe('the page frame', () => {
         link.textContent = id;
         document.querySelector('main').append(link);
       }`);
-    rmSync(opened, {force: true});
-    await click(session, '#qv-http');
-    await click(session, '#qv-https');
-    await until('the https address at the opener',
-        () => openedAddresses().includes('https://example.com/docs'));
+    rmSync(opened, { force: true });
+    await click(session, "#qv-http");
+    await click(session, "#qv-https");
+    await until("the https address at the opener", () =>
+      openedAddresses().includes("https://example.com/docs"),
+    );
     // The http click came first; had it reached the opener it would be written down by now.
-    assert.deepEqual(openedAddresses(), ['https://example.com/docs']);
-    assert.equal(await session.execute('return location.href'), 'app://localhost/index.html');
+    assert.deepEqual(openedAddresses(), ["https://example.com/docs"]);
+    assert.equal(await session.execute("return location.href"), "app://localhost/index.html");
   });
 
-  test('window.open sends an https address to the opener and answers null', async () => {
+  test("window.open sends an https address to the opener and answers null", async () => {
     assert.equal(await session.execute('return window.open("https://example.com/popup")'), null);
-    await until('the window.open address',
-        () => openedAddresses().includes('https://example.com/popup'));
+    await until("the window.open address", () =>
+      openedAddresses().includes("https://example.com/popup"),
+    );
   });
 });
 
 // How the page looks once the user has picked the dark theme and Korean.
-const DARK_KOREAN = {dark: true, colorScheme: 'dark', lang: 'ko', menuTitle: '테마 및 언어'};
+const DARK_KOREAN = { dark: true, colorScheme: "dark", lang: "ko", menuTitle: "테마 및 언어" };
 
-describe('theme and language', () => {
-  test('switching to dark and to Korean changes the page at once and outlives a restart',
-      async () => {
-        let session = await startPage();
-        try {
-          // From the defaults, whatever an earlier run of the page chose.
-          await session.execute('localStorage.clear()');
-          await session.command('POST', '/refresh', {});
-          await until('the page drawn afresh', () => session.execute(`return document.readyState ===
-              'complete' && !!document.querySelector('button[aria-haspopup=dialog]')`));
-          assert.deepEqual(await rootLook(session), {
-            dark: false,
-            colorScheme: 'light',
-            lang: 'en',
-            menuTitle: 'Theme & language',
-          });
-          await click(session, 'button[aria-haspopup=dialog]');
-          await click(session, '[role=radio][aria-label=Dark]');
-          await click(session, 'button[lang=ko]');
-          assert.deepEqual(await rootLook(session), DARK_KOREAN);
-        } finally {
-          await session.end();
-        }
-
-        session = await startPage();
-        try {
-          assert.deepEqual(await rootLook(session), DARK_KOREAN);
-        } finally {
-          await session.end();
-        }
+describe("theme and language", () => {
+  test("switching to dark and to Korean changes the page at once and outlives a restart", async () => {
+    let session = await startPage();
+    try {
+      // From the defaults, whatever an earlier run of the page chose.
+      await session.execute("localStorage.clear()");
+      await session.command("POST", "/refresh", {});
+      await until("the page drawn afresh", () =>
+        session.execute(`return document.readyState ===
+              'complete' && !!document.querySelector('button[aria-haspopup=dialog]')`),
+      );
+      assert.deepEqual(await rootLook(session), {
+        dark: false,
+        colorScheme: "light",
+        lang: "en",
+        menuTitle: "Theme & language",
       });
+      await click(session, "button[aria-haspopup=dialog]");
+      await click(session, "[role=radio][aria-label=Dark]");
+      await click(session, "button[lang=ko]");
+      assert.deepEqual(await rootLook(session), DARK_KOREAN);
+    } finally {
+      await session.end();
+    }
+
+    session = await startPage();
+    try {
+      assert.deepEqual(await rootLook(session), DARK_KOREAN);
+    } finally {
+      await session.end();
+    }
+  });
 });
 
 // A line of each script the pictures show, typed into a document as the editor takes it.
 const SAMPLES = {
-  ko: '현장 보고서: 호수 퇴적물 코어를 분석했습니다.',
-  jp: '現地報告：湖の堆積物コアを分析しました。',
-  hi: 'क्षेत्र रिपोर्ट: झील के तलछट कोर का विश्लेषण किया गया।',
-  th: 'รายงานภาคสนาม: วิเคราะห์แกนตะกอนจากทะเลสาบแล้ว',
+  ko: "현장 보고서: 호수 퇴적물 코어를 분석했습니다.",
+  jp: "現地報告：湖の堆積物コアを分析しました。",
+  hi: "क्षेत्र रिपोर्ट: झील के तलछट कोर का विश्लेषण किया गया।",
+  th: "รายงานภาคสนาม: วิเคราะห์แกนตะกอนจากทะเลสาบแล้ว",
 };
 
-describe('the thirteen languages', () => {
-  test('every language\'s own name draws as letters, not as boxes', async () => {
+describe("the thirteen languages", () => {
+  test("every language's own name draws as letters, not as boxes", async () => {
     const session = await startPage();
     try {
-      await click(session, 'button[aria-haspopup=dialog]');
-      await until('the language list', () =>
-        session.execute('return document.querySelectorAll("button[lang]").length === 13'));
+      await click(session, "button[aria-haspopup=dialog]");
+      await until("the language list", () =>
+        session.execute('return document.querySelectorAll("button[lang]").length === 13'),
+      );
       // A text drawn without a font for its script is a row of boxes, each as wide as the box
       // of a character no font has (one of the private use area).
       const drawnAsBoxes = await session.execute(`
@@ -192,30 +204,47 @@ describe('the thirteen languages', () => {
     }
   });
 
-  test('the home page and the editor in Korean, Japanese, Hindi and Thai', async () => {
+  test("the home page and the editor in Korean, Japanese, Hindi and Thai", async () => {
     const session = await startPage();
     try {
-      await session.setRect({x: 0, y: 0, width: 1320, height: 860});
+      await session.setRect({ x: 0, y: 0, width: 1320, height: 860 });
       // Light pictures first, whatever an earlier case chose; the dark ones follow each.
       await session.execute('localStorage.setItem("docs_theme", "light")');
       for (const [code, text] of Object.entries(SAMPLES)) {
         await session.execute('localStorage.setItem("docs_lang", arguments[0])', code);
         await session.execute(`location.hash = '#/'`);
-        await session.command('POST', '/refresh', {});
-        const lang = code === 'jp' ? 'ja' : code;
-        await until(`the home page in ${code}`, () => session.execute(`return document.readyState
+        await session.command("POST", "/refresh", {});
+        const lang = code === "jp" ? "ja" : code;
+        await until(`the home page in ${code}`, () =>
+          session.execute(
+            `return document.readyState
             === 'complete' && document.documentElement.lang === arguments[0] &&
-            !!document.querySelector('input[type=search]')`, lang));
-        await screenshot(session, env, path.join(artifacts, `lang-${code}-home.png`), {dark: true});
+            !!document.querySelector('input[type=search]')`,
+            lang,
+          ),
+        );
+        await screenshot(session, env, path.join(artifacts, `lang-${code}-home.png`), {
+          dark: true,
+        });
 
-        const {data} = await localApi(session, 'POST', 'documents', {title: text.split(/[:：]/)[0]});
+        const { data } = await localApi(session, "POST", "documents", {
+          title: text.split(/[:：]/)[0],
+        });
         await openDocument(session, data.id);
-        await session.execute(`const editor = document.querySelector('.ProseMirror').editor;
-            editor.chain().focus().insertContent(arguments[0]).run();`, text);
-        await until('the text in the editor', () => session.execute(
-            `return document.querySelector('.ProseMirror').textContent === arguments[0]`, text));
-        await screenshot(session, env, path.join(artifacts, `lang-${code}-editor.png`),
-            {dark: true});
+        await session.execute(
+          `const editor = document.querySelector('.ProseMirror').editor;
+            editor.chain().focus().insertContent(arguments[0]).run();`,
+          text,
+        );
+        await until("the text in the editor", () =>
+          session.execute(
+            `return document.querySelector('.ProseMirror').textContent === arguments[0]`,
+            text,
+          ),
+        );
+        await screenshot(session, env, path.join(artifacts, `lang-${code}-editor.png`), {
+          dark: true,
+        });
       }
     } finally {
       await session.execute('localStorage.setItem("docs_lang", "en")').catch(() => {});

@@ -31,9 +31,9 @@ export function invoke(session, cmd, args = {}) {
 // A local API call through the bridge; fails unless the command resolved. Answers the response
 // ({status, data}).
 export async function localApi(session, method, apiPath, body = null) {
-  const answer = await invoke(session, 'local_api', {method, path: apiPath, body});
-  if (answer.kind !== 'resolve') {
+  const answer = await invoke(session, "local_api", { method, path: apiPath, body });
+  if (answer.kind !== "resolve") {
     throw new Error(`local_api ${method} ${apiPath}: ${JSON.stringify(answer.payload)}`);
   }
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
+  return typeof answer.payload === "string" ? JSON.parse(answer.payload) : answer.payload;
 }

@@ -2,7 +2,7 @@
 // what the window does meanwhile: the calls go through the page's own message handler with ids
 // of their own, every answer is counted by id, a page-side timer records the longest gap between
 // its ticks once the posting loop (the page's own long task) is done, and WebDriver script calls sent during the burst are timed from here.
-import {readFileSync} from 'node:fs';
+import { readFileSync } from "node:fs";
 
 const START = `
   const [count] = arguments;
@@ -46,7 +46,7 @@ const STATE = `
 
 function threads(pid) {
   try {
-    return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Threads:\s+(\d+)/m)[1]);
+    return Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/^Threads:\s+(\d+)/m)[1]);
   } catch {
     return 0;
   }
@@ -55,9 +55,11 @@ function threads(pid) {
 // Fires `count` calls and probes until every one is answered (or `limitMs` passes). Resolves
 // with the page's counts, the longest WebDriver round trip during the burst and, when `pid` is
 // given, the program's peak thread count.
-export async function runBurst(session, count, {pid = null, limitMs = 180_000} = {}) {
+export async function runBurst(session, count, { pid = null, limitMs = 180_000 } = {}) {
   let peakThreads = pid ? threads(pid) : 0;
-  const sampler = pid ? setInterval(() => (peakThreads = Math.max(peakThreads, threads(pid))), 5) : null;
+  const sampler = pid
+    ? setInterval(() => (peakThreads = Math.max(peakThreads, threads(pid))), 5)
+    : null;
   const postingMs = await session.execute(START, count);
   const probesMs = [];
   const deadline = Date.now() + limitMs;
@@ -73,6 +75,11 @@ export async function runBurst(session, count, {pid = null, limitMs = 180_000} =
   } finally {
     if (sampler) clearInterval(sampler);
   }
-  return {...state, postingMs, longestProbeMs: Math.max(...probesMs), probes: probesMs.length,
-          peakThreads};
+  return {
+    ...state,
+    postingMs,
+    longestProbeMs: Math.max(...probesMs),
+    probes: probesMs.length,
+    peakThreads,
+  };
 }

@@ -2,21 +2,22 @@
 // needs it: through the bridge, then the page loaded again so that it starts signed in. Every
 // start signs in afresh: the key store's entry is the machine user's, and other runs on the same
 // machine may write it meanwhile.
-import assert from 'node:assert/strict';
+import assert from "node:assert/strict";
 
-import {invoke} from './bridge.mjs';
-import {until} from './page.mjs';
+import { invoke } from "./bridge.mjs";
+import { until } from "./page.mjs";
 
-export async function signIn(session, {email, password}) {
-  const answer = await invoke(session, 'auth_login', {email, password});
-  assert.equal(answer.kind, 'resolve');
-  const started = await session.execute('return performance.timeOrigin');
-  await session.execute('setTimeout(() => location.reload(), 0)');
-  await until('the page after signing in', async () => {
+export async function signIn(session, { email, password }) {
+  const answer = await invoke(session, "auth_login", { email, password });
+  assert.equal(answer.kind, "resolve");
+  const started = await session.execute("return performance.timeOrigin");
+  await session.execute("setTimeout(() => location.reload(), 0)");
+  await until("the page after signing in", async () => {
     try {
       return await session.execute(
-          'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-          started);
+        'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
+        started,
+      );
     } catch (error) {
       // Asked just as the old page unloads: the driver answers for a frame that is going.
       if (/unload|no such frame/i.test(error.message)) return false;
@@ -28,7 +29,11 @@ export async function signIn(session, {email, password}) {
 // An account document call through the bridge; fails unless the command resolved. Answers the
 // response ({status, data}).
 export async function cloudApi(session, method, apiPath, body = null) {
-  const answer = await invoke(session, 'cloud_api', {method, path: `/api/docs-hub/${apiPath}`, body});
-  assert.equal(answer.kind, 'resolve', JSON.stringify(answer.payload));
-  return typeof answer.payload === 'string' ? JSON.parse(answer.payload) : answer.payload;
+  const answer = await invoke(session, "cloud_api", {
+    method,
+    path: `/api/docs-hub/${apiPath}`,
+    body,
+  });
+  assert.equal(answer.kind, "resolve", JSON.stringify(answer.payload));
+  return typeof answer.payload === "string" ? JSON.parse(answer.payload) : answer.payload;
 }

@@ -16,5 +16,8 @@ export async function drawnContent(session) {
       for (const name of element.classList) classes.add(name);
     }
     return {outside, classes: [...classes]};`);
-  return {outside: drawn.outside, foreignClasses: drawn.classes.filter((c) => !WRITTEN_CLASS.test(c))};
+  return {
+    outside: drawn.outside,
+    foreignClasses: drawn.classes.filter((c) => !WRITTEN_CLASS.test(c)),
+  };
 }

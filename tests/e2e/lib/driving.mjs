@@ -1,8 +1,8 @@
 // Acting on the page as a user does, through the driver: waiting for what a script sees,
 // clicking with the real pointer, typing into fields.
-import {until} from './waiting.mjs';
+import { until } from "./waiting.mjs";
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 // A button by its text or its accessible label, as an XPath.
 export const button = (label) =>
@@ -11,15 +11,16 @@ export const button = (label) =>
 // `session` is read at each call, so the helpers may be made before the program has started.
 export function driving(session) {
   async function element(xpath) {
-    const found = await session().command('POST', '/element', {using: 'xpath', value: xpath});
+    const found = await session().command("POST", "/element", { using: "xpath", value: xpath });
     return found[ELEMENT];
   }
   // The element, scrolled into view as a user would first: the driver scrolls only the page
   // itself, not a dialog's body that scrolls inside it.
   async function inView(xpath) {
     const id = await element(xpath);
-    await session().execute(`arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'})`,
-        {[ELEMENT]: id});
+    await session().execute(`arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'})`, {
+      [ELEMENT]: id,
+    });
     return id;
   }
   return {
@@ -29,12 +30,12 @@ export function driving(session) {
     // A real pointer click on the element the XPath names.
     async clickOn(xpath) {
       const id = await inView(xpath);
-      await session().command('POST', `/element/${id}/click`, {});
+      await session().command("POST", `/element/${id}/click`, {});
     },
     async typeInto(xpath, text) {
       const id = await inView(xpath);
-      await session().command('POST', `/element/${id}/clear`, {});
-      await session().command('POST', `/element/${id}/value`, {text});
+      await session().command("POST", `/element/${id}/clear`, {});
+      await session().command("POST", `/element/${id}/value`, { text });
     },
   };
 }

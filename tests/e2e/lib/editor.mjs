@@ -1,13 +1,15 @@
 // The open document as the end-to-end cases reach it: opened through the page's address, typed
 // into as the keyboard does, and its text as the editor holds it and as the store keeps it.
-import * as Y from '../../../web/node_modules/yjs/dist/yjs.mjs';
+import * as Y from "../../../web/node_modules/yjs/dist/yjs.mjs";
 
-import {localApi} from './bridge.mjs';
-import {until} from './waiting.mjs';
+import { localApi } from "./bridge.mjs";
+import { until } from "./waiting.mjs";
 
-export async function openDocument(session, id, query = '') {
-  await session.execute('location.hash = arguments[0]', `#/d/${id}${query}`);
-  await until('the editor', () => session.execute('return !!document.querySelector(".ProseMirror")'));
+export async function openDocument(session, id, query = "") {
+  await session.execute("location.hash = arguments[0]", `#/d/${id}${query}`);
+  await until("the editor", () =>
+    session.execute('return !!document.querySelector(".ProseMirror")'),
+  );
 }
 
 export const editorText = (session) =>
@@ -15,22 +17,32 @@ export const editorText = (session) =>
 
 // Types as the keyboard does; a click first puts the caret into the editor, while later keys go on
 // from where the caret is.
-export async function typeInEditor(session, text, {click = true} = {}) {
-  const element = await session.command('POST', '/element',
-      {using: 'css selector', value: '.ProseMirror'});
+export async function typeInEditor(session, text, { click = true } = {}) {
+  const element = await session.command("POST", "/element", {
+    using: "css selector",
+    value: ".ProseMirror",
+  });
   const ref = Object.values(element)[0];
-  if (click) await session.command('POST', `/element/${ref}/click`, {});
-  await session.command('POST', `/element/${ref}/value`, {text});
+  if (click) await session.command("POST", `/element/${ref}/click`, {});
+  await session.command("POST", `/element/${ref}/value`, { text });
 }
 
 // The text of a stored state: its paragraphs' text, one after the other.
 export function storedText(base64) {
   const doc = new Y.Doc();
-  if (base64) Y.applyUpdate(doc, Buffer.from(base64, 'base64'));
-  return doc.getXmlFragment('default').toArray()
-      .map((block) => block.toArray().map((part) => part.toString()).join('')).join('');
+  if (base64) Y.applyUpdate(doc, Buffer.from(base64, "base64"));
+  return doc
+    .getXmlFragment("default")
+    .toArray()
+    .map((block) =>
+      block
+        .toArray()
+        .map((part) => part.toString())
+        .join(""),
+    )
+    .join("");
 }
 
 // The document's text as the store holds it now (its whole log).
 export const storedNow = async (session, id) =>
-  storedText((await localApi(session, 'GET', `documents/${id}/load`)).data.state);
+  storedText((await localApi(session, "GET", `documents/${id}/load`)).data.state);

@@ -1,12 +1,12 @@
 // Starts the processes an end-to-end run needs (Xvfb, WebKitWebDriver) in their own process
 // groups and ends every one of them when the run ends, on failure too.
-import {spawn} from 'node:child_process';
-import {once} from 'node:events';
-import {readdirSync, readFileSync} from 'node:fs';
-import net from 'node:net';
-import path from 'node:path';
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { readdirSync, readFileSync } from "node:fs";
+import net from "node:net";
+import path from "node:path";
 
-import {until} from './waiting.mjs';
+import { until } from "./waiting.mjs";
 
 const started = [];
 
@@ -16,10 +16,10 @@ export function appEnv(home, display) {
   const env = {
     ...process.env,
     DISPLAY: display,
-    QUORVANE_AUTOMATION: '1',
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
+    QUORVANE_AUTOMATION: "1",
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
   };
   delete env.DBUS_SESSION_BUS_ADDRESS;
   delete env.QUORVANE_API_URL;
@@ -28,7 +28,7 @@ export function appEnv(home, display) {
 
 function stopGroup(pid) {
   try {
-    process.kill(-pid, 'SIGKILL');
+    process.kill(-pid, "SIGKILL");
   } catch {
     // already gone
   }
@@ -46,8 +46,8 @@ export function stopStartedSince(count) {
 export function stopAll() {
   stopStartedSince(0);
 }
-process.on('exit', stopAll);
-for (const signal of ['SIGINT', 'SIGTERM']) {
+process.on("exit", stopAll);
+for (const signal of ["SIGINT", "SIGTERM"]) {
   process.on(signal, () => {
     stopAll();
     process.exit(1);
@@ -55,7 +55,11 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 }
 
 function start(command, args, options = {}) {
-  const child = spawn(command, args, {detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options});
+  const child = spawn(command, args, {
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+    ...options,
+  });
   started.push(child);
   return child;
 }
@@ -64,53 +68,56 @@ function start(command, args, options = {}) {
 // does not reset when its last client goes (between one program and the next), which would refuse
 // connections for a moment.
 export async function startXvfb() {
-  const xvfb = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp',
-    '-noreset'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  let text = '';
+  const xvfb = start(
+    "Xvfb",
+    ["-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
+  let text = "";
   for await (const chunk of xvfb.stdout) {
     text += chunk;
-    if (text.includes('\n')) break;
+    if (text.includes("\n")) break;
   }
   const number = text.trim();
-  if (!/^\d+$/.test(number)) throw new Error('Xvfb did not report a display');
+  if (!/^\d+$/.test(number)) throw new Error("Xvfb did not report a display");
   return `:${number}`;
 }
 
 // Resolves with the first line a started program prints.
 async function firstLine(child) {
-  let text = '';
+  let text = "";
   for await (const chunk of child.stdout) {
     text += chunk;
-    if (text.includes('\n')) return text.split('\n')[0].trim();
+    if (text.includes("\n")) return text.split("\n")[0].trim();
   }
-  throw new Error('the program ended before it printed a line');
+  throw new Error("the program ended before it printed a line");
 }
 
 // A private session bus; resolves with its address.
 export async function startSessionBus() {
-  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
+  const bus = start("dbus-daemon", ["--session", "--nofork", "--print-address=1"]);
   return firstLine(bus);
 }
 
 // A program that prints a line once it is ready (the fake portal).
 export async function startReady(command, args, env) {
   const line = await startReadingLine(command, args, env);
-  if (line !== 'ready') throw new Error(`${command}: ${line}`);
+  if (line !== "ready") throw new Error(`${command}: ${line}`);
 }
 
 // Starts a program that tells something on its first line (the fake service its port); resolves
 // with that line. The program ends with the run.
 export function startReadingLine(command, args, env) {
-  return firstLine(start(command, args, {env}));
+  return firstLine(start(command, args, { env }));
 }
 
 export async function freePort() {
   const server = net.createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const {port} = server.address();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
   server.close();
   return port;
 }
@@ -121,47 +128,59 @@ export async function startDriver(env, wrap = (command, args) => [command, args]
   const port = await freePort();
   // In a user namespace of its own, so the program it starts has a user keyring of its own: test
   // files that sign in at the same time never see each other's refresh token, nor the machine's.
-  const driver = start(...wrap('unshare', ['--user', '--map-root-user', 'WebKitWebDriver',
-    `--host=127.0.0.1`, `--port=${port}`]), {env});
-  let log = '';
-  driver.stdout.on('data', (d) => (log += d));
-  driver.stderr.on('data', (d) => (log += d));
+  const driver = start(
+    ...wrap("unshare", [
+      "--user",
+      "--map-root-user",
+      "WebKitWebDriver",
+      `--host=127.0.0.1`,
+      `--port=${port}`,
+    ]),
+    { env },
+  );
+  let log = "";
+  driver.stdout.on("data", (d) => (log += d));
+  driver.stderr.on("data", (d) => (log += d));
   const url = `http://127.0.0.1:${port}`;
-  const ready = () => fetch(`${url}/status`).then((r) => r.ok, () => false);  // or not listening yet
-  await until('WebKitWebDriver to listen', async () => {
+  const ready = () =>
+    fetch(`${url}/status`).then(
+      (r) => r.ok,
+      () => false,
+    ); // or not listening yet
+  await until("WebKitWebDriver to listen", async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
     return ready();
   });
-  return {url, pid: driver.pid, log: () => log, stop: () => stopGroup(driver.pid)};
+  return { url, pid: driver.pid, log: () => log, stop: () => stopGroup(driver.pid) };
 }
 
 // Starts the program (or any command) on its own, not through the driver; it ends with the case
 // at the latest. Answers its process id, its standard error so far, whether it has ended, and its
 // exit status (a promise).
 export function startProgram(command, args, env) {
-  const child = start(command, args, {env});
-  let err = '';
-  child.stderr.on('data', (d) => (err += d));
+  const child = start(command, args, { env });
+  let err = "";
+  child.stderr.on("data", (d) => (err += d));
   child.stdout.resume();
   let ended = false;
-  const status = once(child, 'exit').then(([code, signal]) => {
+  const status = once(child, "exit").then(([code, signal]) => {
     ended = true;
     return code ?? signal;
   });
-  return {pid: child.pid, stderr: () => err, status, ended: () => ended};
+  return { pid: child.pid, stderr: () => err, status, ended: () => ended };
 }
 
 // The running processes whose parent is `pid` and whose name begins with `name` (the kernel
 // keeps 15 bytes of a name: "WebKitWebProces").
 export function childProcesses(pid, name) {
   const found = [];
-  for (const entry of readdirSync('/proc')) {
+  for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(ppid) === pid && state !== 'Z' && comm.startsWith(name.slice(0, 15))) {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(ppid) === pid && state !== "Z" && comm.startsWith(name.slice(0, 15))) {
         found.push(Number(entry));
       }
     } catch {
@@ -178,28 +197,29 @@ export function childProcesses(pid, name) {
 export async function startAttached(command, env) {
   const port = await freePort();
   const target = `127.0.0.1:${port}`;
-  const started = startProgram(command, [], {...env, WEBKIT_INSPECTOR_SERVER: target});
-  const listening = () => new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1', () => {
-      socket.destroy();
-      resolve(true);
+  const started = startProgram(command, [], { ...env, WEBKIT_INSPECTOR_SERVER: target });
+  const listening = () =>
+    new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.on("error", () => resolve(false));
     });
-    socket.on('error', () => resolve(false));
-  });
-  await until('the program\'s automation to listen', async () => {
+  await until("the program's automation to listen", async () => {
     if (started.ended()) throw new Error(`the program ended: ${started.stderr()}`);
     return listening();
   });
   const driver = await startDriver(env, (c, args) => [c, [...args, `--target=${target}`]]);
-  return {started, driver};
+  return { started, driver };
 }
 
 // Runs a command to its end; resolves with its standard output.
 export async function run(command, args, env) {
-  const child = spawn(command, args, {env, stdio: ['ignore', 'pipe', 'pipe']});
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  const [code] = await once(child, 'exit');
+  const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  const [code] = await once(child, "exit");
   if (code !== 0) throw new Error(`${command} exited with ${code}`);
   return out;
 }

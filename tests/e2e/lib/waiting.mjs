@@ -1,7 +1,7 @@
 // Waiting for an event, with a deadline that only bounds how long a case may wait before it
 // fails, never how long the event may take to come: it is generous, because the machine may be
 // busy with other work (a loaded two-core machine takes many times longer than an idle one).
-import assert from 'node:assert/strict';
+import assert from "node:assert/strict";
 
 export const WAIT_LIMIT_MS = 60_000;
 
