@@ -12,9 +12,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import * as Y from "../web/node_modules/yjs/dist/yjs.mjs";
-
 import { localApi } from "../tests/e2e/lib/bridge.mjs";
+import { storedText } from "../tests/e2e/lib/editor.mjs";
 import { documentUpdate, finalText, quantile } from "./lib/trace.mjs";
 import { startPage, until } from "../tests/e2e/lib/page.mjs";
 import { appEnv, startDriver, startXvfb, stopAll } from "../tests/e2e/lib/processes.mjs";
@@ -29,22 +28,6 @@ const tracePath =
   path.join(import.meta.dirname, "..", "tests", "differential", "data", "paper-trace.json.gz");
 // Enough for a steady median: the first opening also compiles the editor's code.
 const OPENINGS = 9;
-
-// The text of a stored state: its paragraphs' text, one after the other.
-function storedText(base64) {
-  const doc = new Y.Doc();
-  if (base64) Y.applyUpdate(doc, Buffer.from(base64, "base64"));
-  return doc
-    .getXmlFragment("default")
-    .toArray()
-    .map((block) =>
-      block
-        .toArray()
-        .map((part) => part.toString())
-        .join(""),
-    )
-    .join("");
-}
 
 // Opens the document and answers the ms until the editor is editable and shows the last line,
 // looked at once per frame.

@@ -24,6 +24,7 @@ import {
   storedNow,
   storedText,
   typeInEditor,
+  writeAsPeer,
 } from "./lib/editor.mjs";
 import { askToClose, closeLikeTheUser, sql } from "./lib/closing.mjs";
 import { drawnContent } from "./lib/content.mjs";
@@ -667,18 +668,8 @@ describe("a collaborator's update with foreign attributes", () => {
         const { id } = (await localApi(session, "POST", "documents", { title: "Shared" })).data;
         await openDocument(session, id);
         await typeInEditor(session, "Own words");
-        const load = await until("the typing in the log", async () => {
-          const answer = (await localApi(session, "GET", `documents/${id}/load`)).data;
-          return answer.seq > 0 ? answer : null;
-        });
-
         // What another client writes into the shared document, its values as it likes.
-        const peer = new Y.Doc();
-        Y.applyUpdate(peer, Buffer.from(load.state, "base64"));
-        let update;
-        peer.once("update", (bytes) => (update = bytes));
-        peer.transact(() => {
-          const fragment = peer.getXmlFragment("default");
+        const status = await writeAsPeer(session, id, (fragment) => {
           const [linked, code, heading] = ["paragraph", "codeBlock", "heading"].map(
             (name) => new Y.XmlElement(name),
           );
@@ -700,12 +691,7 @@ describe("a collaborator's update with foreign attributes", () => {
           heading.insert(0, [new Y.XmlText()]);
           heading.get(0).insert(0, "Level nine");
         });
-        const sent = await localApi(session, "POST", `documents/${id}/sync`, {
-          after: load.seq,
-          clientId: "peer",
-          updates: [Buffer.from(update).toString("base64")],
-        });
-        assert.equal(sent.status, 200);
+        assert.equal(status, 200);
         await until("the update in the editor", async () =>
           (await editorOwnText(session)).includes("Level nine"),
         );

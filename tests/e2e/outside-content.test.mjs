@@ -20,7 +20,7 @@ import { cloudApi, signIn } from "./lib/cloud.mjs";
 import { localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { drawnContent } from "./lib/content.mjs";
-import { editorText, openDocument, typeInEditor } from "./lib/editor.mjs";
+import { editorText, openDocument, typeInEditor, writeAsPeer } from "./lib/editor.mjs";
 import {
   PICTURE_SIZES,
   screenshot,
@@ -227,17 +227,7 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
       const { id } = (await localApi(session, "POST", "documents", { title: "Deep quote" })).data;
       await openDocument(session, id);
       await typeInEditor(session, "Own words");
-      const load = await until("the typing in the log", async () => {
-        const answer = (await localApi(session, "GET", `documents/${id}/load`)).data;
-        return answer.seq > 0 ? answer : null;
-      });
-
-      const peer = new Y.Doc();
-      Y.applyUpdate(peer, Buffer.from(load.state, "base64"));
-      let update;
-      peer.once("update", (bytes) => (update = bytes));
-      peer.transact(() => {
-        const fragment = peer.getXmlFragment("default");
+      const status = await writeAsPeer(session, id, (fragment) => {
         let holder = new Y.XmlElement("blockquote");
         fragment.insert(fragment.length, [holder]);
         for (let level = 1; level < 2_000; level++) {
@@ -262,16 +252,7 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
           list = inner;
         }
       });
-      assert.equal(
-        (
-          await localApi(session, "POST", `documents/${id}/sync`, {
-            after: load.seq,
-            clientId: "peer",
-            updates: [Buffer.from(update).toString("base64")],
-          })
-        ).status,
-        200,
-      );
+      assert.equal(status, 200);
       await until("the deep words in the editor", async () =>
         (await editorText(session)).includes("The deepest words"),
       );

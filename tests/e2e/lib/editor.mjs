@@ -46,3 +46,24 @@ export function storedText(base64) {
 // The document's text as the store holds it now (its whole log).
 export const storedNow = async (session, id) =>
   storedText((await localApi(session, "GET", `documents/${id}/load`)).data.state);
+
+// Another client's change to the open document `id`, made by `write(fragment)` on a copy of the
+// stored state once the page's own typing is in the log, and sent through the document's sync
+// route as that client would: answers the sync's status.
+export async function writeAsPeer(session, id, write) {
+  const load = await until("the typing in the log", async () => {
+    const answer = (await localApi(session, "GET", `documents/${id}/load`)).data;
+    return answer.seq > 0 ? answer : null;
+  });
+  const peer = new Y.Doc();
+  Y.applyUpdate(peer, Buffer.from(load.state, "base64"));
+  let update;
+  peer.once("update", (bytes) => (update = bytes));
+  peer.transact(() => write(peer.getXmlFragment("default")));
+  const sent = await localApi(session, "POST", `documents/${id}/sync`, {
+    after: load.seq,
+    clientId: "peer",
+    updates: [Buffer.from(update).toString("base64")],
+  });
+  return sent.status;
+}
