@@ -44,7 +44,9 @@ describe("PauseGroupedUndoManager", () => {
     const { manager, text, type } = typing();
     const start = performance.now();
     [..."Hello"].forEach((char, i) => type(char, start + i * 60));
-    [..." world"].forEach((char, i) => type(char, start + 240 + PAUSE_MS + i * 60));
+    // A pause a little over the shortest one: added to a clock's reading, exactly PAUSE_MS can
+    // come out a hair under it.
+    [..." world"].forEach((char, i) => type(char, start + 240 + PAUSE_MS + 50 + i * 60));
     manager.undo();
     expect(text.toString()).toBe("Hello");
     manager.undo();
