@@ -12,7 +12,7 @@ import { endWithFake, startWithFake } from "./lib/account.mjs";
 import { invoke, localApi } from "./lib/bridge.mjs";
 import { sql } from "./lib/closing.mjs";
 import { button, driving } from "./lib/driving.mjs";
-import { openDocument } from "./lib/editor.mjs";
+import { openDocument, seedLocalDocument } from "./lib/editor.mjs";
 import { screenshot } from "./lib/page.mjs";
 import { artifacts, testHome } from "./lib/run.mjs";
 
@@ -199,19 +199,6 @@ async function pictures(name) {
   await resize(LEAST);
 }
 
-async function newLocalDocument(title, text) {
-  const { data } = await localApi(session, "POST", "documents", { title });
-  const contentJson = {
-    type: "doc",
-    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
-  };
-  await localApi(session, "POST", `documents/${data.id}/snapshot`, {
-    contentJson,
-    plainText: text,
-  });
-  return data.id;
-}
-
 const showHome = async () => {
   await session.execute(`location.hash = '#/'`);
   await shows("the home page", 'return !!document.querySelector("input[type=search]")');
@@ -219,7 +206,7 @@ const showHome = async () => {
 
 describe("the screens at 960 × 620", () => {
   test("the toolbar shows every control without a scrollbar, also beside the assistant", async () => {
-    const id = await newLocalDocument("Field report", "Sediment cores from the lake.");
+    const id = await seedLocalDocument(session, "Field report", "Sediment cores from the lake.");
     await openDocument(session, id);
     await shows("the toolbar", `return !!document.querySelector('[role=toolbar]')`);
     assert.deepEqual(await toolbarProblems(), []);
@@ -286,7 +273,7 @@ describe("the screens at 960 × 620", () => {
 
   test("the top bar keeps the title readable and every control in reach, also beside the assistant", async () => {
     const title = "Sediment cores from the northern basin of the lake, second season";
-    const id = await newLocalDocument(title, "Cores were taken at four depths.");
+    const id = await seedLocalDocument(session, title, "Cores were taken at four depths.");
     await openDocument(session, id);
     await shows(
       "the title",
@@ -335,7 +322,11 @@ describe("the screens at 960 × 620", () => {
   });
 
   test("the upload offer and the plan limit, after signing in", async () => {
-    const notes = await newLocalDocument("Reading notes", "Stocks, flows and feedback loops.");
+    const notes = await seedLocalDocument(
+      session,
+      "Reading notes",
+      "Stocks, flows and feedback loops.",
+    );
     for (let n = 1; n <= 4; n++) {
       await sql(
         database,

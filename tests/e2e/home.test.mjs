@@ -7,7 +7,7 @@ import path from "node:path";
 
 import { invoke, localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
-import { openDocument } from "./lib/editor.mjs";
+import { openDocument, seedLocalDocument } from "./lib/editor.mjs";
 import { CONTROL, END, ENTER } from "./lib/keys.mjs";
 import { screenshot as takeScreenshot, until } from "./lib/page.mjs";
 import { appEnv, run, startDriver, startXvfb } from "./lib/processes.mjs";
@@ -71,17 +71,6 @@ function api(method, apiPath, body) {
   return localApi(session, method, apiPath, body);
 }
 
-// A local document with a title and one paragraph of text, as the editor would save it.
-async function seed(title, text) {
-  const { data } = await api("POST", "documents", { title });
-  const contentJson = {
-    type: "doc",
-    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
-  };
-  await api("POST", `documents/${data.id}/snapshot`, { contentJson, plainText: text });
-  return data.id;
-}
-
 function announceLocalChange() {
   return session.execute(`dispatchEvent(new Event('docs-desktop:local-changed'))`);
 }
@@ -108,9 +97,21 @@ describe("the home page", () => {
   beforeEach(startAfresh);
 
   test("shows this computer's documents in the grid, the list and the dark theme", async () => {
-    await seed("Quarterly budget", "Travel costs went down while software licences went up.");
-    const starred = await seed("Team offsite plan", "Agenda for the two days by the lake.");
-    await seed("Reading notes", "Thinking in systems: stocks, flows and feedback loops.");
+    await seedLocalDocument(
+      session,
+      "Quarterly budget",
+      "Travel costs went down while software licences went up.",
+    );
+    const starred = await seedLocalDocument(
+      session,
+      "Team offsite plan",
+      "Agenda for the two days by the lake.",
+    );
+    await seedLocalDocument(
+      session,
+      "Reading notes",
+      "Thinking in systems: stocks, flows and feedback loops.",
+    );
     await api("POST", `documents/${starred}/star`, { starred: true });
     await announceLocalChange();
     await titlesBecome(["Reading notes", "Team offsite plan", "Quarterly budget"]);
@@ -148,7 +149,7 @@ describe("the home page", () => {
   });
 
   test("renames, stars, copies, trashes, restores and deletes forever", async () => {
-    await seed("Draft", "First lines.");
+    await seedLocalDocument(session, "Draft", "First lines.");
     await announceLocalChange();
     await titlesBecome(["Draft"]);
 
@@ -190,8 +191,8 @@ describe("the home page", () => {
   });
 
   test("search finds a document by a word of its text", async () => {
-    await seed("Kitchen", "Buy saffron and lemons.");
-    await seed("Garden", "Plant tulips in October.");
+    await seedLocalDocument(session, "Kitchen", "Buy saffron and lemons.");
+    await seedLocalDocument(session, "Garden", "Plant tulips in October.");
     await announceLocalChange();
     await titlesBecome(["Garden", "Kitchen"]);
     await typeInto('//input[@type="search"]', "saffron");
@@ -290,7 +291,7 @@ describe("the home page", () => {
   });
 
   test("the settings dialog shows the count and the data directory; a wipe empties the list", async () => {
-    await seed("Kept nowhere", "Soon gone.");
+    await seedLocalDocument(session, "Kept nowhere", "Soon gone.");
     for (let i = 1; i <= 2; i++) await api("POST", "documents", { title: `Empty ${i}` });
     await announceLocalChange();
     await titlesBecome(["Empty 2", "Empty 1", "Kept nowhere"]);

@@ -12,7 +12,7 @@ import { endWithFake, startWithFake } from "./lib/account.mjs";
 import { signIn } from "./lib/cloud.mjs";
 import { invoke, localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
-import { openDocument } from "./lib/editor.mjs";
+import { openDocument, seedLocalDocument } from "./lib/editor.mjs";
 import { ESCAPE } from "./lib/keys.mjs";
 import { screenshot } from "./lib/page.mjs";
 import { artifacts, testHome } from "./lib/run.mjs";
@@ -37,19 +37,10 @@ const { shows, clickOn } = driving(() => session);
 
 const api = (method, apiPath, body) => localApi(session, method, apiPath, body);
 
-async function seed(title, text) {
-  const { data } = await api("POST", "documents", { title });
-  const contentJson = {
-    type: "doc",
-    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
-  };
-  await api("POST", `documents/${data.id}/snapshot`, { contentJson, plainText: text });
-  return data.id;
-}
-
 async function homeWith(titles) {
   await session.execute('location.hash = "#/"');
-  for (const title of titles) await seed(title, `The notes of ${title.toLowerCase()}, as left.`);
+  for (const title of titles)
+    await seedLocalDocument(session, title, `The notes of ${title.toLowerCase()}, as left.`);
   await session.execute(`dispatchEvent(new Event('docs-desktop:local-changed'))`);
   await shows(
     "the documents",
@@ -224,7 +215,7 @@ describe("menus inside the window", () => {
 describe("beside the assistant", () => {
   test("Version history opened with the assistant open takes its own clicks", async () => {
     await signIn(session, user);
-    const id = await seed("Field report", "Three sites visited, one left.");
+    const id = await seedLocalDocument(session, "Field report", "Three sites visited, one left.");
     await api("POST", `documents/${id}/versions`, { name: "First draft" });
     await resize(1320, 860);
     await openDocument(session, id);

@@ -9,7 +9,7 @@ import { endWithFake, startWithFake } from "./lib/account.mjs";
 import { localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { sql } from "./lib/closing.mjs";
-import { openDocument } from "./lib/editor.mjs";
+import { openDocument, seedLocalDocument } from "./lib/editor.mjs";
 import { screenshot as takeScreenshot, until } from "./lib/page.mjs";
 import { WAIT_LIMIT_MS } from "./lib/waiting.mjs";
 import { artifacts, testHome } from "./lib/run.mjs";
@@ -70,21 +70,6 @@ function toastShows(text) {
   );
 }
 
-// A local document with one paragraph, saved as the editor saves it: its first snapshot also
-// makes its first automatic version.
-async function seed(title, text) {
-  const { data } = await localApi(session, "POST", "documents", { title });
-  const contentJson = {
-    type: "doc",
-    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
-  };
-  await localApi(session, "POST", `documents/${data.id}/snapshot`, {
-    contentJson,
-    plainText: text,
-  });
-  return data.id;
-}
-
 // More automatic versions of a document, older than its first, written straight into the store.
 async function addAutoVersions(id, count) {
   for (let n = 1; n <= count; n++) {
@@ -131,9 +116,17 @@ describe("signing in and uploading this computer's documents", () => {
   const ids = {};
 
   test("the sign-in page in the light and dark themes and in a narrow window", async () => {
-    ids.budget = await seed("Quarterly budget", "Travel went down, licences went up.");
-    ids.notes = await seed("Reading notes", "Stocks, flows and feedback loops.");
-    ids.trip = await seed("Lake trip", "Two days by the lake in June.");
+    ids.budget = await seedLocalDocument(
+      session,
+      "Quarterly budget",
+      "Travel went down, licences went up.",
+    );
+    ids.notes = await seedLocalDocument(
+      session,
+      "Reading notes",
+      "Stocks, flows and feedback loops.",
+    );
+    ids.trip = await seedLocalDocument(session, "Lake trip", "Two days by the lake in June.");
     await addAutoVersions(ids.notes, 4);
     await openSignIn();
     const rect = await session.rect();
@@ -409,8 +402,12 @@ describe("signing in and uploading this computer's documents", () => {
 
   test("signed in from a document's share notice, the upload ends on the account's list", async () => {
     await signOut();
-    const trip = await seed("Trip notes", "Ferry at nine, then the coast path.");
-    await seed("Garden plan", "Tulips along the fence in October.");
+    const trip = await seedLocalDocument(
+      session,
+      "Trip notes",
+      "Ferry at nine, then the coast path.",
+    );
+    await seedLocalDocument(session, "Garden plan", "Tulips along the fence in October.");
     await openDocument(session, trip);
     await clickOn(button("Share"));
     await dialogShows("Share this document");

@@ -67,3 +67,18 @@ export async function writeAsPeer(session, id, write) {
   });
   return sent.status;
 }
+
+// A local document with a title and one paragraph of text, saved as the editor saves it (its first
+// snapshot also makes its first automatic version); answers its id.
+export async function seedLocalDocument(session, title, text) {
+  const { data } = await localApi(session, "POST", "documents", { title });
+  const contentJson = {
+    type: "doc",
+    content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+  };
+  await localApi(session, "POST", `documents/${data.id}/snapshot`, {
+    contentJson,
+    plainText: text,
+  });
+  return data.id;
+}
