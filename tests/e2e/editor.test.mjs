@@ -23,6 +23,7 @@ import {
   openDocument,
   storedNow,
   storedText,
+  typeAtFocus,
   typeInEditor,
   writeAsPeer,
 } from "./lib/editor.mjs";
@@ -254,7 +255,7 @@ describe("an open document beside the store", () => {
 
   // A paragraph of `text` written into the document's log by another writer, so that the open
   // editor's own undo history holds nothing before what the case does.
-  async function writeAsPeer(session, id, text) {
+  async function storeAsPeer(session, id, text) {
     const peer = new Y.Doc();
     const paragraph = new Y.XmlElement("paragraph");
     paragraph.insert(0, [new Y.XmlText(text)]);
@@ -294,7 +295,7 @@ describe("an open document beside the store", () => {
     let id;
     try {
       id = (await localApi(session, "POST", "documents", { title: "Too much" })).data.id;
-      await writeAsPeer(session, id, "Kept");
+      await storeAsPeer(session, id, "Kept");
       await openDocument(session, id);
       await until("the stored text", async () => (await editorText(session)) === "Kept");
       await typeInEditor(session, CONTROL + END);
@@ -371,13 +372,14 @@ describe("an open document beside the store", () => {
     const session = await startPage();
     try {
       const id = (await localApi(session, "POST", "documents", { title: "Over it" })).data.id;
-      await writeAsPeer(session, id, "Base before");
+      await storeAsPeer(session, id, "Base before");
       await openDocument(session, id);
       await until("the stored text", async () => (await editorText(session)) === "Base before");
       await typeInEditor(session, CONTROL + "a");
       await typeInEditor(session, CONTROL + "v", { click: false });
-      // Typed at once, while the page and the store still weigh the paste.
-      await typeInEditor(session, " AFTER1", { click: false });
+      // Typed at once, while the page and the store still weigh the paste (the editor may already
+      // have turned read-only).
+      await typeAtFocus(session, " AFTER1");
       // Either the words are stored, or the editor refuses them visibly: read-only, saying why
       // (and quoting what it could not keep), until the stored copy is back.
       await until(

@@ -20,7 +20,7 @@ import { cloudApi, signIn } from "./lib/cloud.mjs";
 import { localApi } from "./lib/bridge.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { drawnContent } from "./lib/content.mjs";
-import { editorText, openDocument, typeInEditor, writeAsPeer } from "./lib/editor.mjs";
+import { editorText, openDocument, typeAtFocus, typeInEditor, writeAsPeer } from "./lib/editor.mjs";
 import {
   PICTURE_SIZES,
   screenshot,
@@ -280,18 +280,7 @@ describe("a collaborator's update nested 2,000 levels deep", () => {
 
       // Typed where the excerpt shows it: at the start, before the long content.
       await caretToStart();
-      await session.command("POST", "/actions", {
-        actions: [
-          {
-            type: "key",
-            id: "keys",
-            actions: [..."Then more "].flatMap((value) => [
-              { type: "keyDown", value },
-              { type: "keyUp", value },
-            ]),
-          },
-        ],
-      });
+      await typeAtFocus(session, "Then more ");
       await until(
         "the typing after it stored",
         async () =>

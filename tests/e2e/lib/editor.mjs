@@ -82,3 +82,21 @@ export async function seedLocalDocument(session, title, text) {
   });
   return data.id;
 }
+
+// Types `text` as key presses wherever the focus is: unlike typeInEditor, also when the editor has
+// just turned read-only, where keys are refused by the page rather than by the driver.
+export async function typeAtFocus(session, text) {
+  await session.command("POST", "/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [...text].flatMap((value) => [
+          { type: "keyDown", value },
+          { type: "keyUp", value },
+        ]),
+      },
+    ],
+  });
+  await session.command("DELETE", "/actions");
+}
