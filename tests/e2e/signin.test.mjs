@@ -181,9 +181,9 @@ describe("signing in and uploading this computer's documents", () => {
       `return document.querySelector('[role=alert]')?.textContent
         === 'This email is already registered. Please sign in.'`,
     );
-    // The pressed button was disabled while the form went out; the focus is back in the form,
-    // on the field to fix.
-    assert.equal(await focusedId(), "email");
+    // The pressed button was disabled while the form went out; the focus comes back into the
+    // form, on the field to fix, once the button is enabled again (a render after the alert).
+    await until("the focus on the email field", async () => (await focusedId()) === "email");
     await screenshot("signup-taken.png");
 
     await clickOn('//main//a[normalize-space()="Sign in"]');
@@ -212,7 +212,7 @@ describe("signing in and uploading this computer's documents", () => {
       await session.execute(`return document.querySelector('button[type=submit]').disabled`),
       false,
     );
-    assert.equal(await focusedId(), "password");
+    await until("the focus on the password field", async () => (await focusedId()) === "password");
 
     // A failure that no field can mend leaves the focus on the button, to try again.
     await fake.script("POST", "/auth/login", { status: 503, times: 1, body: "{}" });
