@@ -1,14 +1,18 @@
 // The two account pages mounted in the whole page over the faked bridge: what they send, what
 // they show when it fails, and where they leave for.
 import { act, createElement as h } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageRoot } from "../../PageRoot";
+import { loadDeferredScreens } from "../../entry/deferredScreens";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, click, render, settle } from "../../test/render";
 import { ann, deferred, typeInto } from "../home/testing/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 
+// The page loads its deferred script after its first paint: loaded before the cases, no load is
+// still on its way when the file's environment is torn down.
+beforeAll(() => loadDeferredScreens());
 beforeEach(() => {
   resetFakeNative();
   localStorage.clear();

@@ -1,9 +1,10 @@
 // Mounts the whole page at "#/" over the faked bridge, with a fake document store behind
 // `local_api` and another behind `cloud_api`, and offers the few ways a user acts on it.
 import { act, createElement as h } from "react";
-import { afterEach, beforeEach, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, vi } from "vitest";
 import type { ApiResponse, CachedUser } from "../../../bridge/types";
 import { PageRoot } from "../../../PageRoot";
+import { loadDeferredScreens } from "../../../entry/deferredScreens";
 import { answer, resetFakeNative } from "../../../test/fakeNative";
 import { cleanup, click, render } from "../../../test/render";
 import { fakeDocumentStore, type FakeStore } from "./fakeDocumentStore";
@@ -13,6 +14,9 @@ import { fakeDocumentStore, type FakeStore } from "./fakeDocumentStore";
  * home route, and cleans up after it.
  */
 export function freshPageForEachTest(): void {
+  // The page loads its deferred script after its first paint; loaded before the cases, no load is
+  // still on its way when the file's environment is torn down.
+  beforeAll(() => loadDeferredScreens());
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     resetFakeNative();
