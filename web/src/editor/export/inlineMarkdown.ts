@@ -62,10 +62,24 @@ function inlineAtoms(nodes: JSONContent[] | undefined, breaksAsBlanks: boolean):
       atoms.push(breaksAsBlanks ? { char: " ", marks: NO_MARKS } : { char: null, marks: NO_MARKS });
     } else if (node.type === "text") {
       const marks = nodeMarks(node);
-      for (const char of node.text ?? "") atoms.push({ char, marks });
+      for (const char of textAsShown(node.text ?? "")) {
+        if (char !== "\n") atoms.push({ char, marks });
+        else atoms.push(breaksAsBlanks ? { char: " ", marks } : { char: null, marks: NO_MARKS });
+      }
     }
   }
   return atoms;
+}
+
+/**
+ * A text's characters as the editor shows them. The editor's own input never puts a line feed or
+ * a carriage return into a text (Enter makes a block, Shift+Enter a line break), but text from
+ * elsewhere (another client, a stored version, content JSON) can hold them, and the editor shows a
+ * line feed (or a carriage return and a line feed) as a line break and a carriage return alone as
+ * a blank. Written raw, either would end the line in Markdown and could begin a block there.
+ */
+export function textAsShown(text: string): string {
+  return text.replace(/\r\n/g, "\n").replace(/\r/g, " ");
 }
 
 function nodeMarks(node: JSONContent): Marks {
@@ -112,8 +126,16 @@ function nearestCharacter(atoms: Atom[], from: number, step: 1 | -1): Marks | un
   return undefined;
 }
 
-// Unicode white space as readers take it for the flanking rules (and JavaScript for trimming).
+// What some reader takes for white space: readers trim a line's ends as JavaScript does, and
+// some take JavaScript's white space for the flanking rules too, which counts the line and
+// paragraph separators, the vertical tab and the byte order mark. Such a character never stands
+// at a delimiter's inner side or at a line's end unwritten.
 const WHITE_SPACE = /^[\s\p{Zs}]$/u;
+// What every reader takes for white space beside a delimiter: CommonMark's Unicode white space
+// (space separators, tab, line feed, form feed and carriage return), and the vertical tab, which
+// the JavaScript readers count too and whose character reference one of them reads as U+FFFD.
+// Only this, or punctuation, is safe at a delimiter's outer side.
+const BLANK_TO_EVERY_READER = /^[\t\n\v\f\r\p{Zs}]$/u;
 
 /** A blank or a line break outside code: what may not stand at the inner side of a delimiter. */
 function isBlank(atom: Atom): boolean {
@@ -346,7 +368,7 @@ function neighbour(tokens: Token[], i: number, step: 1 | -1): Neighbour {
 }
 
 const isSafeOutside = ({ char }: Neighbour) =>
-  char === null || WHITE_SPACE.test(char) || PUNCTUATION.test(char);
+  char === null || BLANK_TO_EVERY_READER.test(char) || PUNCTUATION.test(char);
 
 /**
  * Makes every delimiter open or close where it stands. Its inner side may not be a blank: one
