@@ -158,12 +158,12 @@ const CASES: [string, JSONContent[], string][] = [
     "![first  second third fourth](https://example.com/a.png)",
   ],
   [
-    "a line feed in a text is a line break, a carriage return a blank",
+    "a line feed in a text is a line break, a carriage return a character reference",
     [p("a line feed\n# inside a text"), p("carriage\r- return"), p("both\r\n> at once")],
-    "a line feed  \n\\# inside a text\n\ncarriage - return\n\nboth  \n\\> at once",
+    "a line feed  \n\\# inside a text\n\ncarriage&#13;- return\n\nboth  \n\\> at once",
   ],
   [
-    "line feeds and carriage returns in code inside a list item",
+    "line feeds and carriage returns in code inside a list item, where a carriage return is a blank",
     [ul(li(p(txt("a\r- b", codeMark), " ", txt("c\nd", codeMark)), code("e\rf\r\ng")))],
     "- `a - b` `c`  \n  `d`\n\n  ```\n  e f\n  g\n  ```",
   ],

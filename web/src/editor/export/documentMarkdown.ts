@@ -8,7 +8,7 @@
 import type { JSONContent } from "@tiptap/core";
 import { MAX_ROW_SPAN, tableSpan } from "../attributeRules";
 import { sanitizeContentJson } from "../contentJson";
-import { inlineLines, textAsShown, type InlineWriting } from "./inlineMarkdown";
+import { inlineLines, type InlineWriting } from "./inlineMarkdown";
 
 /**
  * The Markdown of a block, without the indent or quote marker of what holds it; a list written
@@ -38,9 +38,22 @@ function escapeMarkdownText(text: string): string {
   return text.replace(/[\\*_`[\]<~]/g, "\\$&").replace(ENTITY_AMPERSAND, "\\&");
 }
 
-/** A character with a backslash when Markdown would read it as markup wherever it stands. */
+/**
+ * A character with a backslash when Markdown would read it as markup wherever it stands. A
+ * carriage return, which a reader would take for the end of a line, is a character reference.
+ */
 function escapeMarkdownCharacter(char: string): string {
+  if (char === "\r") return "&#13;";
   return /^[\\*_`[\]<~]$/.test(char) ? `\\${char}` : char;
+}
+
+/**
+ * Code (a span's or a block's) without the carriage returns that a reader would take for the ends
+ * of lines: with a line feed after it, one line break; alone, a blank, as a reader reads any line
+ * ending inside a code span (code has no character references).
+ */
+function codeAsShown(code: string): string {
+  return code.replace(/\r\n/g, "\n").replace(/\r/g, " ");
 }
 
 const WRITING: InlineWriting = {
@@ -59,7 +72,7 @@ const BLOCK_RULES: Record<string, BlockRule> = {
   paragraph: (node) => paragraphMarkdown(inlineLines(node.content, WRITING)),
   blockquote: (node) => prefixLines(blocksMarkdown(node.content), "> ", "> "),
   codeBlock: (node) => {
-    const code = textAsShown((node.content ?? []).map((child) => child.text ?? "").join(""));
+    const code = codeAsShown((node.content ?? []).map((child) => child.text ?? "").join(""));
     const fence = "`".repeat(Math.max(3, longestBacktickRun(code) + 1));
     return `${fence}\n${code}\n${fence}`;
   },
@@ -303,7 +316,8 @@ function cellMarkdown(node: JSONContent): string {
  * A code span: a backtick run longer than any inside the text, with a blank inside it when the
  * text starts or ends with a backtick (or with blanks at both ends, which a viewer strips).
  */
-function codeSpan(text: string): string {
+function codeSpan(code: string): string {
+  const text = codeAsShown(code);
   const run = "`".repeat(longestBacktickRun(text) + 1);
   const padded =
     text.startsWith("`") || text.endsWith("`") || /^ .*[^ ].* $/s.test(text) ? ` ${text} ` : text;

@@ -62,24 +62,19 @@ function inlineAtoms(nodes: JSONContent[] | undefined, breaksAsBlanks: boolean):
       atoms.push(breaksAsBlanks ? { char: " ", marks: NO_MARKS } : { char: null, marks: NO_MARKS });
     } else if (node.type === "text") {
       const marks = nodeMarks(node);
-      for (const char of textAsShown(node.text ?? "")) {
+      // The editor's own input never puts a line feed or a carriage return into a text (Enter
+      // makes a block, Shift+Enter a line break), but a text from elsewhere (another client, a
+      // stored version, content JSON) can hold them. The editor shows a line feed, or a carriage
+      // return and a line feed, as a line break, so it is written as one (a blank on a line of
+      // its own); a carriage return alone shows as nothing and is left to the writing of
+      // characters and code. Written raw, either would end the line and could begin a block.
+      for (const char of (node.text ?? "").replace(/\r\n/g, "\n")) {
         if (char !== "\n") atoms.push({ char, marks });
         else atoms.push(breaksAsBlanks ? { char: " ", marks } : { char: null, marks: NO_MARKS });
       }
     }
   }
   return atoms;
-}
-
-/**
- * A text's characters as the editor shows them. The editor's own input never puts a line feed or
- * a carriage return into a text (Enter makes a block, Shift+Enter a line break), but text from
- * elsewhere (another client, a stored version, content JSON) can hold them, and the editor shows a
- * line feed (or a carriage return and a line feed) as a line break and a carriage return alone as
- * a blank. Written raw, either would end the line in Markdown and could begin a block there.
- */
-export function textAsShown(text: string): string {
-  return text.replace(/\r\n/g, "\n").replace(/\r/g, " ");
 }
 
 function nodeMarks(node: JSONContent): Marks {

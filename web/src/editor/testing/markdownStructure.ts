@@ -69,7 +69,7 @@ function contentBlock(node: JSONContent): Block[] {
       return [{ type: "blockquote", blocks: children() }];
     case "codeBlock": {
       const text = (node.content ?? []).map((c) => c.text ?? "").join("");
-      return [{ type: "codeBlock", text: asShown(text) }];
+      return [{ type: "codeBlock", text: codeAsShown(text) }];
     }
     case "horizontalRule":
       return [{ type: "horizontalRule" }];
@@ -115,9 +115,9 @@ function imageAlt(node: JSONContent): string {
   return String(node.attrs?.alt).replace(/\r\n?|\n/g, " ");
 }
 
-// Text as the editor shows it: a line feed (or a carriage return and a line feed) as a line
-// break, a carriage return alone as a blank.
-function asShown(text: string): string {
+// Code as Markdown can hold it: a carriage return and a line feed as a line feed, a carriage
+// return alone as a blank (code has no character references).
+function codeAsShown(text: string): string {
   return text.replace(/\r\n/g, "\n").replace(/\r/g, " ");
 }
 
@@ -187,9 +187,11 @@ function contentInline(nodes: JSONContent[] | undefined, oneLine: boolean): Inli
       if (mark.type === "link") return [`link ${readAddress(String(mark.attrs?.href))}`];
       return KEPT_MARKS.has(mark.type) ? [mark.type] : [];
     });
-    return [...asShown(node.text)].map((char): Atom => {
+    const text = marks.includes("code") ? codeAsShown(node.text) : node.text;
+    return [...text.replace(/\r\n/g, "\n")].map((char): Atom => {
       if (char !== "\n") return { char, marks };
-      // A line break inside a text is shown as one; on a line of its own, as a blank.
+      // The editor shows a line feed inside a text as a line break; on a line of its own, as a
+      // blank.
       return oneLine ? { char: " ", marks } : { lineBreak: true };
     });
   });
