@@ -126,11 +126,12 @@ function nearestCharacter(atoms: Atom[], from: number, step: 1 | -1): Marks | un
 // paragraph separators, the vertical tab and the byte order mark. Such a character never stands
 // at a delimiter's inner side or at a line's end unwritten.
 const WHITE_SPACE = /^[\s\p{Zs}]$/u;
-// What every reader takes for white space beside a delimiter: CommonMark's Unicode white space
-// (space separators, tab, line feed, form feed and carriage return), and the vertical tab, which
-// the JavaScript readers count too and whose character reference one of them reads as U+FFFD.
-// Only this, or punctuation, is safe at a delimiter's outer side.
-const BLANK_TO_EVERY_READER = /^[\t\n\v\f\r\p{Zs}]$/u;
+// White space beside a delimiter as CommonMark counts it: Unicode's space separators, tab, line
+// feed, form feed and carriage return. Only this, or punctuation, is safe at a delimiter's outer
+// side; any other character there (a line separator, say) is written as a character reference.
+// The vertical tab is counted with them: the JavaScript readers take it for white space, and one
+// of them reads its character reference as U+FFFD, so no other form of it reads back.
+const FLANKING_WHITE_SPACE = /^[\t\n\v\f\r\p{Zs}]$/u;
 
 /** A blank or a line break outside code: what may not stand at the inner side of a delimiter. */
 function isBlank(atom: Atom): boolean {
@@ -363,7 +364,7 @@ function neighbour(tokens: Token[], i: number, step: 1 | -1): Neighbour {
 }
 
 const isSafeOutside = ({ char }: Neighbour) =>
-  char === null || BLANK_TO_EVERY_READER.test(char) || PUNCTUATION.test(char);
+  char === null || FLANKING_WHITE_SPACE.test(char) || PUNCTUATION.test(char);
 
 /**
  * Makes every delimiter open or close where it stands. Its inner side may not be a blank: one

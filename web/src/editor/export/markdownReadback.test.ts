@@ -461,11 +461,12 @@ describe("the downloaded Markdown read back by two CommonMark readers", () => {
 
   it.each([...HARD_DOCUMENTS, ...MATRIX])("%s", (_, content) => {
     open.editor.commands.setContent({ type: "doc", content });
-    // The file the download writes is the one the readers read.
-    const { content: file } = exportedFile(open.editor, TITLE, "md", "en");
-    expect(readBack(open.editor.getJSON(), "markdown-it", TITLE)[2]).toBe(file);
+    const json = open.editor.getJSON();
     for (const by of READERS) {
-      const [read, expected, markdown] = readBack(open.editor.getJSON(), by, TITLE);
+      const [read, expected, markdown] = readBack(json, by, TITLE);
+      // The file the download writes is the one markdown-it reads.
+      if (by === "markdown-it")
+        expect(markdown).toBe(exportedFile(open.editor, TITLE, "md", "en").content);
       expect(read, `${by}:\n${markdown}`).toEqual(expected);
     }
   });
@@ -603,24 +604,30 @@ function randomInline(next: () => number): JSONContent[] {
   });
 }
 
+// [where the inline content stands, the block that holds it]
+const HOLDERS: [string, (inline: JSONContent[]) => JSONContent][] = [
+  ["paragraphs", (inline) => p(...inline)],
+  ["headings", (inline) => h(3, ...inline)],
+  ["list items", (inline) => ol(2, li(p(...inline)))],
+  ["table cells", (inline) => table(row(cell(p(...inline), p("next")), "b"))],
+];
+
 describe("Markdown of generated inline content read back by two CommonMark readers", () => {
-  it("reads back as the same text and marks in paragraphs, headings, items and table cells", () => {
-    // A fixed sequence (a linear congruential generator), so that a failure repeats.
-    let seed = 20261217;
-    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-    for (let n = 0; n < 4000; n++) {
-      const inline = randomInline(next);
-      const blocks = [
-        p(...inline),
-        h(3, ...inline),
-        ol(2, li(p(...inline))),
-        table(row(cell(p(...inline), p("next")), "b")),
-      ];
-      const doc = { type: "doc", content: [blocks[n % blocks.length]!] };
-      for (const by of READERS) {
-        const [read, expected, markdown] = readBack(doc, by);
-        expect(read, `${by}: ${JSON.stringify(inline)}\n${markdown}`).toEqual(expected);
+  it.each(HOLDERS.map(([where, holder], i) => [where, holder, i] as const))(
+    "reads back as the same text and marks in %s",
+    (_, holder, i) => {
+      // A fixed sequence for each holder (a linear congruential generator), so that a failure
+      // repeats.
+      let seed = 20261217 + i;
+      const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+      for (let n = 0; n < 1000; n++) {
+        const inline = randomInline(next);
+        const doc = { type: "doc", content: [holder(inline)] };
+        for (const by of READERS) {
+          const [read, expected, markdown] = readBack(doc, by);
+          expect(read, `${by}: ${JSON.stringify(inline)}\n${markdown}`).toEqual(expected);
+        }
       }
-    }
-  });
+    },
+  );
 });
