@@ -10,6 +10,8 @@ import { spawn } from "node:child_process";
 import path from "node:path";
 
 import { localApi } from "./lib/bridge.mjs";
+import { openDocument } from "./lib/editor.mjs";
+import { DOWN, END, RIGHT, SHIFT } from "./lib/keys.mjs";
 import { screenshot, startPage as startOn, until } from "./lib/page.mjs";
 import { appEnv, run, startDriver, startXvfb } from "./lib/processes.mjs";
 import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
@@ -222,6 +224,74 @@ async function downloadFromMenu(session, format) {
   await clickOn(session, `//button[@role='menuitem'][normalize-space()='${format}']`);
 }
 
+// Keys pressed one after another wherever the focus is, Shift held down for the key after it.
+async function press(session, ...keys) {
+  const actions = [];
+  for (let i = 0; i < keys.length; i++) {
+    if (keys[i] === SHIFT) {
+      const key = keys[++i];
+      actions.push({ type: "keyDown", value: SHIFT }, { type: "keyDown", value: key });
+      actions.push({ type: "keyUp", value: key }, { type: "keyUp", value: SHIFT });
+    } else {
+      actions.push({ type: "keyDown", value: keys[i] }, { type: "keyUp", value: keys[i] });
+    }
+  }
+  await session.command("POST", "/actions", {
+    actions: [{ type: "key", id: "keyboard", actions }],
+  });
+  await session.command("DELETE", "/actions");
+}
+
+// Two neighbouring table cells merged as a user merges them: a click at the end of the first
+// cell's text (scrolled into the middle of the sheet, clear of the top bar), Shift and an arrow to
+// select it and its neighbour, then Format ▸ Merge or split cells.
+async function mergeFrom(session, text, arrow) {
+  const xpath = `//div[contains(@class,'ProseMirror')]//td[normalize-space()='${text}']/p`;
+  await session.execute(
+    `document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+        .singleNodeValue.scrollIntoView({block: 'center'})`,
+    xpath,
+  );
+  await clickOn(session, xpath);
+  await press(session, END, SHIFT, arrow);
+  await until("two cells selected", () =>
+    session.execute("return document.querySelectorAll('.ProseMirror .selectedCell').length === 2"),
+  );
+  await clickOn(session, `//nav//button[normalize-space()='Format']`);
+  await clickOn(session, `//button[@role='menuitem'][normalize-space()='Merge or split cells']`);
+}
+
+const MERGED_TABLE = {
+  type: "doc",
+  content: [
+    {
+      type: "table",
+      content: [
+        ["h1", "h2", "h3"],
+        ["a1", "a2", "a3"],
+        ["b1", "b2", "b3"],
+        ["c1", "c2", "c3"],
+      ].map((values, row) => ({
+        type: "tableRow",
+        content: values.map((value) => ({
+          type: row === 0 ? "tableHeader" : "tableCell",
+          content: [paragraph(text(value))],
+        })),
+      })),
+    },
+  ],
+};
+// The same bytes as the page's writer is held to for this table: the merged cells' text in their
+// first column, empty cells where they reach, every other cell under its own header.
+const MERGED_TABLE_MARKDOWN = `# Merged cells
+
+| h1 | h2 | h3 |
+| --- | --- | --- |
+| a1 a2 |  | a3 |
+| b1 c1 | b2 | b3 |
+|  | c2 | c3 |
+`;
+
 describe("downloads", () => {
   test("land in the download folder under the page's name, numbered when taken", async () => {
     useDownloadFolder(downloads);
@@ -345,6 +415,39 @@ describe("downloads", () => {
       assert.ok(!page.includes("unsafe picture"));
       assert.ok(page.endsWith("</body></html>"));
       await screenshot(session, env, path.join(artifacts, "export-menu-toast.png"));
+    } finally {
+      await session.end();
+    }
+  });
+
+  test("File ▸ Download ▸ Markdown of cells merged through the Format menu keeps every cell in its column", async () => {
+    const folder = path.join(home, "merged downloads");
+    useDownloadFolder(folder);
+    const session = await startOn(driver, program);
+    try {
+      const id = (await localApi(session, "POST", "documents", { title: "Merged cells" })).data.id;
+      await openDocument(session, id);
+      await until("an editable editor", () =>
+        session.execute('return document.querySelector(".ProseMirror").contentEditable === "true"'),
+      );
+      await session.execute(
+        `document.querySelector('.ProseMirror').editor.commands.setContent(arguments[0])`,
+        MERGED_TABLE,
+      );
+      // a1 with a2 over two columns, then b1 with c1 over two rows.
+      await mergeFrom(session, "a1", RIGHT);
+      await until("a1 and a2 merged", () =>
+        session.execute(`return document.querySelector('.ProseMirror td[colspan="2"]') !== null`),
+      );
+      await mergeFrom(session, "b1", DOWN);
+      await until("b1 and c1 merged", () =>
+        session.execute(`return document.querySelector('.ProseMirror td[rowspan="2"]') !== null`),
+      );
+      await screenshot(session, env, path.join(artifacts, "export-merged-table.png"));
+
+      await downloadFromMenu(session, "Markdown (.md)");
+      assert.equal(await fileIn(folder, "Merged cells.md"), MERGED_TABLE_MARKDOWN);
+      await showsToast(session, "Saved to Downloads: Merged cells.md");
     } finally {
       await session.end();
     }

@@ -11,3 +11,5 @@ export const ALT = "\uE00A";
 export const ESCAPE = "\uE00C";
 export const END = "\uE010";
 export const LEFT = "\uE012";
+export const RIGHT = "\uE014";
+export const DOWN = "\uE015";

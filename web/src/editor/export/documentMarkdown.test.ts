@@ -2,6 +2,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
 import {
   bold,
+  cell,
+  h,
   br,
   code,
   hr,
@@ -9,6 +11,7 @@ import {
   italic,
   li,
   link,
+  merged,
   ol,
   p,
   row,
@@ -17,6 +20,7 @@ import {
   txt,
   ul,
   image,
+  table,
 } from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
 import { documentMarkdown } from "./documentMarkdown";
@@ -113,6 +117,23 @@ const CASES: [string, JSONContent[], string][] = [
     "| a b |\n| --- |",
   ],
   ["a table without rows", [{ type: "table", content: [] }, p(txt("after"))], "after"],
+  [
+    "a merged cell writes its text in its first place and empty cells where it reaches",
+    [
+      table(
+        row("h1", "h2", "h3"),
+        row(merged(2, 1, p("a1"), p("a2")), "a3"),
+        row(merged(1, 2, p("b1"), p("c1")), "b2", "b3"),
+        row("c2", "c3"),
+      ),
+    ],
+    "| h1 | h2 | h3 |\n| --- | --- | --- |\n| a1 a2 |  | a3 |\n| b1 c1 | b2 | b3 |\n|  | c2 | c3 |",
+  ],
+  [
+    "a cell merged past the last row ends there",
+    [table(row(merged(1, 5, p("h1")), "h2"), row("a2"))],
+    "| h1 | h2 |\n| --- | --- |\n|  | a2 |",
+  ],
   // Nothing in the text is read as raw HTML.
   [
     "a < in text gets a backslash",
@@ -120,6 +141,37 @@ const CASES: [string, JSONContent[], string][] = [
     "\\<script>alert(1)\\</script> a\\<b",
   ],
   ["an autolink in text stays text", [p(txt("<https://example.com>"))], "\\<https://example.com>"],
+  // Separators that JavaScript counts as white space and CommonMark does not.
+  [
+    "marks beside a line separator, a paragraph separator and a byte order mark",
+    [
+      p(txt("Note:", bold), "\u2028the next line"),
+      p(txt("Note:", italic), "\u2029the next paragraph"),
+      p("\ufeff", txt("(x)", strike), "y"),
+    ],
+    "**Note:**&#8232;the next line\n\n*Note:*&#8233;the next paragraph\n\n&#65279;~~(x)~~&#121;",
+  ],
+  // A line break inside an alt text or a text begins no block.
+  [
+    "line breaks in an alt text are blanks",
+    [image("https://example.com/a.png", "first\n\nsecond\r\nthird\rfourth")],
+    "![first  second third fourth](https://example.com/a.png)",
+  ],
+  [
+    "a line feed in a text is a line break, a carriage return a character reference",
+    [p("a line feed\n# inside a text"), p("carriage\r- return"), p("both\r\n> at once")],
+    "a line feed  \n\\# inside a text\n\ncarriage&#13;- return\n\nboth  \n\\> at once",
+  ],
+  [
+    "line feeds and carriage returns in code inside a list item, where a carriage return is a blank",
+    [ul(li(p(txt("a\r- b", codeMark), " ", txt("c\nd", codeMark)), code("e\rf\r\ng")))],
+    "- `a - b` `c`  \n  `d`\n\n  ```\n  e f\n  g\n  ```",
+  ],
+  [
+    "a line feed in a heading or a cell is a blank",
+    [h(2, "a\nb"), table(row(cell(p(txt("c\r\nd", codeMark)))))],
+    "## a b\n\n| `c d` |\n| --- |",
+  ],
   // A code span never ends early.
   ["a code span holding a backtick", [p(txt("a`b", codeMark))], "``a`b``"],
   ["a code span holding two backticks", [p(txt("a``b`c", codeMark))], "```a``b`c```"],

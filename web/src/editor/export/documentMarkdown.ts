@@ -6,6 +6,7 @@
 // and a block inside a list item or quote carries the item's indent or the quote's marker on
 // every line.
 import type { JSONContent } from "@tiptap/core";
+import { MAX_ROW_SPAN, tableSpan } from "../attributeRules";
 import { sanitizeContentJson } from "../contentJson";
 import { inlineLines, type InlineWriting } from "./inlineMarkdown";
 
@@ -26,6 +27,9 @@ export function titleMarkdown(title: string): string {
   return `# ${headingText(escapeMarkdownText(title))}`;
 }
 
+// What a reader takes for the end of a line.
+const LINE_ENDING = /\r\n?|\n/g;
+
 // An ampersand that a viewer would read as the start of a character reference.
 const ENTITY_AMPERSAND = /&(?=#[0-9]{1,7};|#[xX][0-9a-fA-F]{1,6};|[A-Za-z][A-Za-z0-9]*;)/g;
 
@@ -34,9 +38,22 @@ function escapeMarkdownText(text: string): string {
   return text.replace(/[\\*_`[\]<~]/g, "\\$&").replace(ENTITY_AMPERSAND, "\\&");
 }
 
-/** A character with a backslash when Markdown would read it as markup wherever it stands. */
+/**
+ * A character with a backslash when Markdown would read it as markup wherever it stands. A
+ * carriage return, which a reader would take for the end of a line, is a character reference.
+ */
 function escapeMarkdownCharacter(char: string): string {
+  if (char === "\r") return "&#13;";
   return /^[\\*_`[\]<~]$/.test(char) ? `\\${char}` : char;
+}
+
+/**
+ * Code (a span's or a block's) without the carriage returns that a reader would take for the ends
+ * of lines: with a line feed after it, one line break; alone, a blank, as a reader reads any line
+ * ending inside a code span (code has no character references).
+ */
+function codeAsShown(code: string): string {
+  return code.replace(/\r\n/g, "\n").replace(/\r/g, " ");
 }
 
 const WRITING: InlineWriting = {
@@ -55,7 +72,7 @@ const BLOCK_RULES: Record<string, BlockRule> = {
   paragraph: (node) => paragraphMarkdown(inlineLines(node.content, WRITING)),
   blockquote: (node) => prefixLines(blocksMarkdown(node.content), "> ", "> "),
   codeBlock: (node) => {
-    const code = (node.content ?? []).map((child) => child.text ?? "").join("");
+    const code = codeAsShown((node.content ?? []).map((child) => child.text ?? "").join(""));
     const fence = "`".repeat(Math.max(3, longestBacktickRun(code) + 1));
     return `${fence}\n${code}\n${fence}`;
   },
@@ -178,8 +195,12 @@ function headingText(markdown: string): string {
   return markdown.replace(/ *(?:\r\n?|\n)/g, " ").replace(/(^|[ \t])(#+[ \t]*)$/, "$1\\$2");
 }
 
+/**
+ * An image on one line: a line break in its alt text (which a blank line after it would turn into
+ * two paragraphs of literal markup) is written as a blank.
+ */
 function imageMarkdown(node: JSONContent): string {
-  const alt = escapeMarkdownText(String(node.attrs?.alt ?? ""));
+  const alt = escapeMarkdownText(String(node.attrs?.alt ?? "").replace(LINE_ENDING, " "));
   return `![${alt}](${markdownAddress(String(node.attrs?.src ?? ""))})`;
 }
 
@@ -239,8 +260,8 @@ function interruptsParagraph(markdown: string): boolean {
 // quote, a second paragraph, a line break): their text is written one after the other, a blank
 // between, so that the words stay in their cell.
 function tableMarkdown(table: JSONContent): string {
-  const rows = (table.content ?? []).map((row) =>
-    (row.content ?? []).map((cell) => cellMarkdown(cell).replace(/\|/g, "\\|")),
+  const rows = tableGrid(table).map((cells) =>
+    cells.map((cell) => (cell ? cellMarkdown(cell).replace(/\|/g, "\\|") : "")),
   );
   const [header, ...body] = rows;
   if (!header) return "";
@@ -248,6 +269,33 @@ function tableMarkdown(table: JSONContent): string {
   const line = (cells: string[]) =>
     `| ${Array.from({ length: width }, (_, i) => cells[i] ?? "").join(" | ")} |`;
   return [line(header), line(Array(width).fill("---")), ...body.map(line)].join("\n");
+}
+
+/**
+ * The table's rows as the grid the editor lays it out in, each place holding the cell that begins
+ * there, or null where a merged cell reaches from the left or from above (or where a short row has
+ * nothing). Markdown has no merged cells: a merged cell's text goes into its first place and the
+ * places it reaches over stay empty, so that every other cell stays under its own header. A cell
+ * lands in the first place of its row that nothing above reaches into, as in a web page's table;
+ * a span past the last row ends there.
+ */
+function tableGrid(table: JSONContent): (JSONContent | null)[][] {
+  const rows = table.content ?? [];
+  const grid: (JSONContent | null)[][] = rows.map(() => []);
+  rows.forEach((row, r) => {
+    let column = 0;
+    for (const cell of row.content ?? []) {
+      while (grid[r]![column] !== undefined) column++;
+      const columns = tableSpan(cell.attrs?.colspan);
+      const lastRow = Math.min(r + tableSpan(cell.attrs?.rowspan, MAX_ROW_SPAN), rows.length);
+      for (let reached = r; reached < lastRow; reached++) {
+        for (let c = column; c < column + columns; c++) grid[reached]![c] ??= null;
+      }
+      grid[r]![column] = cell;
+      column += columns;
+    }
+  });
+  return grid.map((cells) => Array.from(cells, (cell) => cell ?? null));
 }
 
 function cellMarkdown(node: JSONContent): string {
@@ -268,7 +316,8 @@ function cellMarkdown(node: JSONContent): string {
  * A code span: a backtick run longer than any inside the text, with a blank inside it when the
  * text starts or ends with a backtick (or with blanks at both ends, which a viewer strips).
  */
-function codeSpan(text: string): string {
+function codeSpan(code: string): string {
+  const text = codeAsShown(code);
   const run = "`".repeat(longestBacktickRun(text) + 1);
   const padded =
     text.startsWith("`") || text.endsWith("`") || /^ .*[^ ].* $/s.test(text) ? ` ${text} ` : text;

@@ -62,7 +62,16 @@ function inlineAtoms(nodes: JSONContent[] | undefined, breaksAsBlanks: boolean):
       atoms.push(breaksAsBlanks ? { char: " ", marks: NO_MARKS } : { char: null, marks: NO_MARKS });
     } else if (node.type === "text") {
       const marks = nodeMarks(node);
-      for (const char of node.text ?? "") atoms.push({ char, marks });
+      // The editor's own input never puts a line feed or a carriage return into a text (Enter
+      // makes a block, Shift+Enter a line break), but a text from elsewhere (another client, a
+      // stored version, content JSON) can hold them. The editor shows a line feed, or a carriage
+      // return and a line feed, as a line break, so it is written as one (a blank on a line of
+      // its own); a carriage return alone shows as nothing and is left to the writing of
+      // characters and code. Written raw, either would end the line and could begin a block.
+      for (const char of (node.text ?? "").replace(/\r\n/g, "\n")) {
+        if (char !== "\n") atoms.push({ char, marks });
+        else atoms.push(breaksAsBlanks ? { char: " ", marks } : { char: null, marks: NO_MARKS });
+      }
     }
   }
   return atoms;
@@ -112,8 +121,17 @@ function nearestCharacter(atoms: Atom[], from: number, step: 1 | -1): Marks | un
   return undefined;
 }
 
-// Unicode white space as readers take it for the flanking rules (and JavaScript for trimming).
+// What some reader takes for white space: readers trim a line's ends as JavaScript does, and
+// some take JavaScript's white space for the flanking rules too, which counts the line and
+// paragraph separators, the vertical tab and the byte order mark. Such a character never stands
+// at a delimiter's inner side or at a line's end unwritten.
 const WHITE_SPACE = /^[\s\p{Zs}]$/u;
+// White space beside a delimiter as CommonMark counts it: Unicode's space separators, tab, line
+// feed, form feed and carriage return. Only this, or punctuation, is safe at a delimiter's outer
+// side; any other character there (a line separator, say) is written as a character reference.
+// The vertical tab is counted with them: the JavaScript readers take it for white space, and one
+// of them reads its character reference as U+FFFD, so no other form of it reads back.
+const FLANKING_WHITE_SPACE = /^[\t\n\v\f\r\p{Zs}]$/u;
 
 /** A blank or a line break outside code: what may not stand at the inner side of a delimiter. */
 function isBlank(atom: Atom): boolean {
@@ -346,7 +364,7 @@ function neighbour(tokens: Token[], i: number, step: 1 | -1): Neighbour {
 }
 
 const isSafeOutside = ({ char }: Neighbour) =>
-  char === null || WHITE_SPACE.test(char) || PUNCTUATION.test(char);
+  char === null || FLANKING_WHITE_SPACE.test(char) || PUNCTUATION.test(char);
 
 /**
  * Makes every delimiter open or close where it stands. Its inner side may not be a blank: one

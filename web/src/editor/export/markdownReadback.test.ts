@@ -1,5 +1,5 @@
-// The downloaded Markdown file read back by a real CommonMark reader: for every hard document it
-// holds the title and the same text, marks and block structure as the editor's document.
+// The downloaded Markdown file read back by two real CommonMark readers: for every hard document
+// it holds the title and the same text, marks and block structure as the editor's document.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { JSONContent } from "@tiptap/core";
 import { sanitizeContentJson } from "../contentJson";
@@ -15,6 +15,7 @@ import {
   italic,
   li,
   link,
+  merged,
   ol,
   p,
   quote,
@@ -27,9 +28,14 @@ import {
   ul,
 } from "../testing/contentNodes";
 import { headlessEditor, type HeadlessEditor } from "../testing/headlessEditor";
-import { contentStructure, markdownStructure } from "../testing/markdownStructure";
+import {
+  contentStructure,
+  markdownStructure,
+  type Block,
+  type Reader,
+} from "../testing/markdownStructure";
 import type { Mark } from "../testing/contentNodes";
-import { documentMarkdown } from "./documentMarkdown";
+import { documentMarkdown, titleMarkdown } from "./documentMarkdown";
 import { exportedFile } from "./downloadDocument";
 
 // [what the document holds, its blocks]
@@ -314,7 +320,100 @@ const HARD_DOCUMENTS: [string, JSONContent[]][] = [
   ],
 ];
 
+// Characters that JavaScript counts as white space and CommonMark does not: the line and
+// paragraph separators, the byte order mark and the vertical tab.
+const SEPARATORS = ["\u2028", "\u2029", "\ufeff", "\v"];
+
+HARD_DOCUMENTS.push(
+  [
+    "merged table cells, over columns, over rows and over both",
+    [
+      table(
+        row("h1", "h2", "h3"),
+        row(merged(2, 1, p("a1"), p("a2")), "a3"),
+        row("b1", "b2", "b3"),
+      ),
+      table(
+        row("h1", "h2", "h3"),
+        row(merged(1, 2, p("a1"), p("b1")), "a2", "a3"),
+        row("b2", "b3"),
+      ),
+      table(
+        row("h1", "h2", "h3", "h4"),
+        row("a1", merged(2, 2, p("a2 b3")), "a4"),
+        row("b1", "b4"),
+        row("c1", "c2", "c3", "c4"),
+      ),
+      table(row(merged(2, 1, p("wide header")), "h3"), row("a1", "a2", "a3")),
+      table(row(merged(1, 2, p("tall header")), "h2"), row("a2")),
+      ul(li(p("in an item"), table(row("h1", "h2"), row(merged(2, 1, p("both")))))),
+    ],
+  ],
+  [
+    "marks beside the separators JavaScript counts as white space",
+    SEPARATORS.flatMap((separator) =>
+      [[bold], [italic], [strike], [bold, italic], [codeMark]].flatMap((marks) => [
+        p(txt("Note:", ...marks), `${separator}the next line`),
+        p(`the line before${separator}`, txt("(x)", ...marks), "."),
+        p("a", txt(`${separator}(x)`, ...marks), txt(`y${separator}`, ...marks), separator, "b"),
+        p(txt(`"q"${separator}`, ...marks), separator, txt("_", ...marks), "word"),
+      ]),
+    ),
+  ],
+  [
+    "line breaks in alt texts",
+    [
+      image("https://example.com/a.png", "first\n\nsecond"),
+      image("https://example.com/b.png", "carriage\r\rreturns\r\nand\n# a heading"),
+      ul(li(p("item"), image("https://example.com/c.png", "in\n\nan item"))),
+      table(row(cell(image("https://example.com/d.png", "in\n\na cell")), "x")),
+    ],
+  ],
+  [
+    "line feeds and carriage returns inside texts",
+    [
+      p("a line feed\n# inside a text"),
+      p("carriage\r- return"),
+      p("both\r\n> at once\n\nand a blank line"),
+      p(txt("bold\n# across", bold), " and ", txt("code\n- across", codeMark)),
+      h(2, txt("a heading\nwith\r\nbreaks")),
+      ul(li(p(txt("code\r- in an item", codeMark)), code("a block\r- in an item\r\n# here"))),
+      ol(1, li(p("number\n2. two"))),
+      quote(p("quoted\n- not a list")),
+      table(row(cell(p("cell\r\nsplit")), cell(p(txt("code\n| pipe", codeMark))))),
+      code("carriage\rreturn\r\nline"),
+    ],
+  ],
+);
+
 const TITLE = "Plan #2: &copy; ~draft~ <b> #";
+
+// Each reader reads every document; commonmark.js, which has no strike-through, reads it without.
+const READERS: Reader[] = ["markdown-it", "commonmark.js"];
+
+function withoutStrike(node: JSONContent): JSONContent {
+  return {
+    ...node,
+    ...(node.marks ? { marks: node.marks.filter((mark) => mark.type !== "strike") } : {}),
+    ...(node.content ? { content: node.content.map(withoutStrike) } : {}),
+  };
+}
+
+/** The Markdown of a document as `by` reads it, beside what it should read as. */
+function readBack(doc: JSONContent, by: Reader, title?: string): [Block[], Block[], string] {
+  const shown = by === "commonmark.js" ? withoutStrike(doc) : doc;
+  const body = documentMarkdown(shown);
+  const markdown = title === undefined ? body : `${titleMarkdown(title)}\n\n${body}`;
+  const heading: Block[] =
+    title === undefined
+      ? []
+      : [{ type: "heading", level: 1, inline: [{ text: title, marks: [] }] }];
+  return [
+    markdownStructure(markdown, by),
+    [...heading, ...contentStructure(sanitizeContentJson(shown))],
+    markdown,
+  ];
+}
 
 // Runs of each mark and each pair of marks, in paragraphs, headings and items: runs that begin or
 // end with a blank, are or end in punctuation, or sit inside a word.
@@ -353,7 +452,7 @@ const MATRIX = MARK_SETS.flatMap(([marksName, marks]) =>
   ),
 );
 
-describe("the downloaded Markdown read back by a CommonMark reader", () => {
+describe("the downloaded Markdown read back by two CommonMark readers", () => {
   let open: HeadlessEditor;
   beforeAll(() => {
     open = headlessEditor();
@@ -362,10 +461,89 @@ describe("the downloaded Markdown read back by a CommonMark reader", () => {
 
   it.each([...HARD_DOCUMENTS, ...MATRIX])("%s", (_, content) => {
     open.editor.commands.setContent({ type: "doc", content });
-    const { content: markdown } = exportedFile(open.editor, TITLE, "md", "en");
-    const title = { type: "heading", level: 1, inline: [{ text: TITLE, marks: [] }] };
-    const expected = [title, ...contentStructure(sanitizeContentJson(open.editor.getJSON()))];
-    expect(markdownStructure(markdown), markdown).toEqual(expected);
+    const json = open.editor.getJSON();
+    for (const by of READERS) {
+      const [read, expected, markdown] = readBack(json, by, TITLE);
+      // The file the download writes is the one markdown-it reads.
+      if (by === "markdown-it")
+        expect(markdown).toBe(exportedFile(open.editor, TITLE, "md", "en").content);
+      expect(read, `${by}:\n${markdown}`).toEqual(expected);
+    }
+  });
+});
+
+// [the table, its cells as a reader should lay them out: rows of cell texts]
+const MERGED_GRIDS: [string, JSONContent, string[][]][] = [
+  [
+    "two cells of a row merged",
+    table(row("h1", "h2", "h3"), row(merged(2, 1, p("a1"), p("a2")), "a3")),
+    [
+      ["h1", "h2", "h3"],
+      ["a1 a2", "", "a3"],
+    ],
+  ],
+  [
+    "two cells of a column merged",
+    table(row("h1", "h2", "h3"), row(merged(1, 2, p("a1"), p("b1")), "a2", "a3"), row("b2", "b3")),
+    [
+      ["h1", "h2", "h3"],
+      ["a1 b1", "a2", "a3"],
+      ["", "b2", "b3"],
+    ],
+  ],
+  [
+    "a block of two by two in the middle, a cell after it in each row",
+    table(
+      row("h1", "h2", "h3", "h4"),
+      row("a1", merged(2, 2, p("a2"), p("b3")), "a4"),
+      row("b1", "b4"),
+      row("c1", "c2", "c3", "c4"),
+    ),
+    [
+      ["h1", "h2", "h3", "h4"],
+      ["a1", "a2 b3", "", "a4"],
+      ["b1", "", "", "b4"],
+      ["c1", "c2", "c3", "c4"],
+    ],
+  ],
+  [
+    "merged header cells",
+    table(row(merged(2, 2, p("h1")), "h3"), row("a3"), row("b1", "b2", "b3")),
+    [
+      ["h1", "", "h3"],
+      ["", "", "a3"],
+      ["b1", "b2", "b3"],
+    ],
+  ],
+  [
+    "the first column merged down to the end, and the rest of a row merged whole",
+    table(
+      row(merged(1, 3, p("h1")), "h2", "h3"),
+      row(merged(2, 1, p("a2"), p("a3"))),
+      row("b2", "b3"),
+    ),
+    [
+      ["h1", "h2", "h3"],
+      ["", "a2 a3", ""],
+      ["", "b2", "b3"],
+    ],
+  ],
+];
+
+describe("merged table cells read back by two CommonMark readers", () => {
+  let open: HeadlessEditor;
+  beforeAll(() => {
+    open = headlessEditor();
+  });
+  afterAll(() => open.destroy());
+
+  it.each(MERGED_GRIDS)("%s: every cell under its own header", (_, content, grid) => {
+    open.editor.commands.setContent({ type: "doc", content: [content] });
+    const rows = grid.map((cells) => cells.map((text) => (text ? [{ text, marks: [] }] : [])));
+    for (const by of READERS) {
+      const [read, , markdown] = readBack(open.editor.getJSON(), by);
+      expect(read, `${by}:\n${markdown}`).toEqual([{ type: "table", rows }]);
+    }
   });
 });
 
@@ -394,6 +572,13 @@ const PIECES = [
   "[",
   "\\",
   "$",
+  // (A vertical tab at a line's end has no form that markdown-it reads back: it drops the
+  // character and reads its reference as U+FFFD.)
+  ...SEPARATORS.filter((separator) => separator !== "\v"),
+  "\n",
+  "\r",
+  "\r\n",
+  "x\n# y",
 ];
 const RANDOM_MARKS: Mark[] = [
   bold,
@@ -419,24 +604,30 @@ function randomInline(next: () => number): JSONContent[] {
   });
 }
 
-describe("Markdown of generated inline content read back by a CommonMark reader", () => {
-  it("reads back as the same text and marks in paragraphs, headings, items and table cells", () => {
-    // A fixed sequence (a linear congruential generator), so that a failure repeats.
-    let seed = 20261217;
-    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-    for (let n = 0; n < 4000; n++) {
-      const inline = randomInline(next);
-      const blocks = [
-        p(...inline),
-        h(3, ...inline),
-        ol(2, li(p(...inline))),
-        table(row(cell(p(...inline), p("next")), "b")),
-      ];
-      const doc = { type: "doc", content: [blocks[n % blocks.length]!] };
-      const markdown = documentMarkdown(doc);
-      expect(markdownStructure(markdown), `${JSON.stringify(inline)}\n${markdown}`).toEqual(
-        contentStructure(sanitizeContentJson(doc)),
-      );
-    }
-  });
+// [where the inline content stands, the block that holds it]
+const HOLDERS: [string, (inline: JSONContent[]) => JSONContent][] = [
+  ["paragraphs", (inline) => p(...inline)],
+  ["headings", (inline) => h(3, ...inline)],
+  ["list items", (inline) => ol(2, li(p(...inline)))],
+  ["table cells", (inline) => table(row(cell(p(...inline), p("next")), "b"))],
+];
+
+describe("Markdown of generated inline content read back by two CommonMark readers", () => {
+  it.each(HOLDERS.map(([where, holder], i) => [where, holder, i] as const))(
+    "reads back as the same text and marks in %s",
+    (_, holder, i) => {
+      // A fixed sequence for each holder (a linear congruential generator), so that a failure
+      // repeats.
+      let seed = 20261217 + i;
+      const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+      for (let n = 0; n < 1000; n++) {
+        const inline = randomInline(next);
+        const doc = { type: "doc", content: [holder(inline)] };
+        for (const by of READERS) {
+          const [read, expected, markdown] = readBack(doc, by);
+          expect(read, `${by}: ${JSON.stringify(inline)}\n${markdown}`).toEqual(expected);
+        }
+      }
+    },
+  );
 });

@@ -48,6 +48,16 @@ export const image = (src: string, alt: string): JSONContent => ({
   attrs: { src, alt },
 });
 export const cell = (...content: JSONContent[]): JSONContent => ({ type: "tableCell", content });
+/** A cell merged over `colspan` columns and `rowspan` rows. */
+export const merged = (
+  colspan: number,
+  rowspan: number,
+  ...content: JSONContent[]
+): JSONContent => ({
+  type: "tableCell",
+  attrs: { colspan, rowspan },
+  content,
+});
 /** A row of cells, each given as a cell or as the text of its one paragraph. */
 export const row = (...cells: (JSONContent | string)[]): JSONContent => ({
   type: "tableRow",

@@ -1,12 +1,16 @@
 // Text, marks and block structure of a document in one plain form, read either from the content
-// JSON or, through a real CommonMark reader (with the table and strike-through extensions), from
-// Markdown, so that a test can tell whether the Markdown reads back as the document. Raw HTML,
-// indented code and soft line breaks have no counterpart in the content model and come out as
-// blocks and text of their own, which no document has.
+// JSON or, through a real CommonMark reader, from Markdown, so that a test can tell whether the
+// Markdown reads back as the document. Two readers: markdown-it (with its table and strike-through
+// extensions) and commonmark.js, which has neither; its reading takes a paragraph that is a table
+// as GFM's table rule does (rows split at unescaped "|", each cell's text read as inline content
+// by commonmark.js itself) and is for content without strike-through. Raw HTML, indented code and
+// soft line breaks have no counterpart in the content model and come out as blocks and text of
+// their own, which no document has.
 //
 // What Markdown cannot say is left out of the content's form: a line break at a paragraph's end,
 // bold, italic or strike-through on the blanks at the ends of its run (a delimiter there does not
 // count), and a list number beyond nine digits.
+import { Node as CommonmarkNode, Parser as CommonmarkParser } from "commonmark";
 import MarkdownIt, { type Token } from "markdown-it";
 import type { JSONContent } from "@tiptap/core";
 
@@ -63,12 +67,14 @@ function contentBlock(node: JSONContent): Block[] {
       ];
     case "blockquote":
       return [{ type: "blockquote", blocks: children() }];
-    case "codeBlock":
-      return [{ type: "codeBlock", text: (node.content ?? []).map((c) => c.text ?? "").join("") }];
+    case "codeBlock": {
+      const text = (node.content ?? []).map((c) => c.text ?? "").join("");
+      return [{ type: "codeBlock", text: codeAsShown(text) }];
+    }
     case "horizontalRule":
       return [{ type: "horizontalRule" }];
     case "image":
-      return [{ type: "image", src: readAddress(imageSrc(node)), alt: String(node.attrs?.alt) }];
+      return [{ type: "image", src: readAddress(imageSrc(node)), alt: imageAlt(node) }];
     case "bulletList":
     case "orderedList":
     case "taskList":
@@ -85,7 +91,7 @@ function contentBlock(node: JSONContent): Block[] {
         },
       ];
     case "table": {
-      const rows = (node.content ?? []).map((row) => (row.content ?? []).map(cellInline));
+      const rows = tableGrid(node.content ?? []);
       const width = Math.max(0, ...rows.map((cells) => cells.length));
       return rows.length
         ? [{ type: "table", rows: rows.map((cells) => padCells(cells, width)) }]
@@ -104,12 +110,23 @@ function imageSrc(node: JSONContent): string {
   return String(node.attrs?.src ?? "");
 }
 
+// An alt text is one line: a line break in it reads as a blank.
+function imageAlt(node: JSONContent): string {
+  return String(node.attrs?.alt).replace(/\r\n?|\n/g, " ");
+}
+
+// Code as Markdown can hold it: a carriage return and a line feed as a line feed, a carriage
+// return alone as a blank (code has no character references).
+function codeAsShown(text: string): string {
+  return text.replace(/\r\n/g, "\n").replace(/\r/g, " ");
+}
+
 // A cell holds one line: the text of its blocks one after the other, a blank between.
 function cellInline(cell: JSONContent): Inline[] {
   const pieces: Inline[][] = [];
   const collect = (node: JSONContent) => {
     if (node.type === "image") {
-      pieces.push([{ image: readAddress(imageSrc(node)), alt: String(node.attrs?.alt) }]);
+      pieces.push([{ image: readAddress(imageSrc(node)), alt: imageAlt(node) }]);
     } else if (node.content?.some((child) => child.type === "text" || child.type === "hardBreak")) {
       const inline = contentInline(node.content, true);
       if (inline.length) pieces.push(inline);
@@ -133,6 +150,31 @@ function padCells(cells: Inline[][], width: number): Inline[][] {
   return Array.from({ length: width }, (_, i) => cells[i] ?? []);
 }
 
+/**
+ * The rows' cells in the columns the editor shows them in: a merged cell's text in the first
+ * place it covers and nothing in the others, each cell in the first place of its row that no cell
+ * above reaches into.
+ */
+function tableGrid(rows: JSONContent[]): Inline[][][] {
+  const taken = rows.map(() => new Set<number>());
+  return rows.map((row, r) => {
+    const cells: Inline[][] = [];
+    let column = 0;
+    for (const cell of row.content ?? []) {
+      while (taken[r]!.has(column)) column++;
+      const columns = Math.max(1, Number(cell.attrs?.colspan) || 1);
+      const below = Math.max(1, Number(cell.attrs?.rowspan) || 1);
+      for (let reached = r; reached < Math.min(r + below, rows.length); reached++) {
+        for (let c = column; c < column + columns; c++) taken[reached]!.add(c);
+      }
+      cells[column] = cellInline(cell);
+      column += columns;
+    }
+    const width = Math.max(cells.length, ...[...taken[r]!].map((c) => c + 1));
+    return Array.from({ length: width }, (_, c) => cells[c] ?? []);
+  });
+}
+
 type Atom = { char: string; marks: string[] } | { lineBreak: true };
 
 /** Inline content as it can read back, on one line (`oneLine`, a line break as a blank) or not. */
@@ -145,7 +187,13 @@ function contentInline(nodes: JSONContent[] | undefined, oneLine: boolean): Inli
       if (mark.type === "link") return [`link ${readAddress(String(mark.attrs?.href))}`];
       return KEPT_MARKS.has(mark.type) ? [mark.type] : [];
     });
-    return [...node.text].map((char) => ({ char, marks }));
+    const text = marks.includes("code") ? codeAsShown(node.text) : node.text;
+    return [...text.replace(/\r\n/g, "\n")].map((char): Atom => {
+      if (char !== "\n") return { char, marks };
+      // The editor shows a line feed inside a text as a line break; on a line of its own, as a
+      // blank.
+      return oneLine ? { char: " ", marks } : { lineBreak: true };
+    });
   });
   while (atoms.length && "lineBreak" in atoms[atoms.length - 1]!) atoms.pop();
   for (const mark of EMPHASIS) withoutEdgeBlanks(atoms, mark);
@@ -210,8 +258,11 @@ function mergeText(pieces: Inline[]): Inline[] {
   return out;
 }
 
-/** The structure of Markdown as the reader reads it. */
-export function markdownStructure(markdown: string): Block[] {
+export type Reader = "markdown-it" | "commonmark.js";
+
+/** The structure of Markdown as a reader reads it. */
+export function markdownStructure(markdown: string, by: Reader = "markdown-it"): Block[] {
+  if (by === "commonmark.js") return commonmarkBlocks(commonmark.parse(markdown));
   const tokens = reader.parse(markdown, {});
   const [blocks] = readBlocks(tokens, 0, null);
   return blocks;
@@ -368,4 +419,191 @@ function readInline(tokens: Token[]): Inline[] {
     } else pieces.push({ text: `[${token.type}: ${token.content}]`, marks: ["unreadable"] });
   }
   return mergeText(pieces);
+}
+
+// ---- commonmark.js ----
+
+// The parts of commonmark.js's parser that its typings leave out: the inline parser, through
+// which every paragraph passes with its text as written (the markers of what holds it taken off),
+// and that text on the node.
+interface InlineParser {
+  parse(this: InlineParser, block: CommonmarkNode): void;
+}
+type WithSource = CommonmarkNode & { _string_content: string | null };
+
+const commonmark = new CommonmarkParser();
+const inlineParser = (commonmark as unknown as { inlineParser: InlineParser }).inlineParser;
+const parseInline = inlineParser.parse;
+const paragraphSource = new WeakMap<CommonmarkNode, string>();
+inlineParser.parse = function (this: InlineParser, block: CommonmarkNode) {
+  if (block.type === "paragraph") {
+    paragraphSource.set(block, (block as WithSource)._string_content ?? "");
+  }
+  parseInline.call(this, block);
+};
+
+/** Text read as the inline content of a paragraph, whatever block it would begin. */
+function commonmarkInlineOf(text: string): CommonmarkNode {
+  const node = new CommonmarkNode("paragraph") as WithSource;
+  node._string_content = text;
+  parseInline.call(inlineParser, node);
+  return node;
+}
+
+function* childrenOf(node: CommonmarkNode): Generator<CommonmarkNode> {
+  for (let child = node.firstChild; child; child = child.next) yield child;
+}
+
+function commonmarkBlocks(parent: CommonmarkNode): Block[] {
+  const blocks: Block[] = [];
+  for (const node of childrenOf(parent)) {
+    switch (node.type) {
+      case "paragraph": {
+        const table = commonmarkTable(paragraphSource.get(node) ?? "");
+        if (table) {
+          blocks.push(table);
+          break;
+        }
+        const inline = commonmarkInline(node, []);
+        const [only] = inline;
+        if (inline.length === 1 && only && "image" in only) {
+          blocks.push({ type: "image", src: only.image, alt: only.alt });
+        } else if (inline.length) {
+          blocks.push({ type: "paragraph", inline });
+        }
+        break;
+      }
+      case "heading":
+        blocks.push({ type: "heading", level: node.level, inline: commonmarkInline(node, []) });
+        break;
+      case "block_quote":
+        blocks.push({ type: "blockquote", blocks: commonmarkBlocks(node) });
+        break;
+      case "code_block":
+        // An indented code block has no info string, a fenced one at least an empty one.
+        blocks.push(
+          node.info === null
+            ? { type: "unreadable", what: `indented code: ${node.literal}` }
+            : { type: "codeBlock", text: (node.literal ?? "").replace(/\n$/, "") },
+        );
+        break;
+      case "thematic_break":
+        blocks.push({ type: "horizontalRule" });
+        break;
+      case "list":
+        blocks.push(commonmarkList(node));
+        break;
+      default:
+        blocks.push({ type: "unreadable", what: `${node.type}: ${node.literal}` });
+    }
+  }
+  return blocks;
+}
+
+function commonmarkList(list: CommonmarkNode): Block {
+  const ordered = list.listType === "ordered";
+  let tasks = 0;
+  const items = [...childrenOf(list)].map((item): ListItem => {
+    const first = item.firstChild;
+    const source = first?.type === "paragraph" ? (paragraphSource.get(first) ?? "") : "";
+    const checkbox = CHECKBOX.exec(source.trim());
+    const blocks = commonmarkBlocks(item);
+    if (!checkbox) return { blocks };
+    tasks++;
+    const [head] = blocks;
+    if (head?.type === "paragraph") {
+      const [text, ...rest] = head.inline;
+      if (text && "text" in text) text.text = text.text.replace(/^\[[ x]\][ \t]?/, "");
+      head.inline = mergeText(text ? [text, ...rest] : rest);
+      if (!head.inline.length) blocks.shift();
+    }
+    return { checked: checkbox[1] === "x", blocks };
+  });
+  if (!ordered && tasks > 0 && tasks < items.length) {
+    return { type: "unreadable", what: "a list of tasks and bullets" };
+  }
+  const kind = ordered ? "ordered" : tasks === 0 ? "bullet" : "task";
+  return { type: "list", kind, start: ordered ? (list.listStart ?? 1) : 1, items };
+}
+
+function commonmarkInline(parent: CommonmarkNode, marks: string[]): Inline[] {
+  const pieces: Inline[] = [];
+  for (const node of childrenOf(parent)) {
+    const inner = (mark: string) => pieces.push(...commonmarkInline(node, [...marks, mark]));
+    switch (node.type) {
+      case "text":
+        pieces.push({ text: node.literal ?? "", marks: [...marks] });
+        break;
+      case "code":
+        pieces.push({ text: node.literal ?? "", marks: [...marks, "code"] });
+        break;
+      case "linebreak":
+        pieces.push({ lineBreak: true });
+        break;
+      case "emph":
+        inner("italic");
+        break;
+      case "strong":
+        inner("bold");
+        break;
+      case "link":
+        inner(`link ${node.destination ?? ""}`);
+        break;
+      case "image":
+        pieces.push({ image: node.destination ?? "", alt: plainText(node) });
+        break;
+      default:
+        pieces.push({ text: `[${node.type}: ${node.literal}]`, marks: ["unreadable"] });
+    }
+  }
+  return mergeText(pieces);
+}
+
+/** An image's description as its alt text: the text of everything in it. */
+function plainText(node: CommonmarkNode): string {
+  return [...childrenOf(node)]
+    .map((child) => {
+      if (child.type === "softbreak" || child.type === "linebreak") return "\n";
+      return child.isContainer ? plainText(child) : (child.literal ?? "");
+    })
+    .join("");
+}
+
+// GFM's table: a header row, a row of hyphen cells as wide as the header, then the body rows,
+// each made as wide as the header; cells are split at each "|" without a backslash before it, and
+// "\|" stands for "|" inside a cell.
+const DELIMITER_ROW = /^\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
+
+function commonmarkTable(source: string): Block | null {
+  const lines = source.replace(/\n$/, "").split("\n");
+  if (lines.length < 2 || !DELIMITER_ROW.test(lines[1]!)) return null;
+  const width = tableCells(lines[1]!).length;
+  const [header, ...body] = [lines[0]!, ...lines.slice(2)].map(tableCells);
+  if (header!.length !== width) return null;
+  const rows = [header!, ...body].map((cells) =>
+    Array.from({ length: width }, (_, i) =>
+      commonmarkInline(commonmarkInlineOf(cells[i] ?? ""), []),
+    ),
+  );
+  return { type: "table", rows };
+}
+
+function tableCells(line: string): string[] {
+  let row = line.trim();
+  if (row.startsWith("|")) row = row.slice(1);
+  if (row.endsWith("|") && !row.endsWith("\\|")) row = row.slice(0, -1);
+  const cells: string[] = [];
+  let cell = "";
+  for (let i = 0; i < row.length; i++) {
+    if (row[i] === "\\" && row[i + 1] === "|") {
+      cell += "|";
+      i++;
+    } else if (row[i] === "|") {
+      cells.push(cell.trim());
+      cell = "";
+    } else {
+      cell += row[i];
+    }
+  }
+  return [...cells, cell.trim()];
 }
