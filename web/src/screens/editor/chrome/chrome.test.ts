@@ -79,6 +79,20 @@ describe("the title field", () => {
     expect(onRename.mock.calls.map(([next]) => next)).toEqual(renames);
   });
 
+  it.each([
+    ["controls and an override", "\u202eBudget\u0007 plan", "Budget plan"],
+    ["nothing visible", "\u200b\u2060\ufeff", "Untitled document"],
+  ])(
+    "a title with %s is edited as shown, and left unedited renames nothing",
+    async (_, title, shown) => {
+      const { input, onRename } = await field(title);
+      await settle(() => input.focus());
+      expect(input.value).toBe(shown);
+      await settle(() => input.blur());
+      expect(onRename).not.toHaveBeenCalled();
+    },
+  );
+
   it("Escape drops the edit: the old title comes back and nothing is renamed", async () => {
     const { input, onRename } = await field("Plan");
     await settle(() => input.focus());
