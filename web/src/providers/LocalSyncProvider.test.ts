@@ -422,6 +422,33 @@ describe("the plan's version limit", () => {
   });
 });
 
+describe("local titles in the dialogs", () => {
+  it("are cleaned, each in an isolate, with Untitled for one of invisible characters only", async () => {
+    const dirty = planDoc("loc_1", "\u202eReport\u0007 Q3\u009b", 5);
+    const blank = planDoc("loc_2", "\u200b\u200e\ufeff\u00ad\u3164", 5);
+    answer("sync_plan", () => plan([dirty, blank], ["loc_1", "loc_2"], 2));
+    const finish = deferred<unknown>();
+    answer("sync_upload", () => finish.promise);
+    await mountHome({ user: ann });
+    const titles = () => [...dialog()!.querySelectorAll("bdi")].map((title) => title.textContent);
+    const shown = ["Report Q3", "Untitled document"];
+    await press("Upload 2 to account");
+    expect(dialogTitle()).toBe("Upload documents from this computer?");
+    expect(titles()).toEqual(shown);
+    await press("Upload 2 documents");
+    expect(dialogTitle()).toBe("Change your plan to keep every version");
+    expect(titles()).toEqual(shown);
+    await press("Upload only the newest 2 versions");
+    expect(dialogTitle()).toBe("Uploading documents");
+    expect(titles()).toEqual(shown);
+    await act(async () => finish.resolve({ uploaded: 2, failed: 0 }));
+    await tick();
+    expect(dialogTitle()).toBe("Upload finished");
+    expect(titles()).toEqual(shown);
+    expect(dialog()!.textContent).not.toMatch(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e]/);
+  });
+});
+
 describe("LocalShareNotice", () => {
   async function notice(user: typeof ann | null, prepare: () => Promise<unknown>) {
     answer("auth_restore", () =>

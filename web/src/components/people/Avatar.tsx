@@ -1,4 +1,7 @@
-// A person's picture, or their initial on colours that follow from their name.
+// A person's picture, or their initial on colours that follow from their name. The picture's
+// address comes from the account service as any author's profile holds it: only an address the
+// page's image rules take is drawn, anything else shows the initial.
+import { safeImageSrc } from "../../editor/safeAddresses";
 import { avatarColors } from "../../lib/people/avatarColors";
 import { displayName, initialOf, shownName, type Person } from "../../lib/people/displayName";
 
@@ -14,10 +17,11 @@ export function Avatar({ person, size = 28, ringColor, title }: AvatarProps) {
   const name = displayName(person, "?");
   const tooltip = (title ?? shownName(name)) || undefined;
   const ring = ringColor ? { boxShadow: `0 0 0 2px #fff, 0 0 0 4px ${ringColor}` } : {};
-  if (person?.profileImage) {
+  const picture = safeImageSrc(person?.profileImage);
+  if (picture !== null) {
     return (
       <img
-        src={person.profileImage}
+        src={picture}
         alt=""
         title={tooltip}
         referrerPolicy="no-referrer"

@@ -1,6 +1,7 @@
 // "Change your plan to keep every version": the chosen documents have more automatic versions
 // than the account's plan keeps.
 import { LoaderCircle } from "lucide-react";
+import { shownTitle } from "../../lib/text/shownTitle";
 import {
   overLimitDocs,
   planTier,
@@ -48,7 +49,7 @@ export function PlanLimitDialog({
       <ul className="mt-3 list-disc pl-5 text-[13.5px] text-mid">
         {over.slice(0, LISTED).map((doc) => (
           <li key={doc.id} className="py-0.5">
-            <span className="font-medium text-ink">{doc.title}</span>
+            <bdi className="font-medium text-ink">{shownTitle(doc.title) || t("doc.untitled")}</bdi>
             {" · "}
             {tCount("desktop.limit.autoVersions", doc.autoVersions)}
           </li>

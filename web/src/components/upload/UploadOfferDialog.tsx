@@ -1,6 +1,7 @@
 // "Upload documents from this computer?": which of the pending documents to take into the account.
 import { Monitor, TriangleAlert } from "lucide-react";
 import { formatShortDate } from "../../lib/format/dates";
+import { shownTitle } from "../../lib/text/shownTitle";
 import type { OfferState } from "../../lib/upload/uploadFlow";
 import { useI18n } from "../../providers/LocaleProvider";
 import { DialogFrame } from "../frame/DialogFrame";
@@ -89,7 +90,9 @@ export function UploadOfferDialog({
                 className="h-4 w-4 shrink-0 accent-brand"
               />
               <span className="min-w-0 flex-1">
-                <span className="block truncate text-[14px] font-medium text-ink">{doc.title}</span>
+                <span className="block truncate text-[14px] font-medium text-ink">
+                  <bdi>{shownTitle(doc.title) || t("doc.untitled")}</bdi>
+                </span>
                 <span className="block text-[12.5px] text-muted">
                   {t("home.modifiedWhen", { when: formatShortDate(doc.lastEditedAt, intl) })}
                   {" · "}

@@ -1,6 +1,7 @@
 // The upload running and its result: one row per document, the rate-limit wait, and where to go
 // once it is finished.
 import { Check, LoaderCircle, X } from "lucide-react";
+import { shownTitle } from "../../lib/text/shownTitle";
 import type { DoneState, UploadItem, UploadingState } from "../../lib/upload/uploadFlow";
 import { useI18n } from "../../providers/LocaleProvider";
 import { DialogFrame } from "../frame/DialogFrame";
@@ -102,7 +103,9 @@ export function UploadProgressDialog({
               <span className="inline-flex h-5 w-5 shrink-0 items-center justify-center">
                 <ItemMark item={item} />
               </span>
-              <span className="min-w-0 flex-1 truncate text-[14px] text-ink">{doc.title}</span>
+              <span className="min-w-0 flex-1 truncate text-[14px] text-ink">
+                <bdi>{shownTitle(doc.title) || t("doc.untitled")}</bdi>
+              </span>
               {item.state === "failed" ? (
                 <span className="shrink-0 text-[12.5px] text-red-600 dark:text-red-400">
                   {item.code === "TOO_LARGE"

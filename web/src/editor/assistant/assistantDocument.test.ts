@@ -46,6 +46,9 @@ const bullets = (...texts: string[]): JSONContent => ({
 });
 const bold: Marks = [{ type: "bold" }];
 const edit = (...ops: unknown[]): DocsEditAction => ({ type: "docs.edit", documentId: "d", ops });
+/** `count` paragraphs with one "cat" each. */
+const cats = (count: number): JSONContent[] =>
+  Array.from({ length: count }, (_, i) => p(`cat ${i}`));
 
 describe("plainTextWithPositions", () => {
   it("maps every character back to the positions it covers", () => {
@@ -316,6 +319,39 @@ describe("applyDocsEdit", () => {
       "invalid",
     ],
     [
+      "a replace-all whose text over 20 occurrences puts in more than an edit may",
+      cats(20),
+      [{ kind: "replace", find: "cat", all: true, text: "d".repeat(99_000) }],
+      "invalid",
+    ],
+    [
+      "a replace-all whose text over 100 occurrences puts in more than an edit may",
+      cats(100),
+      [{ kind: "replace", find: "cat", all: true, text: "d".repeat(99_000) }],
+      "invalid",
+    ],
+    [
+      "a replace-all whose blocks over two occurrences put in more than an edit may",
+      cats(2),
+      [{ kind: "replace", find: "cat", all: true, blocks: [p("d".repeat(60_000))] }],
+      "invalid",
+    ],
+    [
+      "a replace-all making more changes than an edit may, however small each",
+      cats(MAX_EDIT_OPERATIONS + 1),
+      [{ kind: "replace", find: "cat", all: true, text: "" }],
+      "invalid",
+    ],
+    [
+      "replaced occurrences and operations counted together",
+      cats(MAX_EDIT_OPERATIONS),
+      [
+        { kind: "replace", find: "cat", all: true, text: "dog" },
+        { kind: "insert", position: "end", blocks: [p("more")] },
+      ],
+      "invalid",
+    ],
+    [
       "blocks left empty by the content checks",
       [p("a")],
       [{ kind: "rewrite", blocks: [{ type: "image", attrs: { src: "javascript:alert(1)" } }] }],
@@ -326,6 +362,17 @@ describe("applyDocsEdit", () => {
     const before = he.editor.getJSON();
     expect(applyDocsEdit(he.editor, edit(...ops))).toEqual({ ok: false, reason });
     expect(he.editor.getJSON()).toEqual(before);
+  });
+
+  it("a replace-all up to both limits is applied whole", () => {
+    const he = editorWith(cats(MAX_EDIT_OPERATIONS));
+    const text = "d".repeat(MAX_EDIT_CHARACTERS / MAX_EDIT_OPERATIONS);
+    expect(
+      applyDocsEdit(he.editor, edit({ kind: "replace", find: "cat", all: true, text })),
+    ).toEqual({ ok: true });
+    expect(textOf(he)).toBe(
+      Array.from({ length: MAX_EDIT_OPERATIONS }, (_, i) => `${text} ${i}`).join("\n"),
+    );
   });
 
   it("content from the service passes the page's link, image and style checks", () => {

@@ -14,16 +14,20 @@ export type DocsEditReason = "notOpen" | "readOnly" | "notFound" | "invalid";
 export const MAX_EDIT_DEPTH = MAX_CONTENT_DEPTH;
 
 /**
- * The most operations one edit may carry. Each operation reads the whole document's text again, so
- * thousands of them hold the page for seconds; a change to the document the assistant saw needs
- * a handful.
+ * The most operations one edit may carry, and the most changes it may make: every occurrence a
+ * replace-all replaces counts as one. Each operation reads the whole document's text again and
+ * each change costs more the more came before it in the same step (a thousand replaced
+ * occurrences hold the page for seconds); a change to the document the assistant saw needs a
+ * handful.
  */
 export const MAX_EDIT_OPERATIONS = 100;
 
 /**
- * The most characters an edit may carry, all its texts and names together. The assistant sees at
- * most 30,000 characters of the document (as Markdown and as text), so a rewrite of all of it fits
- * with room to spare; millions of characters would hold the page for most of a minute.
+ * The most characters an edit may carry, all its texts and names together, and the most it may
+ * put into the document: a replace-all puts its replacement in once for every occurrence. The
+ * assistant sees at most 30,000 characters of the document (as Markdown and as text), so a
+ * rewrite of all of it fits with room to spare; millions of characters would hold the page for
+ * most of a minute.
  */
 export const MAX_EDIT_CHARACTERS = 100_000;
 
@@ -54,15 +58,38 @@ class EditRefused extends Error {
 
 type Operation = Record<string, unknown>;
 
+/**
+ * What the operations applied so far put into the document, held to the same limits as the edit
+ * itself: it is taken before an operation's changes are made, so an edit whose result would pass
+ * them is refused with nothing applied and without the time making them would cost.
+ */
+class EffectBudget {
+  private changes = 0;
+  private characters = 0;
+
+  /** Takes `changes` changes that each put in what `content` holds, or refuses the whole edit. */
+  take(changes: number, content: unknown): void {
+    this.changes += changes;
+    if (this.changes > MAX_EDIT_OPERATIONS) throw new EditRefused("invalid");
+    const each = content === undefined ? 0 : charactersIn(content, MAX_EDIT_CHARACTERS);
+    this.characters += changes * each;
+    if (this.characters > MAX_EDIT_CHARACTERS) throw new EditRefused("invalid");
+  }
+}
+
 export function applyDocsEdit(editor: Editor, action: DocsEditAction): DocsEditResult {
   if (!editor.isEditable) return { ok: false, reason: "readOnly" };
-  if (action.ops.length > MAX_EDIT_OPERATIONS || charactersOver(action.ops, MAX_EDIT_CHARACTERS)) {
+  if (
+    action.ops.length > MAX_EDIT_OPERATIONS ||
+    charactersIn(action.ops, MAX_EDIT_CHARACTERS) > MAX_EDIT_CHARACTERS
+  ) {
     return { ok: false, reason: "invalid" };
   }
   const before = editor.state.doc;
   const tr = editor.state.tr;
+  const effect = new EffectBudget();
   try {
-    for (const op of action.ops) applyOperation(tr, editor.schema, op);
+    for (const op of action.ops) applyOperation(tr, editor.schema, op, effect);
   } catch (error) {
     return { ok: false, reason: error instanceof EditRefused ? error.reason : "invalid" };
   }
@@ -103,15 +130,22 @@ function putBack(editor: Editor, before: Node, changed: Node): DocsEditResult {
   return !holds.eq(before) && holds.eq(changed) ? { ok: true } : { ok: false, reason: "invalid" };
 }
 
-function applyOperation(tr: Transaction, schema: Schema, value: unknown): void {
+function applyOperation(
+  tr: Transaction,
+  schema: Schema,
+  value: unknown,
+  effect: EffectBudget,
+): void {
   if (typeof value !== "object" || value === null) throw new EditRefused("invalid");
   const op = value as Operation;
   switch (op.kind) {
     case "replace":
-      return replaceText(tr, schema, op);
+      return replaceText(tr, schema, op, effect);
     case "insert":
+      effect.take(1, op.blocks);
       return insertBlocks(tr, schema, op);
     case "rewrite":
+      effect.take(1, op.blocks);
       tr.replaceWith(0, tr.doc.content.size, nodesOf(schema, op.blocks));
       return;
     default:
@@ -119,7 +153,7 @@ function applyOperation(tr: Transaction, schema: Schema, value: unknown): void {
   }
 }
 
-function replaceText(tr: Transaction, schema: Schema, op: Operation): void {
+function replaceText(tr: Transaction, schema: Schema, op: Operation, effect: EffectBudget): void {
   const find = op.find;
   if (typeof find !== "string" || find === "") throw new EditRefused("invalid");
   const { text, startPos, endPos } = plainTextWithPositions(tr.doc);
@@ -129,6 +163,10 @@ function replaceText(tr: Transaction, schema: Schema, op: Operation): void {
     if (op.all !== true) break;
   }
   if (found.length === 0) throw new EditRefused("notFound");
+  // What each occurrence is replaced by, in the order the replacement below picks it.
+  const putIn =
+    typeof op.text === "string" ? op.text : op.blocks !== undefined ? op.blocks : op.inline;
+  effect.take(found.length, putIn);
   const blocks = op.blocks !== undefined ? nodesOf(schema, op.blocks) : null;
   const inline =
     blocks === null && op.inline !== undefined ? nodesOf(schema, op.inline, "inline") : null;
@@ -194,8 +232,11 @@ function nodesOf(schema: Schema, value: unknown, kind: "blocks" | "inline" = "bl
   return nodes;
 }
 
-/** Whether the texts and names in a JSON value add up to more than `limit` characters. */
-function charactersOver(value: unknown, limit: number): boolean {
+/**
+ * The characters of the texts and names in a JSON value (any other value counts as one), counted
+ * only until they pass `limit`: past it, some number above `limit`.
+ */
+function charactersIn(value: unknown, limit: number): number {
   let count = 0;
   const pending: unknown[] = [value];
   for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
@@ -207,9 +248,9 @@ function charactersOver(value: unknown, limit: number): boolean {
         pending.push(entry);
       }
     } else count += 1;
-    if (count > limit) return true;
+    if (count > limit) return count;
   }
-  return false;
+  return count;
 }
 
 function scrollToChange(editor: Editor, pos: number): void {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { makeTranslate, makeTranslateCount, type Dictionary } from "./translate";
+import { fillParts, makeTranslate, makeTranslateCount, type Dictionary } from "./translate";
 
 const english: Dictionary = {
   common: { close: "Close" },
@@ -48,6 +48,19 @@ describe("t", () => {
       "Hello {{name}}, {{name}}! {{other}}",
     );
     expect(t("greet")).toBe("Hello {{name}}, {{name}}! {{other}}");
+  });
+});
+
+describe("fillParts", () => {
+  const name = { drawn: "name" };
+  it.each<[string, string, Record<string, unknown>, unknown[]]>([
+    ["at the end", "Editing with {{names}}", { names: name }, ["Editing with ", name]],
+    ["at the start", "{{names}} と編集中", { names: name }, [name, " と編集中"]],
+    ["twice, among others", "{{a}}: {{b}} {{a}}", { a: 1, b: 2 }, [1, ": ", 2, " ", 1]],
+    ["a placeholder without a value stays", "Hi {{other}}", { names: name }, ["Hi {{other}}"]],
+    ["an inherited name is no value", "{{toString}}", {}, ["{{toString}}"]],
+  ])("%s", (_case, text, values, parts) => {
+    expect(fillParts(text, values)).toEqual(parts);
   });
 });
 

@@ -23,6 +23,24 @@ export function fillPlaceholders(text: string, variables: Variables): string {
   );
 }
 
+/**
+ * A text's placeholders filled with values that are not all text (a name drawn in an isolate of
+ * its own, say): the pieces of the text in order, each placeholder that has a value replaced by
+ * it, empty pieces left out. A placeholder without a value stays as it is written.
+ */
+export function fillParts<T>(text: string, values: Readonly<Record<string, T>>): (string | T)[] {
+  const parts: (string | T)[] = [];
+  let rest = 0;
+  for (const match of text.matchAll(/\{\{(\w+)\}\}/g)) {
+    const name = match[1] as string;
+    if (!hasOwn(values, name)) continue;
+    parts.push(text.slice(rest, match.index), values[name] as T);
+    rest = match.index + match[0].length;
+  }
+  parts.push(text.slice(rest));
+  return parts.filter((part) => part !== "");
+}
+
 export function makeTranslate(current: Dictionary, english: Dictionary): Translate {
   return (key, variables) => {
     const text = lookup(current, key) ?? lookup(english, key);

@@ -12,6 +12,10 @@ describe("displayName", () => {
     [{ email: "@example.com" }, "Unnamed user", "Unnamed user"],
     [{}, undefined, "?"],
     [null, "Unnamed user", "Unnamed user"],
+    [{ name: "\u202eBob Smith\u0007" }, undefined, "Bob Smith"],
+    [{ name: "\u200b\u3164\u200d", email: "ann@example.com" }, undefined, "ann"],
+    [{ name: "\u2060", email: "\u202e@example.com" }, "Unnamed user", "Unnamed user"],
+    [{ name: 42 as unknown as string }, "Unnamed user", "Unnamed user"],
   ])("%j", (person, fallback, expected) => {
     expect(displayName(person, fallback)).toBe(expected);
   });
@@ -24,6 +28,8 @@ describe("initialOf", () => {
     ["𝒜bc", "𝒜"],
     ["한글", "한"],
     ["  ", "?"],
+    ["\u202e\u200d\ufe0fbob", "B"],
+    ["\u200b\u2060", "?"],
   ])("%j → %j", (text, expected) => {
     expect(initialOf(text)).toBe(expected);
   });
@@ -83,6 +89,9 @@ describe("shownName", () => {
     ["a name of exactly the limit stays whole", "a".repeat(40), "a".repeat(40)],
     ["a name of 10,000 characters ends in an ellipsis", "b".repeat(10_000), `${"b".repeat(39)}…`],
     ["a cut keeps emoji whole", "😀".repeat(50), `${"😀".repeat(39)}…`],
+    ["an override and controls are dropped", "\u202eCarol\u0000 Jones\u009b", "Carol Jones"],
+    ["dropped characters do not count towards the cut", `\u200b${"c".repeat(40)}`, "c".repeat(40)],
+    ["a name of invisible characters only is none", "\u3164\u200b\ufeff", ""],
   ])("%s", (_case, name, shown) => {
     expect(shownName(name)).toBe(shown);
     expect([...shownName(name)].length).toBeLessThanOrEqual(SHOWN_NAME_CHARACTERS);

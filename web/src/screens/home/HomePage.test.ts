@@ -52,6 +52,15 @@ describe("the list", () => {
     expect(home.container.querySelector("[role=alert]")).toBeNull();
   });
 
+  it("lists titles cleaned, one of invisible characters only as Untitled document", async () => {
+    const local = fakeDocumentStore([
+      fakeDocument("loc_1", { title: "\u202eBudget\u0007\u200b" }),
+      fakeDocument("loc_2", { title: "\u200b\u2060\ufeff\u00ad\u3164" }),
+    ]);
+    const home = await mountHome({ local });
+    expect(home.titles()).toEqual(["Budget", "Untitled document"]);
+  });
+
   it("sends the trimmed query form-encoded, then the cursor for Load more", async () => {
     const home = await mountHome({ local: fakeDocumentStore(docs(45, { title: "Budget 100%" })) });
     await typeInto(home.searchField(), "  budget 100%  ");

@@ -71,9 +71,12 @@ export function useDocumentList(api: DocumentApi, view: View, searchText: string
           `${DOCUMENTS_PATH}?${listQuery(view, query, cursor)}`,
         );
         if (!newest()) return;
-        // Titles as the lists show them, whatever the service or an older store wrote.
+        // Titles as the lists show them, whatever the service or an older store wrote; one
+        // with nothing to see is shown as the untitled one it looks like.
         const page = (Array.isArray(answer?.documents) ? answer.documents : []).map((doc) =>
-          typeof doc.title === "string" ? { ...doc, title: shownTitle(doc.title) } : doc,
+          typeof doc.title === "string"
+            ? { ...doc, title: shownTitle(doc.title) || t("doc.untitled") }
+            : doc,
         );
         setErrorText("");
         setDocuments((shown) => (cursor === undefined ? page : appendNew(shown, page)));

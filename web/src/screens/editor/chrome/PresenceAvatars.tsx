@@ -1,6 +1,6 @@
 // The people present besides this page: up to four circles with their initials, then "+N".
 import { avatarColors } from "../../../lib/people/avatarColors";
-import { initialOf } from "../../../lib/people/displayName";
+import { initialOf, shownName } from "../../../lib/people/displayName";
 import { useI18n } from "../../../providers/LocaleProvider";
 import type { Collaborator } from "./useCollaborators";
 
@@ -17,17 +17,18 @@ export function PresenceAvatars({ collaborators }: { collaborators: Collaborator
   return (
     <div role="group" aria-label={t("menu.presence")} className="hidden -space-x-1.5 md:flex">
       {shown.map(({ clientId, user }) => {
-        const { background, foreground } = avatarColors(user.name);
+        const name = shownName(user.name);
+        const { background, foreground } = avatarColors(name);
         return (
           <span
             key={clientId}
             role="img"
-            aria-label={user.name}
-            title={user.name}
+            aria-label={name}
+            title={name}
             className={CIRCLE}
             style={{ background, color: foreground }}
           >
-            {initialOf(user.name)}
+            {initialOf(name)}
           </span>
         );
       })}

@@ -1,10 +1,12 @@
 // The bar under the page: characters, words and reading time, who else is editing, and the
 // outline and focus mode toggles.
-import { memo } from "react";
+import { Fragment, memo } from "react";
 import type { Editor } from "@tiptap/core";
 import { Eye, EyeOff, ListTree } from "lucide-react";
+import { FilledText } from "../../../components/ui/FilledText";
 import { IconButton } from "../../../components/ui/IconButton";
 import { formatNumber } from "../../../lib/format/dates";
+import { shownName } from "../../../lib/people/displayName";
 import { useI18n } from "../../../providers/LocaleProvider";
 import type { Collaborator } from "./useCollaborators";
 import { readingMinutes, useDocumentCounts } from "./documentCounts";
@@ -20,13 +22,12 @@ export interface StatusBarProps {
   onToggleFocus(): void;
 }
 
-/** The names shown after "Editing with": the first three that are not empty. */
-export function collaboratorNames(collaborators: Collaborator[]): string {
+/** The names shown after "Editing with", as names are shown: the first three that are not empty. */
+export function collaboratorNames(collaborators: Collaborator[]): string[] {
   return collaborators
-    .map(({ user }) => user.name.trim())
+    .map(({ user }) => shownName(user.name))
     .filter((name) => name !== "")
-    .slice(0, NAMED_COLLABORATORS)
-    .join(", ");
+    .slice(0, NAMED_COLLABORATORS);
 }
 
 // Drawn again only when its props or counts change, not with every save state the page shows.
@@ -61,11 +62,25 @@ export const StatusBar = memo(function StatusBar({
           {t("editor.readingTime", { minutes })}
         </span>
       ) : null}
-      {names !== "" ? (
+      {names.length > 0 ? (
         // The names give way: the counters and the toggles keep their room, the names end in "…".
         <span className="hidden min-w-0 items-center gap-1.5 md:inline-flex">
           <span aria-hidden="true" className="h-1.5 w-1.5 shrink-0 rounded-full bg-emerald-500" />
-          <span className="truncate">{t("editor.collaborating", { names })}</span>
+          <span className="truncate">
+            <FilledText
+              text={t("editor.collaborating")}
+              values={{
+                // Each name in an isolate of its own: one written right to left cannot turn
+                // the others or the words around them.
+                names: names.map((name, i) => (
+                  <Fragment key={i}>
+                    {i > 0 ? ", " : null}
+                    <bdi>{name}</bdi>
+                  </Fragment>
+                )),
+              }}
+            />
+          </span>
         </span>
       ) : null}
       <div className="ml-auto flex shrink-0 items-center gap-1">

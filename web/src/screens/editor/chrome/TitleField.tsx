@@ -22,7 +22,9 @@ export function TitleField({ title, editable, onRename, onDone }: TitleFieldProp
   const [draft, setDraft] = useState<string | null>(null);
   // Escape blurs the field; the blur that follows must not commit what Escape dropped.
   const cancelled = useRef(false);
-  const shown = draft ?? (shownTitle(title) || t("doc.untitled"));
+  // The edit starts from the title as shown, not from controls or overrides it may hold.
+  const display = shownTitle(title) || t("doc.untitled");
+  const shown = draft ?? display;
 
   const commit = () => {
     if (cancelled.current || draft === null) {
@@ -33,7 +35,7 @@ export function TitleField({ title, editable, onRename, onDone }: TitleFieldProp
     const next = draft.trim() || t("doc.untitled");
     setDraft(null);
     // Only what was shown can be left unchanged: a title cleaned for display is no edit.
-    if (next !== shownTitle(title)) onRename(next);
+    if (next !== display) onRename(next);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -63,11 +65,11 @@ export function TitleField({ title, editable, onRename, onDone }: TitleFieldProp
       onFocus={(event) => {
         if (!editable) return;
         cancelled.current = false;
-        setDraft(title);
+        setDraft(display);
         event.currentTarget.select();
       }}
       onChange={(event) =>
-        setDraft(takeLimitedInput(event.target, draft ?? title, TITLE_MAX_CHARACTERS))
+        setDraft(takeLimitedInput(event.target, draft ?? display, TITLE_MAX_CHARACTERS))
       }
       onBlur={commit}
       onKeyDown={onKeyDown}

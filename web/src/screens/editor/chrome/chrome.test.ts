@@ -79,6 +79,20 @@ describe("the title field", () => {
     expect(onRename.mock.calls.map(([next]) => next)).toEqual(renames);
   });
 
+  it.each([
+    ["controls and an override", "\u202eBudget\u0007 plan", "Budget plan"],
+    ["nothing visible", "\u200b\u2060\ufeff", "Untitled document"],
+  ])(
+    "a title with %s is edited as shown, and left unedited renames nothing",
+    async (_, title, shown) => {
+      const { input, onRename } = await field(title);
+      await settle(() => input.focus());
+      expect(input.value).toBe(shown);
+      await settle(() => input.blur());
+      expect(onRename).not.toHaveBeenCalled();
+    },
+  );
+
   it("Escape drops the edit: the old title comes back and nothing is renamed", async () => {
     const { input, onRename } = await field("Plan");
     await settle(() => input.focus());
@@ -197,6 +211,45 @@ describe("counts and people", () => {
     await settle(() => vi.advanceTimersByTime(1));
     expect(bar.textContent).toContain("13 characters");
     expect(bar.textContent).toContain("3 words");
+  });
+
+  it("draws each collaborator's name cleaned, in an isolate of its own, so none turns another", async () => {
+    const editor = editorWith("<p>one</p>");
+    const dirty = people("\u202eBob Smith", "Carol\u0007 Jones\u009b", "\u200b\u2060", "\u2067Dee");
+    const rendered = await render(
+      page(
+        h(StatusBar, {
+          editor,
+          collaborators: dirty,
+          showOutline: false,
+          focusMode: false,
+          onToggleOutline: () => {},
+          onToggleFocus: () => {},
+        }),
+      ),
+    );
+    const bar = rendered.container.querySelector("footer")!;
+    // The third name has nothing to show and gives its place to the fourth.
+    expect([...bar.querySelectorAll("bdi")].map((name) => name.textContent)).toEqual([
+      "Bob Smith",
+      "Carol Jones",
+      "Dee",
+    ]);
+    expect(bar.textContent).toContain("Editing with Bob Smith, Carol Jones, Dee");
+    expect(bar.textContent).not.toMatch(
+      /[\u0000-\u001f\u007f-\u009f\u200b\u202a-\u202e\u2060-\u2069]/,
+    );
+  });
+
+  it("names the presence circles as names are shown", async () => {
+    const rendered = await render(
+      page(h(PresenceAvatars, { collaborators: people("\u202e\u0007bob\u200b", "\u3164") })),
+    );
+    const circles = [...rendered.container.querySelectorAll("[role=img]")];
+    expect(circles.map((circle) => [circle.getAttribute("title"), circle.textContent])).toEqual([
+      ["bob", "B"],
+      ["", "?"],
+    ]);
   });
 
   it("useCollaborators lists the others with a user, in order, and follows changes", async () => {

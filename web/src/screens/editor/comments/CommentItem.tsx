@@ -41,7 +41,7 @@ export function CommentItem({
         <Avatar person={comment.author} size={28} />
         <div className="min-w-0 flex-1">
           <div className="truncate text-[13px] font-semibold text-ink">
-            {displayName(comment.author, t("common.unnamed"))}
+            <bdi>{displayName(comment.author, t("common.unnamed"))}</bdi>
           </div>
           <div className="truncate text-[11px] text-muted">
             {formatRelativeTime(comment.createdAt, intl)}

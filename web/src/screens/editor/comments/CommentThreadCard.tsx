@@ -2,6 +2,7 @@
 // resolved it, the replies and the reply box. The card itself focuses the thread.
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { buttonStyles } from "../../../components/ui/controlStyles";
+import { FilledText } from "../../../components/ui/FilledText";
 import { formatRelativeTime } from "../../../lib/format/dates";
 import { displayName } from "../../../lib/people/displayName";
 import { preferredScrollBehavior } from "../../../lib/scroll";
@@ -103,10 +104,13 @@ export function CommentThreadCard(props: CommentThreadCardProps) {
       />
       {resolved && thread.resolvedBy ? (
         <p className="text-[11px] text-muted">
-          {t("comments.resolvedBy", {
-            name: displayName(thread.resolvedBy, t("common.unnamed")),
-            when: formatRelativeTime(thread.resolvedAt, intl),
-          })}
+          <FilledText
+            text={t("comments.resolvedBy")}
+            values={{
+              name: <bdi>{displayName(thread.resolvedBy, t("common.unnamed"))}</bdi>,
+              when: formatRelativeTime(thread.resolvedAt, intl),
+            }}
+          />
         </p>
       ) : null}
       {thread.replies.map((reply) => (

@@ -164,6 +164,27 @@ describe("what a thread card offers", () => {
     expect(panel.textContent?.includes("Resolved by Cy")).toBe(resolved);
   });
 
+  it("names authors cleaned, each in an isolate, and draws only a picture the image rules take", async () => {
+    const author = (name: string, profileImage: string) => ({ id: "u_x", name, profileImage });
+    const replies = [
+      entry("r1", { author: author("\u202eEve\u0007 Adams\u0085", "javascript:alert(1)") }),
+      entry("r2", { author: author("\u200b\u3164", "http://img.example.com/g.png") }),
+    ];
+    const resolvedBy = { name: "\u202eCy\u009b" };
+    const { card, button } = await mount({
+      threads: [thread("t1", { replies, resolvedAt: "2026-01-02T00:00:00.000Z", resolvedBy })],
+    });
+    await act(async () => click(button("Resolved 1")));
+    const names = [...card("t1").querySelectorAll("bdi")].map((name) => name.textContent);
+    expect(names).toEqual(["Bob", "Cy", "Eve Adams", "Unnamed user"]);
+    expect(card("t1").textContent).toContain("Resolved by Cy · ");
+    expect(card("t1").textContent).not.toMatch(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e]/);
+    // The script address draws the initial; the web address is drawn, over https.
+    expect([...card("t1").querySelectorAll("img")].map((img) => img.getAttribute("src"))).toEqual([
+      "https://img.example.com/g.png",
+    ]);
+  });
+
   it("labels the card by its quote cut to 80 characters", async () => {
     const quote = `${"q".repeat(79)}😀${"z".repeat(1420)}`;
     const { card } = await mount({ threads: [thread("t1", { quote })] });
