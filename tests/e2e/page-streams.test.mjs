@@ -47,7 +47,8 @@ const START_STREAM = `
         return;
       }
       if (id !== 'streams-turn') return page.deliver(kind, id, payload);
-      if (kind !== 'resolve' || payload?.status !== 200) return finish(JSON.stringify(payload));
+      // Relayed: the answer's body comes as the channel's events.
+      if (kind !== 'resolve' || payload?.body !== null) return finish(JSON.stringify(payload));
       resolved = true;
       if (events > 0) finish('streaming');
     },
@@ -64,7 +65,12 @@ async function openEndlessStream(session) {
   const login = await invoke(session, "auth_login", user);
   assert.equal(login.kind, "resolve", JSON.stringify(login.payload));
   const frame = `data: ${JSON.stringify({ type: "text", delta: "x".repeat(65_000) })}\n\n`;
-  await fake.script("POST", TURN, { times: 1, endless: true, pieces: [{ bytes: frame }] });
+  await fake.script("POST", TURN, {
+    times: 1,
+    contentType: "text/event-stream",
+    endless: true,
+    pieces: [{ bytes: frame }],
+  });
   const before = await fake.streams();
   assert.equal(await session.executeAsync(START_STREAM, TURN), "streaming");
   assert.deepEqual(await fake.streams(), { ...before, open: before.open + 1 });
