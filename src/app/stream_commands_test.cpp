@@ -550,5 +550,96 @@ TEST_F(StreamTest, FinishedRelaysArePurgedByTheNextStream) {
   EXPECT_EQ(cloud().streams.count("new"), 1u);
 }
 
+// A page's channel that the test makes go, as the window's goes when its page is reloaded or its
+// web process stops: from then on every send is dropped at once, however fast it comes.
+class LeavingPage : public Channel {
+ public:
+  void send(const std::string&) override {
+    std::lock_guard lock(mu_);
+    if (gone_) {
+      ++dropped_;
+    } else {
+      ++taken_;
+    }
+  }
+  void on_receiver_gone(std::function<void()> gone) override {
+    std::lock_guard lock(mu_);
+    on_gone_ = std::move(gone);
+  }
+  void leave() {
+    std::function<void()> gone;
+    {
+      std::lock_guard lock(mu_);
+      gone_ = true;
+      gone = std::move(on_gone_);
+    }
+    if (gone) gone();
+  }
+  std::size_t taken() {
+    std::lock_guard lock(mu_);
+    return taken_;
+  }
+  std::size_t dropped() {
+    std::lock_guard lock(mu_);
+    return dropped_;
+  }
+
+ private:
+  std::mutex mu_;
+  bool gone_ = false;
+  std::function<void()> on_gone_;
+  std::size_t taken_ = 0;
+  std::size_t dropped_ = 0;
+};
+
+TEST_F(StreamTest, APageThatGoesTakesItsStreamsWithIt) {
+  // The service sends 64 KiB frames as fast as it can, for as long as the client reads.
+  Script flood = event_stream({{"data: " + std::string(64 * 1024, 'x') + "\n\n"}});
+  flood.endless = true;
+  enum class Left { relaying, waiting_for_the_answer, before_the_call };
+  struct Case {
+    const char* name;
+    Script answer;
+    Left left;
+  };
+  const Case cases[] = {
+      {"while its answer is relayed", flood, Left::relaying},
+      {"while the service holds the answer back", Script::slow(std::chrono::minutes(10)),
+       Left::waiting_for_the_answer},
+      {"before its call runs", flood, Left::before_the_call},
+  };
+  int closed = 0;
+  for (const Case& c : cases) {
+    fake.clear_scripts();
+    fake.clear_requests();
+    fake.script("POST", kTurn, c.answer);
+    auto page = std::make_shared<LeavingPage>();
+    const TaskHandle registered = commands::register_stream_call(app, "turn", page);
+    if (c.left == Left::before_the_call) page->leave();
+    auto call = std::async(std::launch::async, [this, registered, page] {
+      return commands::cloud_stream(app, "turn", registered, kTurn, Json{{"message", "hi"}}, page);
+    });
+    if (c.left == Left::relaying) {
+      ASSERT_TRUE(wait_until([&] { return page->taken() > 0; })) << c.name;
+      page->leave();
+      EXPECT_EQ(answer_of(call).find("\"status\":200"), 1u) << c.name;
+      // Stopped, its connection closed: not read and dropped for as long as the service sends.
+      EXPECT_TRUE(testing::poll_until([&] { return registered.is_finished(); })) << c.name;
+      EXPECT_TRUE(fake.wait_closed_by_client(++closed, milliseconds(30000)).has_value()) << c.name;
+      const std::size_t dropped = page->dropped();
+      EXPECT_LE(dropped, 1u) << c.name << ": read on after the page went";
+    } else {
+      if (c.left == Left::waiting_for_the_answer) {
+        ASSERT_TRUE(wait_until([&] { return fake.count("POST", kTurn) == 1; })) << c.name;
+        page->leave();
+      }
+      EXPECT_EQ(answer_of(call), kNetworkError) << c.name;
+      EXPECT_EQ(fake.count("POST", kTurn), c.left == Left::before_the_call ? 0u : 1u) << c.name;
+      EXPECT_EQ(page->taken(), 0u) << c.name;
+    }
+    EXPECT_EQ(fake.open_streams(), 0) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ class Channel {
   // Ends the channel: its events not yet delivered are dropped, and so is every later send; a
   // send waiting for room returns.
   virtual void close() {}
+  // Runs `gone` once whoever the events are for goes for good (the page that made the call was
+  // left, reloaded, or its web process stopped): on the thread that sees it go, or here and now
+  // when it has gone already. Nothing sent after that reaches anyone, so work that only feeds the
+  // channel stops there. A channel whose receiver never goes (in memory) never runs it. Given at
+  // most once per channel.
+  virtual void on_receiver_gone(std::function<void()> gone) { (void)gone; }
 };
 
 class CommandCall {

@@ -186,6 +186,9 @@ void pump_stream(HttpExchange& response, Channel& channel, AbortSignal& signal) 
 TaskHandle register_stream(CloudState& state, const std::string& id,
                            std::shared_ptr<Channel> channel) {
   TaskHandle handle = TaskHandle::pending();
+  // A page that goes takes its streams with it: stopped as an abort stops them (a later page
+  // could never name them), so nothing more is read for them and their connections close.
+  if (channel) channel->on_receiver_gone([handle] { handle.abort(); });
   std::lock_guard lock(state.streams_mu);
   std::erase_if(state.streams, [](const auto& entry) { return entry.second.task.is_finished(); });
   // A stream already registered under this id runs on, out of reach of abort_stream.

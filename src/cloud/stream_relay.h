@@ -41,7 +41,8 @@ std::string stream_answer_json(const StreamAnswer& answer);
 StreamAnswer stream_error_answer(uint16_t status, std::string_view code);
 
 // Registers a stream under `id` with its `channel` (replacing, not stopping, an earlier stream of
-// that id) and returns the handle its call and relay run under: an abort from now on reaches it.
+// that id) and returns the handle its call and relay run under: an abort from now on reaches it,
+// and so does the channel's receiver going (the page that asked for it gone).
 TaskHandle register_stream(CloudState& state, const std::string& id,
                            std::shared_ptr<Channel> channel);
 

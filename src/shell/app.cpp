@@ -522,6 +522,7 @@ void App::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 
 void App::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
   std::fprintf(stderr, "[docs-desktop] the page stopped: %s\n", termination_text(reason));
+  bridge->page_gone();
   // A page that goes while the window closes has nothing more to unload; one that goes while it
   // is asked answers with a failed script, which lets the window close.
   if (closing) {

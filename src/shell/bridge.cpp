@@ -15,12 +15,19 @@ class BridgeChannel : public Channel {
  public:
   BridgeChannel(int64_t number, std::shared_ptr<Delivery> delivery)
       : number_(std::to_string(number)), delivery_(std::move(delivery)) {}
+  ~BridgeChannel() override {
+    if (gone_ != 0) delivery_->forget_gone(gone_);
+  }
   void send(const std::string& event_json) override { delivery_->post_event(number_, event_json); }
   void close() override { delivery_->close_channel(number_); }
+  void on_receiver_gone(std::function<void()> gone) override {
+    gone_ = delivery_->when_gone(std::move(gone));
+  }
 
  private:
   std::string number_;
   std::shared_ptr<Delivery> delivery_;
+  std::uint64_t gone_ = 0;  // the page's when_gone number, while it may still run
 };
 
 // The key is our own hex text, never outside input, so it may stand in script text.
@@ -69,6 +76,10 @@ void Bridge::document_committed(const char* uri) {
   // The answers and events of the calls and channels of the document that went are not for this
   // one (a page loaded again numbers its calls and channels from the start again): they go with
   // its queue, and its channels' bounds with them.
+  page_gone();
+}
+
+void Bridge::page_gone() {
   if (closed_) return;
   delivery_->detach();
   delivery_ = std::make_shared<Delivery>();

@@ -54,8 +54,11 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   // Called when a document commits in the view; decides whether its messages are taken. Calls of
-  // earlier documents are no longer answered.
+  // earlier documents are no longer answered, and their channels' receiver is gone.
   void document_committed(const char* uri);
+  // Called when the page's web process stops: the page is gone before any other commits, and so
+  // is the receiver of its channels.
+  void page_gone();
   // No more calls are taken and no more answers delivered.
   void close();
 

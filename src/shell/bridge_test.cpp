@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "shell/glib_handles.h"
 
 namespace qv {
@@ -155,6 +157,44 @@ TEST(Bridge, AnswersNoCallOfAnEarlierDocumentToTheNextOne) {
   ASSERT_EQ(page.routed.size(), 3u);
   page.routed[2]->resolve(R"({"documentCount":0})");
   EXPECT_EQ(page.deliveries(), std::vector<std::string>{R"(resolve 1 {"documentCount":0})"});
+}
+
+TEST(Bridge, APageThatGoesTellsTheWorkBehindItsChannelsOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Bridge&)> go;  // how the page goes; null: it stays
+    bool released_first;              // the channel is let go of before that
+    int told;
+  };
+  const Case cases[] = {
+      {"another document commits", [](Bridge& b) { b.document_committed("app://localhost/"); },
+       false, 1},
+      {"its web process stops", [](Bridge& b) { b.page_gone(); }, false, 1},
+      {"the window closes", [](Bridge& b) { b.close(); }, false, 1},
+      {"the page stays", [](Bridge&) {}, false, 0},
+      // Its stream ended and its call let go of it: nothing is kept to tell.
+      {"after the channel was let go of", [](Bridge& b) { b.page_gone(); }, true, 0},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.bridge->receive(page.message("1", R"("cloud_stream")", R"({"onEvent":{"__channel":3}})"));
+    ASSERT_EQ(page.routed.size(), 1u);
+    std::shared_ptr<CommandCall> call = page.routed[0];
+    int told = 0;
+    auto channel = call->channel(call->args()["onEvent"]);
+    channel->on_receiver_gone([&told] { ++told; });
+    if (c.released_first) channel.reset();
+    c.go(*page.bridge);
+    EXPECT_EQ(told, c.told) << c.name;
+    // Later pages going tell it no more.
+    page.bridge->document_committed("app://localhost/index.html");
+    page.bridge->page_gone();
+    EXPECT_EQ(told, c.told == 0 && !c.released_first ? 1 : c.told) << c.name;
+    // A channel of a page already gone is told at once.
+    int late = 0;
+    call->channel(call->args()["onEvent"])->on_receiver_gone([&late] { ++late; });
+    EXPECT_EQ(late, 1) << c.name;
+  }
 }
 
 }  // namespace

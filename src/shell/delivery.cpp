@@ -131,19 +131,41 @@ void Delivery::attach(Sink sink) {
   gone_ = false;
 }
 
+std::uint64_t Delivery::when_gone(std::function<void()> gone) {
+  {
+    std::lock_guard lock(mu_);
+    if (!gone_) {
+      const std::uint64_t number = next_gone_++;
+      on_gone_.emplace(number, std::move(gone));
+      return number;
+    }
+  }
+  gone();
+  return 0;
+}
+
+void Delivery::forget_gone(std::uint64_t number) {
+  std::lock_guard lock(mu_);
+  on_gone_.erase(number);
+}
+
 void Delivery::detach() {
   sink_ = nullptr;
+  std::map<std::uint64_t, std::function<void()>> on_gone;
   {
     std::lock_guard lock(mu_);
     items_.clear();
     flows_.clear();
     gone_ = true;
+    on_gone.swap(on_gone_);
   }
   room_.notify_all();
+  // Without the lock: what they stop may close its channel here.
+  for (auto& [number, gone] : on_gone) gone();
 }
 
-Delivery::Sink page_sink(WebKitWebView* view) {
-  return [view](std::vector<DeliveryItem> batch, Delivery::Delivered delivered) {
+Delivery::Sink script_sink(PageCall call) {
+  return [call = std::move(call)](std::vector<DeliveryItem> batch, Delivery::Delivered delivered) {
     // The batch travels as one value: a JSON array of texts, three per item.
     Json texts = Json::array();
     for (DeliveryItem& item : batch) {
@@ -154,10 +176,19 @@ Delivery::Sink page_sink(WebKitWebView* view) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(dump_json(texts).c_str()));
+    // Ours, not floating: the call only reads it, so it goes when this does, whatever the size
+    // of the batch. A floating value handed over would hold every batch's bytes for good.
+    GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&args)));
+    call(arguments.get(), std::move(delivered));
+  };
+}
+
+Delivery::Sink page_sink(WebKitWebView* view) {
+  return script_sink([view](GVariant* arguments, Delivery::Delivered delivered) {
     // The callback comes once the page has run the batch, or with an error when it never will.
     auto* done = new Delivery::Delivered(std::move(delivered));
     webkit_web_view_call_async_javascript_function(
-        view, kDeliverScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+        view, kDeliverScript, -1, arguments, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Delivery::Delivered> done(static_cast<Delivery::Delivered*>(data));
           GError* raw = nullptr;
@@ -167,7 +198,7 @@ Delivery::Sink page_sink(WebKitWebView* view) {
           (*done)();
         },
         done);
-  };
+  });
 }
 
 }  // namespace qv

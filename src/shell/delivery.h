@@ -11,7 +11,8 @@
 // their way to the page at once (queued, or handed to the page and not yet run there); a further
 // post_event() waits for the page. A closed channel's queued events are dropped, and so is every
 // later one. A delivery serves one page: the bridge starts a new one for each page committed,
-// so what the calls and channels of a page that went still send is dropped.
+// so what the calls and channels of a page that went still send is dropped, and the work that
+// feeds its channels is told (when_gone) so that it stops.
 //
 // Thread rules: post(), post_event() and close_channel() from any thread (they wake the main loop
 // through one GLib source); post_event() may wait, so never on the main thread; attach()/detach(),
@@ -64,8 +65,16 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   // Drops `channel`'s queued events and every later one, and wakes a post_event() waiting on it.
   void close_channel(const std::string& channel);
 
+  // Runs `gone` when the page goes (at detach, on the main thread, no lock of the delivery held),
+  // or at once when it has gone already. Answers the number that forget_gone() takes (0 when it
+  // ran at once).
+  std::uint64_t when_gone(std::function<void()> gone);
+  // The `gone` of when_gone()'s `number` is not run: what it would stop has ended by itself.
+  void forget_gone(std::uint64_t number);
+
   void attach(Sink sink);
-  // After detach, queued and later items are dropped (the page is gone).
+  // After detach, queued and later items are dropped (the page is gone), and the when_gone()
+  // callbacks run.
   void detach();
 
  private:
@@ -83,14 +92,25 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   // Drops the queued events of `channel`, or of every channel when none is given; mu_ held.
   void drop_events(const std::string* channel);
 
-  std::mutex mu_;                 // guards items_, scheduled_, flows_ and gone_
+  std::mutex mu_;  // guards items_, scheduled_, flows_, gone_, on_gone_ and next_gone_
   std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
   std::deque<DeliveryItem> items_;
   bool scheduled_ = false;
   std::map<std::string, Flow> flows_;  // by channel, for events of post_event()
   bool gone_ = false;                  // detached: the page will take nothing more
-  Sink sink_;                          // main thread only
+  std::map<std::uint64_t, std::function<void()>> on_gone_;  // run at detach, by number
+  std::uint64_t next_gone_ = 1;
+  Sink sink_;  // main thread only
 };
+
+// How a sink hands one batch to the page: `arguments` ({"batch": the JSON array of texts, three
+// per item}) is lent for the call only, and stays the sink's, which gives it back as soon as the
+// call returns; `delivered` once the page has run the batch (or will never run it).
+using PageCall = std::function<void(GVariant* arguments, Delivery::Delivered delivered)>;
+
+// The sink that hands each batch to `call` as the value above: what page_sink does, apart from
+// the web view.
+Delivery::Sink script_sink(PageCall call);
 
 // The sink of `view`'s page: each batch is one call of a script function in the page, which
 // calls `window.__qv.deliver` once per item (looked up for each, so a handler the page swaps in

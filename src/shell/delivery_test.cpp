@@ -2,11 +2,14 @@
 #include "shell/delivery.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
+
+#include "util/json.h"
 
 namespace qv {
 namespace {
@@ -223,6 +226,65 @@ TEST(Delivery, ABoundedChannelIsFreedWhenThePageGoes) {
   delivery->detach();
   relay.join();
   EXPECT_TRUE(done);
+}
+
+// The page's side of a script call as WebKit treats its arguments: read during the call (walked
+// with g_variant_iter_loop, as WebKit walks them, which makes the value serialise itself) and no
+// reference of its own kept.
+struct ReadingPage {
+  std::size_t run = 0;
+  bool floating_seen = false;
+  std::vector<std::string> first_batch;  // its texts, as the page's script reads them
+
+  PageCall call() {
+    return [this](GVariant* arguments, Delivery::Delivered delivered) {
+      floating_seen = floating_seen || g_variant_is_floating(arguments);
+      GVariantIter iter;
+      g_variant_iter_init(&iter, arguments);
+      const char* key = nullptr;
+      GVariant* value = nullptr;
+      while (g_variant_iter_loop(&iter, "{&sv}", &key, &value)) {
+        if (std::string_view(key) != "batch" || run > 0) continue;
+        std::optional<Json> texts = parse_json(g_variant_get_string(value, nullptr));
+        if (texts && texts->is_array()) {
+          for (const Json& text : *texts) first_batch.push_back(text.get<std::string>());
+        }
+      }
+      ++run;
+      delivered();
+    };
+  }
+};
+
+// What the process holds of its heap now: the main arena's chunks in use and the mapped ones.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST(Delivery, APageSinkGivesBackEveryBatchOnceThePageHasRunIt) {
+  auto delivery = std::make_shared<Delivery>();
+  ReadingPage page;
+  delivery->attach(script_sink(page.call()));
+  // One answer of about a batch's bound per batch; the first one warms the heap up.
+  const std::string payload = "\"" + std::string(Delivery::kBatchBytes - 64, 'x') + "\"";
+  delivery->post("resolve", "\"first\"", payload);
+  run_main_loop();
+  ASSERT_EQ(page.run, 1u);
+  EXPECT_EQ(page.first_batch, (std::vector<std::string>{"resolve", "\"first\"", payload}));
+
+  constexpr std::size_t kBatches = 64;
+  const std::size_t before = heap_in_use();
+  for (std::size_t i = 0; i < kBatches; ++i) {
+    delivery->post("resolve", std::to_string(i), payload);
+    run_main_loop();
+  }
+  const std::size_t after = heap_in_use();
+  EXPECT_EQ(page.run, kBatches + 1);
+  EXPECT_FALSE(page.floating_seen) << "a floating value handed to the page is never freed";
+  // 64 MiB passed through; what stays is not a batch's worth.
+  EXPECT_LT(after, before + Delivery::kBatchBytes / 2)
+      << "kept " << (after - before) << " bytes after " << kBatches << " batches";
 }
 
 }  // namespace

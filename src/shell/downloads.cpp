@@ -216,9 +216,10 @@ void Downloads::tell_page(const char* outcome, const std::string& name) {
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "outcome", g_variant_new_string(outcome));
   g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
-  webkit_web_view_call_async_javascript_function(view_, kNoticeScript, -1,
-                                                 g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  // The call only reads the value: it stays ours, and goes here.
+  GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&args)));
+  webkit_web_view_call_async_javascript_function(view_, kNoticeScript, -1, arguments.get(), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace qv

@@ -16,6 +16,9 @@ using GCharPtr = Handle<char, g_free>;
 using GErrorPtr = Handle<GError, g_error_free>;
 using GUriPtr = Handle<GUri, g_uri_unref>;
 using GBytesPtr = Handle<GBytes, g_bytes_unref>;
+// A full GVariant reference of ours. WebKit's script calls only read the arguments they are
+// handed and take no reference: a floating value given to them is never freed.
+using GVariantPtr = Handle<GVariant, g_variant_unref>;
 using UserScriptPtr = Handle<WebKitUserScript, webkit_user_script_unref>;
 
 }  // namespace qv

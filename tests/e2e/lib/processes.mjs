@@ -193,11 +193,13 @@ export function childProcesses(pid, name) {
 // The program started on its own with its automation open to a driver that attaches to it (as
 // WebKitWebDriver's --target does), so that a driver session can end, as the driver ends it when
 // the page's web process goes, and a new one can take up the same program. Answers the program
-// (as startProgram does) and the driver; the program ends with the case at the latest.
-export async function startAttached(command, env) {
+// (as startProgram does) and the driver; the program ends with the case at the latest. `wrap`
+// may put the program inside another command, as startDriver's does (one that execs it, so that
+// the process stays the program's).
+export async function startAttached(command, env, wrap = (c, args) => [c, args]) {
   const port = await freePort();
   const target = `127.0.0.1:${port}`;
-  const started = startProgram(command, [], { ...env, WEBKIT_INSPECTOR_SERVER: target });
+  const started = startProgram(...wrap(command, []), { ...env, WEBKIT_INSPECTOR_SERVER: target });
   const listening = () =>
     new Promise((resolve) => {
       const socket = net.connect(port, "127.0.0.1", () => {
