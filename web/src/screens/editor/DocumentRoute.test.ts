@@ -12,6 +12,7 @@ import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
 import { navigateTo } from "../../lib/navigation/hashLocation";
+import { holdTypedKeys } from "../../lib/typeAhead";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
@@ -203,6 +204,28 @@ describe("loading a document", () => {
     local.store.remove(LOCAL);
     await wait(1_500);
     expect(page.container.querySelector("h1")?.textContent).toBe("Can't open this document");
+  });
+});
+
+describe("keys typed while a new document was on its way", () => {
+  it("land in it before anything typed later, and are stored", async () => {
+    const hold = holdTypedKeys();
+    for (const key of ["L", "a", "u", "n", "c", "h", "Enter", "b"]) keyDown(document.body, key);
+    hold.forDocument(LOCAL);
+    const page = await open(LOCAL);
+    expect(page.editor()!.getText({ blockSeparator: "|" })).toBe("Launch|b");
+    await settle(() => page.editor()!.commands.insertContent(" more"));
+    await wait(CHANGE_SENT_MS);
+    expect(storedText(LOCAL)).toBe("Launch\nb more");
+  });
+
+  it("are let go when the document cannot open", async () => {
+    const hold = holdTypedKeys();
+    keyDown(document.body, "x");
+    hold.forDocument(LOCAL);
+    local.fail("GET", `documents/${LOCAL}/load`, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await open(LOCAL);
+    expect(keyDown(document.body, "y").defaultPrevented).toBe(false);
   });
 });
 

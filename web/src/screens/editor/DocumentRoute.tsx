@@ -13,6 +13,7 @@ import { ApiError } from "../../lib/api/apiError";
 import { isLocalId } from "../../lib/api/documentRouting";
 import { documentApiPath } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
+import { takeTypedAhead } from "../../lib/typeAhead";
 import { useAuth, type SessionStatus } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
@@ -162,6 +163,8 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       },
       (error: unknown) => {
         if (!current) return;
+        // Keys held for a new document that cannot open are not held any longer.
+        takeTypedAhead(documentId);
         setFailure(error);
         setKind(failedLoadKind(documentId, statusRef.current, error));
       },
