@@ -29,6 +29,7 @@ import {
 } from "./lib/editor.mjs";
 import { askToClose, closeLikeTheUser, sql } from "./lib/closing.mjs";
 import { drawnContent } from "./lib/content.mjs";
+import { typeOnKeyboard } from "./lib/keyboard.mjs";
 import { CONTROL, END, ENTER } from "./lib/keys.mjs";
 import {
   picturesAtBothSizes,
@@ -413,6 +414,68 @@ describe("an open document beside the store", () => {
         async () =>
           (await storedNow(session, id)).endsWith("AFTER2") &&
           (await storedNow(session, id)) === (await editorText(session)),
+        20000,
+      );
+    } finally {
+      await session.end();
+    }
+  });
+
+  test("words typed on the keyboard right after a paste too large for the store are kept or quoted", async () => {
+    const pasted = Array.from(
+      { length: 1500 },
+      (_, i) => `Line ${i} ` + "pasted words ".repeat(77),
+    ).join("\n");
+    const file = path.join(home, "paste-then-type.txt");
+    writeFileSync(file, pasted);
+    await run("xclip", ["-selection", "clipboard", "-i", file], env);
+    const before = "Kept before the paste.";
+    const after = " typed right after the paste";
+
+    const session = await startPage();
+    try {
+      const id = (await localApi(session, "POST", "documents", { title: "Paste then type" })).data
+        .id;
+      await openDocument(session, id);
+      await typeOnKeyboard(env, { text: `${before}\n` });
+      await until("the first line in the log", async () => (await storedNow(session, id)) === before);
+      // The paste and the words at once, at the keyboard's pace, while the page weighs the paste.
+      await typeOnKeyboard(env, { chords: ["ctrl+v"], then: after });
+      // Settled: nothing left to send, and the editor open for typing.
+      await until(
+        "the refusal handled",
+        async () => {
+          const text = await pageText(session);
+          console.log("DEBUG", JSON.stringify(text.slice(0, 600)), JSON.stringify((await storedNow(session, id)).slice(0, 200)));
+          return (
+            /too large/.test(text) &&
+            !text.includes("Saving") &&
+            (await session.execute(
+              'return document.querySelector(".print-page [role=textbox]")' +
+                '?.getAttribute("aria-readonly") === "false"',
+            ))
+          );
+        },
+        120000,
+      );
+      const stored = await storedNow(session, id);
+      assert.ok(stored.startsWith(before), stored);
+      assert.ok(!stored.includes("pasted words"), "the paste is not stored");
+      // Every word typed after the paste is in the store, or quoted back to copy.
+      const quoted = (await heldNotice(session)) ?? "";
+      const kept = stored.slice(before.length);
+      assert.ok(
+        kept.includes(after.trim()) || quoted.includes(after.trim()),
+        `stored ${JSON.stringify(kept)}, quoted ${JSON.stringify(quoted)}`,
+      );
+      assert.match(await pageText(session), /pasted text is too large/i);
+      const blocks = () =>
+        session.execute(
+          'return document.querySelector(".ProseMirror").editor.getText({blockSeparator: ""})',
+        );
+      await until(
+        "what the editor shows in the log",
+        async () => (await storedNow(session, id)) === (await blocks()),
         20000,
       );
     } finally {

@@ -13,6 +13,7 @@ import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
 import { navigateTo } from "../../lib/navigation/hashLocation";
 import { holdTypedKeys } from "../../lib/typeAhead";
+import { typeText } from "../../editor/typeText";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
@@ -724,7 +725,8 @@ describe("changes the store cannot take", () => {
     await wait(CHANGE_SENT_MS);
     await settle(() => page.editor()!.commands.insertContent("x".repeat(1_100_000)));
     await wait(CHANGE_SENT_MS);
-    const message = "That change is too large to send at once. Insert images by URL.";
+    const message =
+      "That pasted text is too large to save at once, so it was taken out again. Paste it in smaller parts.";
     expect(page.container.textContent!.split(message)).toHaveLength(2);
     expect(page.editor()!.getText()).toBe("Kept");
     await settle(() => page.editor()!.commands.insertContent(" later"));
@@ -737,6 +739,35 @@ describe("changes the store cannot take", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(false);
+  });
+});
+
+describe("a paste too large for the store, typed right after", () => {
+  it("keeps the words typed after it where they were typed, and says the text was too large", async () => {
+    const page = await open(LOCAL);
+    await settle(() => typeText(page.editor()!, "Kept before the paste.\n"));
+    await wait(CHANGE_SENT_MS);
+    const pasted = Array.from(
+      { length: 1500 },
+      (_, i) => `Line ${i} ${"pasted words ".repeat(77)}`,
+    );
+    // The words come at once: the first in the same turn as the paste, the rest a moment later.
+    await settle(() => {
+      page.editor()!.view.pasteText(pasted.join("\n"));
+      typeText(page.editor()!, " typed");
+    });
+    await wait(50);
+    await settle(() => typeText(page.editor()!, " right after the paste"));
+    await wait(SNAPSHOT_DELAY_MS);
+    const shown = page.editor()!.getText({ blockSeparator: "|" });
+    expect(shown.replace(/\|+/g, "|")).toBe("Kept before the paste.| typed right after the paste");
+    expect(storedText(LOCAL).replace(/\n+/g, "|")).toBe(
+      "Kept before the paste.| typed right after the paste",
+    );
+    expect(page.container.textContent).toContain("That pasted text is too large to save at once");
+    expect(page.container.textContent).not.toContain("Insert images by URL");
+    expect(notice(page.container)).toBeNull();
+    expect(page.container.textContent).not.toContain("Saving");
   });
 });
 

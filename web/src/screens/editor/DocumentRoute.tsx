@@ -136,10 +136,18 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       onGone: () => {
         if (current) setKind("missing");
       },
-      onRefused: (reason: RefusalReason, error) => {
+      onRefused: (reason: RefusalReason, error, detail) => {
         if (!current) return;
         if (reason === "forbidden") setLocked(true);
-        tell.current.toast(errorMessage(tell.current.t, error), "error");
+        // Text too large to store says so, rather than the advice about images.
+        const message =
+          reason === "too-large" && detail?.images === false
+            ? tell.current.t("desktop.held.textTooLarge")
+            : errorMessage(tell.current.t, error);
+        tell.current.toast(message, "error");
+      },
+      onTakenBack: (lost) => {
+        if (current && lost.trim() !== "") setNotice({ reason: "too-large", text: lost });
       },
       onStale: (dropped) => {
         if (!current) return;
