@@ -255,6 +255,26 @@ describe("a signal to end the program", () => {
   });
 });
 
+describe("keys typed right after the start", () => {
+  test("Ctrl+N and a word on the keyboard as soon as the home page shows: every letter lands in the new document", async () => {
+    const session = await startPage(driver, program);
+    try {
+      // At the keyboard's pace, before the new document (let alone its editor) exists.
+      await typeOnKeyboard(env, { chords: ["ctrl+n"], then: "Launchb" });
+      const id = await until(
+        "the new document",
+        async () => (await session.execute("return location.hash")).match(/^#\/d\/([^?]+)/)?.[1],
+      );
+      await until("the word in the log", async () => (await storedNow(session, id)) !== "");
+      await until("all of it", async () => (await storedNow(session, id)).length >= 7);
+      assert.equal(await storedNow(session, id), "Launchb");
+      assert.equal(await editorText(session), "Launchb");
+    } finally {
+      await session.end();
+    }
+  });
+});
+
 // A logout, a terminal's Ctrl+C and a closed terminal signal the program's whole process group
 // (or session) at once: WebKit's processes as well as the program.
 describe("a signal to the program's whole process group", () => {
@@ -271,11 +291,17 @@ describe("a signal to the program's whole process group", () => {
         id = (await localApi(session, "POST", "documents", { title: `Group ${signal}` })).data.id;
         await openDocument(session, id);
         await typeOnKeyboard(env, { text: first });
-        await until("the first words in the store", async () => (await storedNow(session, id)) === first);
+        await until(
+          "the first words in the store",
+          async () => (await storedNow(session, id)) === first,
+        );
         // The last words are on the page, and maybe not yet in the store (the page sends its
         // changes a moment after they stop); its snapshot comes later still.
         await typeOnKeyboard(env, { text: words });
-        await until("the last words on the page", async () => (await editorText(session)) === first + words);
+        await until(
+          "the last words on the page",
+          async () => (await editorText(session)) === first + words,
+        );
         process.kill(-started.pid, signal);
         assert.equal(await started.status, 0);
       } finally {
