@@ -622,6 +622,26 @@ describe("leaving with edits the store has not taken", () => {
   });
 });
 
+describe("closing the window with the stored text behind the edits", () => {
+  it("stores the text first, then closes itself; with nothing behind it lets the window close", async () => {
+    const page = await open(LOCAL);
+    await settle(() => page.editor()!.commands.insertContent("typed before the close"));
+    await wait(CHANGE_SENT_MS);
+    expect(storedText(LOCAL)).toBe("typed before the close");
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
+    const request = new CustomEvent(CLOSE_REQUEST_EVENT, { cancelable: true });
+    await settle(() => window.dispatchEvent(request));
+    expect(request.defaultPrevented).toBe(true);
+    await wait(0);
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["typed before the close"]);
+    expect(callsOf("window.close")).toEqual([{ label: "main" }]);
+    const again = new CustomEvent(CLOSE_REQUEST_EVENT, { cancelable: true });
+    window.dispatchEvent(again);
+    expect(again.defaultPrevented).toBe(false);
+  });
+});
+
 describe("comments on the page", () => {
   const commentCalls = (api: FakeDocumentApi) => api.callsTo("GET", "/comments").length;
   const thread = (id: string, more: Record<string, unknown> = {}) => ({

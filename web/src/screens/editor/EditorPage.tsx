@@ -195,7 +195,12 @@ export const EditorPage = memo(function EditorPage({
 
   useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
-  const leaveGuard = useLeaveGuard(documentId, provider);
+  const { hasUnsaved, saveSnapshot } = snapshots;
+  const closingSnapshot = useMemo(
+    () => ({ hasUnsaved, save: saveSnapshot }),
+    [hasUnsaved, saveSnapshot],
+  );
+  const leaveGuard = useLeaveGuard(documentId, provider, closingSnapshot);
 
   // A template named in the query fills a new, empty document once; the query goes either way.
   const templateId = query.get("template");
