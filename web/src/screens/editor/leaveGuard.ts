@@ -93,7 +93,7 @@ export function useLeaveGuard(
         // save begun as it unloads would wait for the store in a page that is gone (keys that
         // were still on their way, typed before the close, make edits then).
         if (state.current.departure === "window" && snapshot) {
-          await withinLeaveWait(snapshot.save().then(() => true));
+          await withinLeaveWait(storeAll(provider, snapshot).then(() => true));
         }
         go();
         return;
@@ -164,6 +164,18 @@ export function useLeaveGuard(
   useEffect(() => () => answerSignOut(true), [answerSignOut]);
 
   return { question, stay, leaveAnyway: go };
+}
+
+/** How many times closing goes round for edits made while it stores the text. */
+const CLOSING_ROUNDS = 3;
+
+/** Stores the edits and their text, again while more edits come meanwhile (a few times). */
+async function storeAll(provider: DocumentSyncProvider, snapshot: ClosingSnapshot): Promise<void> {
+  for (let round = 0; round < CLOSING_ROUNDS; round++) {
+    if (provider.hasPendingChanges && !(await provider.settle())) return;
+    if (!snapshot.hasUnsaved()) return;
+    await snapshot.save();
+  }
 }
 
 /** The settle's answer, or false when it takes longer than LEAVE_WAIT_MS. */
