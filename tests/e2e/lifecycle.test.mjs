@@ -259,6 +259,17 @@ describe("keys typed right after the start", () => {
   test("Ctrl+N and a word on the keyboard as soon as the home page shows: every letter lands in the new document", async () => {
     const session = await startPage(driver, program);
     try {
+      // A store that takes a while to make the document, as on a machine busy starting: its
+      // answer reaches the page half a second late.
+      await session.execute(`
+        const page = window.__qv;
+        window.__qv = {
+          deliver(kind, id, payload) {
+            const made = kind === 'resolve' && String(payload).includes('"status":201');
+            if (made) setTimeout(() => page.deliver(kind, id, payload), 500);
+            else page.deliver(kind, id, payload);
+          },
+        };`);
       // At the keyboard's pace, before the new document (let alone its editor) exists.
       await typeOnKeyboard(env, { chords: ["ctrl+n"], then: "Launchb" });
       const id = await until(
