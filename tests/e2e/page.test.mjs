@@ -23,9 +23,17 @@ let driver;
 const blocked = path.join(home, "blocked.txt");
 function installFakeBrowser(dataHome, configHome) {
   const script = path.join(home, "fake-browser");
+  // Not a shell script: a shell clears the blocked signals as it starts.
   writeFileSync(
     script,
-    `#!/bin/sh\ngrep SigBlk /proc/$$/status > '${blocked}'\nprintf '%s\\n' "$1" >> '${opened}'\n`,
+    [
+      "#!/usr/bin/python3",
+      "import sys",
+      `status = open("/proc/self/status").read()`,
+      `open(${JSON.stringify(blocked)}, "w").write(status[status.index("SigBlk"):].split("\\n")[0])`,
+      `open(${JSON.stringify(opened)}, "a").write(sys.argv[1] + "\\n")`,
+      "",
+    ].join("\n"),
   );
   chmodSync(script, 0o755);
   mkdirSync(path.join(dataHome, "applications"), { recursive: true });
