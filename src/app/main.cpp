@@ -15,6 +15,7 @@
 #include "app/setup.h"
 #include "assets/assets.h"
 #include "shell/app.h"
+#include "shell/close_signals.h"
 #include "shell/paths.h"
 #include "shell/window_icon.h"
 #include "shell/window_state.h"
@@ -87,6 +88,9 @@ void run() {
 
 int main() {
   qv::prepare_process();
+  // Before any thread exists, so that every thread, and every process the web view starts,
+  // holds them too.
+  qv::hold_close_signals();
   run();
   return 0;
 }

@@ -1,8 +1,6 @@
 #include "shell/app.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "shell/app_scheme.h"
 #include "shell/asset_server.h"
 #include "shell/bridge.h"
+#include "shell/close_signals.h"
 #include "shell/color_scheme.h"
 #include "shell/downloads.h"
 #include "shell/glib_handles.h"
@@ -46,10 +45,6 @@ constexpr const char kCloseRequestScript[] =
 // Tells the page, once it has loaded again after its web process ended, so that it says so.
 constexpr const char kReloadedScript[] =
     "window.dispatchEvent(new CustomEvent('docs-desktop:page-reloaded'));";
-
-// The ways the desktop asks a program to end (the session manager at logout, kill, Ctrl+C, a
-// closed terminal): each takes the road of the window's close button.
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
@@ -91,6 +86,7 @@ struct App::Impl {
   ReloadBudget reloads;
   bool reloaded_notice = false;  // the page loads again after it stopped, and is to be told
   bool stopped = false;          // the page kept stopping and is not loaded again
+  std::unique_ptr<CloseSignalWatch> close_signals;
 
   void activate();
   void first_turn();
@@ -264,15 +260,10 @@ void App::Impl::refuse_start() {
 }
 
 void App::Impl::watch_close_signals() {
-  for (int signum : kCloseSignals) {
-    g_unix_signal_add(
-        signum,
-        [](gpointer self) {
-          static_cast<Impl*>(self)->request_close();
-          return gboolean(G_SOURCE_CONTINUE);  // asked again, the page is asked again
-        },
-        this);
-  }
+  // The ways the desktop asks a program to end (the session manager at logout, kill, Ctrl+C, a
+  // closed terminal) each take the road of the window's close button; asked again, the page is
+  // asked again.
+  close_signals = std::make_unique<CloseSignalWatch>([this](int) { request_close(); });
 }
 
 std::string App::Impl::state_file() const {

@@ -15,7 +15,8 @@
 //   cancels it keeps the window open and closes it later with "window.close". Then the page is
 //   unloaded (its page-hide handlers run their final saves), the running calls the handler
 //   counts (the local API's) are waited for, the window state is written, and the process ends.
-//   SIGTERM, SIGINT and SIGHUP take the same road as the window's close button.
+//   SIGTERM, SIGINT and SIGHUP take the same road as the window's close button, also when they
+//   reach WebKit's processes as well (close_signals.h: the program's entry holds them first).
 //   a stopped page (its web process ended): loaded again with a notice (page_recovery.h).
 //
 // Thread rules: everything here runs on the main thread; only the calls' answers come from

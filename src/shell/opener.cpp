@@ -1,7 +1,9 @@
 #include "shell/opener.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "shell/close_signals.h"
 #include "shell/glib_handles.h"
 #include "shell/page_rules.h"
 
@@ -25,6 +27,24 @@ constexpr const char kLinkScript[] = R"js((() => {
   });
 })();)js";
 
+// The program holds the closing signals blocked, and a child inherits that: the browser or mail
+// program it starts gets them back, or it would outlive a logout.
+void release_in_child(gpointer) { release_close_signals(); }
+
+// Starts the desktop's handler for `uri` as g_app_info_launch_default_for_uri does, with the
+// closing signals released in the handler's process.
+bool launch_handler(const char* uri, GError** error) {
+  const char* scheme = g_uri_peek_scheme(uri);
+  GObjectPtr<GAppInfo> app(scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr);
+  if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) {
+    return g_app_info_launch_default_for_uri(uri, nullptr, error);
+  }
+  GList uris{const_cast<char*>(uri), nullptr, nullptr};
+  return g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app.get()), &uris, nullptr,
+                                                   G_SPAWN_SEARCH_PATH, &release_in_child, nullptr,
+                                                   nullptr, nullptr, error);
+}
+
 }  // namespace
 
 void add_link_script(WebKitUserContentManager* content) {
@@ -38,7 +58,7 @@ Status open_address(const std::string& address) {
   std::optional<std::string> launched = opener_address(address);
   if (!launched) return Error{"address not allowed by the opener scope"};
   GError* raw = nullptr;
-  if (!g_app_info_launch_default_for_uri(launched->c_str(), nullptr, &raw)) {
+  if (!launch_handler(launched->c_str(), &raw)) {
     GErrorPtr error(raw);
     return Error{std::string("cannot open the address: ") + (error ? error->message : "unknown")};
   }

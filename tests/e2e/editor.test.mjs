@@ -29,6 +29,7 @@ import {
 } from "./lib/editor.mjs";
 import { askToClose, closeLikeTheUser, sql } from "./lib/closing.mjs";
 import { drawnContent } from "./lib/content.mjs";
+import { typeOnKeyboard } from "./lib/keyboard.mjs";
 import { CONTROL, END, ENTER } from "./lib/keys.mjs";
 import {
   picturesAtBothSizes,
@@ -415,6 +416,89 @@ describe("an open document beside the store", () => {
           (await storedNow(session, id)) === (await editorText(session)),
         20000,
       );
+    } finally {
+      await session.end();
+    }
+  });
+
+  test("words typed on the keyboard right after a paste too large for the store are kept or quoted", async () => {
+    const pasted = Array.from(
+      { length: 1500 },
+      (_, i) => `Line ${i} ` + "pasted words ".repeat(77),
+    ).join("\n");
+    const file = path.join(home, "paste-then-type.txt");
+    writeFileSync(file, pasted);
+    await run("xclip", ["-selection", "clipboard", "-i", file], env);
+    const before = "Kept before the paste.";
+    const after = " typed right after the paste";
+    const blocks = () =>
+      session.execute(
+        'return document.querySelector(".ProseMirror").editor.getText({blockSeparator: ""})',
+      );
+
+    const session = await startPage();
+    try {
+      const id = (await localApi(session, "POST", "documents", { title: "Paste then type" })).data
+        .id;
+      await openDocument(session, id);
+      await typeOnKeyboard(env, { text: `${before}\n` });
+      await until(
+        "the first line in the log",
+        async () => (await storedNow(session, id)) === before,
+      );
+      // A toast goes after a few seconds: the page notes every one it shows.
+      await session.execute(`
+        window.__toasts = [];
+        const region = document.querySelector('div.fixed[aria-live=polite]');
+        new MutationObserver(() => {
+          for (const toast of region.children) {
+            if (!window.__toasts.includes(toast.textContent)) window.__toasts.push(toast.textContent);
+          }
+        }).observe(region, {childList: true, subtree: true, characterData: true});`);
+      // The paste and the words at once, at the keyboard's pace, while the page weighs the paste.
+      await typeOnKeyboard(env, { chords: ["ctrl+v"], then: after });
+      const told = await until(
+        "the refusal told",
+        async () =>
+          (await session.execute("return window.__toasts")).find((t) => /too large/.test(t)),
+        120000,
+      );
+      assert.equal(
+        told,
+        "That pasted text is too large to save at once, so it was taken out again. Paste it in smaller parts.",
+      );
+      // Settled: the editor open for typing, and all it shows in the log.
+      await until(
+        "the editor open for typing, and what it shows in the log",
+        async () =>
+          (await session.execute(
+            'return document.querySelector(".print-page [role=textbox]")' +
+              '?.getAttribute("aria-readonly") === "false"',
+          )) &&
+          !(await pageText(session)).includes("Saving") &&
+          (await storedNow(session, id)) === (await blocks()),
+        120000,
+      );
+      const stored = await storedNow(session, id);
+      assert.ok(stored.startsWith(before), stored);
+      assert.ok(!stored.includes("pasted words"), "the paste is not stored");
+      // Every word typed after the paste is in the store, or quoted back to copy.
+      const quoted = (await heldNotice(session)) ?? "";
+      const kept = stored.slice(before.length);
+      assert.ok(
+        kept.includes(after.trim()) || quoted.includes(after.trim()),
+        `stored ${JSON.stringify(kept)}, quoted ${JSON.stringify(quoted)}`,
+      );
+
+      // The toast as it was shown, kept on the screen for the pictures.
+      await session.execute(
+        `const copy = document.createElement('div');
+        copy.innerHTML = '<div class="max-w-md rounded-xl wrap-anywhere px-4 py-2.5 text-[13px] font-medium shadow-lg bg-red-600 text-white"></div>';
+        copy.firstChild.textContent = arguments[0];
+        document.querySelector('div.fixed[aria-live=polite]').append(copy.firstChild);`,
+        told,
+      );
+      await picturesAtBothSizes(session, env, artifacts, "paste-text-too-large");
     } finally {
       await session.end();
     }

@@ -11,6 +11,7 @@ import { localApi } from "./lib/bridge.mjs";
 import { askToClose, programWindows, sql, windowProcess } from "./lib/closing.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { editorText, openDocument, storedNow, typeInEditor } from "./lib/editor.mjs";
+import { typeOnKeyboard } from "./lib/keyboard.mjs";
 import { CONTROL, END } from "./lib/keys.mjs";
 import { screenshot, startPage, until } from "./lib/page.mjs";
 import {
@@ -252,6 +253,93 @@ describe("a signal to end the program", () => {
       `Before the signal${words}`,
     );
   });
+});
+
+describe("keys typed right after the start", () => {
+  test("Ctrl+N and a word on the keyboard as soon as the home page shows: every letter lands in the new document", async () => {
+    const session = await startPage(driver, program);
+    try {
+      // A store that takes a while to make the document, as on a machine busy starting: its
+      // answer reaches the page half a second late.
+      await session.execute(`
+        const page = window.__qv;
+        window.__qv = {
+          deliver(kind, id, payload) {
+            const made = kind === 'resolve' && String(payload).includes('"status":201');
+            if (made) setTimeout(() => page.deliver(kind, id, payload), 500);
+            else page.deliver(kind, id, payload);
+          },
+        };`);
+      // At the keyboard's pace, before the new document (let alone its editor) exists.
+      await typeOnKeyboard(env, { chords: ["ctrl+n"], then: "Launchb" });
+      const id = await until(
+        "the new document",
+        async () => (await session.execute("return location.hash")).match(/^#\/d\/([^?]+)/)?.[1],
+      );
+      await until("the word in the log", async () => (await storedNow(session, id)) !== "");
+      await until("all of it", async () => (await storedNow(session, id)).length >= 7);
+      assert.equal(await storedNow(session, id), "Launchb");
+      assert.equal(await editorText(session), "Launchb");
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+// A logout, a terminal's Ctrl+C and a closed terminal signal the program's whole process group
+// (or session) at once: WebKit's processes as well as the program.
+describe("a signal to the program's whole process group", () => {
+  const first = "Typed on the keyboard";
+  const words = " and the last words before the group was signalled";
+  const wordCount = (text) => text.split(/\s+/).filter(Boolean).length;
+
+  for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
+    test(`${signal}: every typed word is stored, and so is its snapshot`, async () => {
+      const { started, driver: attached } = await startAttached(program, env);
+      let session = await startPage(attached, program);
+      let id;
+      try {
+        id = (await localApi(session, "POST", "documents", { title: `Group ${signal}` })).data.id;
+        await openDocument(session, id);
+        await typeOnKeyboard(env, { text: first });
+        await until(
+          "the first words in the store",
+          async () => (await storedNow(session, id)) === first,
+        );
+        // The last words are on the page, and maybe not yet in the store (the page sends its
+        // changes a moment after they stop); its snapshot comes later still.
+        await typeOnKeyboard(env, { text: words });
+        await until(
+          "the last words on the page",
+          async () => (await editorText(session)) === first + words,
+        );
+        process.kill(-started.pid, signal);
+        assert.equal(await started.status, 0);
+      } finally {
+        await session.end().catch(() => {});
+        attached.stop();
+      }
+      const answer = await sql(
+        database,
+        `SELECT json_group_array(json_object('text', plain_text, 'excerpt', excerpt, 'words', word_count)) FROM documents WHERE id = '${id}'`,
+        env,
+      );
+      const [row] = JSON.parse(answer || "null");
+      assert.equal(row.text, first + words);
+      assert.ok(row.excerpt.includes("last words"), row.excerpt);
+      assert.equal(row.words, wordCount(first + words));
+
+      session = await startPage(driver, program);
+      try {
+        await openDocument(session, id);
+        await until("the stored text", async () => (await editorText(session)).startsWith("Typed"));
+        assert.equal(await editorText(session), first + words);
+        assert.equal(await storedNow(session, id), first + words);
+      } finally {
+        await session.end();
+      }
+    });
+  }
 });
 
 describe("a page whose web process stops", () => {

@@ -18,10 +18,23 @@ const opened = path.join(home, "opened.txt");
 let env;
 let driver;
 
-// A default handler for web and mail addresses that only records what it was given.
+// A default handler for web and mail addresses that only records what it was given, and the
+// signals it was started with blocked (its status line "SigBlk").
+const blocked = path.join(home, "blocked.txt");
 function installFakeBrowser(dataHome, configHome) {
   const script = path.join(home, "fake-browser");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  // Not a shell script: a shell clears the blocked signals as it starts.
+  writeFileSync(
+    script,
+    [
+      "#!/usr/bin/python3",
+      "import sys",
+      `status = open("/proc/self/status").read()`,
+      `open(${JSON.stringify(blocked)}, "w").write(status[status.index("SigBlk"):].split("\\n")[0])`,
+      `open(${JSON.stringify(opened)}, "a").write(sys.argv[1] + "\\n")`,
+      "",
+    ].join("\n"),
+  );
   chmodSync(script, 0o755);
   mkdirSync(path.join(dataHome, "applications"), { recursive: true });
   writeFileSync(
@@ -124,6 +137,11 @@ describe("the page frame", () => {
     );
     // The http click came first; had it reached the opener it would be written down by now.
     assert.deepEqual(openedAddresses(), ["https://example.com/docs"]);
+    // The program holds the closing signals; the browser it starts must not, or it would outlive
+    // a logout and ignore a Ctrl+C.
+    const mask = BigInt(`0x${readFileSync(blocked, "utf8").split(":")[1].trim()}`);
+    const closing = (1n << 0n) | (1n << 1n) | (1n << 14n); // SIGHUP, SIGINT, SIGTERM
+    assert.equal(mask & closing, 0n, `blocked signals ${mask.toString(16)}`);
     assert.equal(await session.execute("return location.href"), "app://localhost/index.html");
   });
 

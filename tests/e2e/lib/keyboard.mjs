@@ -19,18 +19,21 @@ async function programWindow(env) {
   return shown[0]?.[1];
 }
 
-// The key names qv-e2e-user-input takes for a character: letters, digits, a blank, capitals
-// with shift.
+// The key names qv-e2e-user-input takes for a character: letters, digits, a blank, a full stop, a
+// new line (Enter), capitals with shift.
 function keyName(char) {
   if (char === " ") return "space";
+  if (char === ".") return "period";
+  if (char === "\n") return "Return";
   if (/^[A-Z]$/.test(char)) return `shift+${char.toLowerCase()}`;
   if (/^[a-z0-9]$/.test(char)) return char;
   throw new Error(`no key for ${JSON.stringify(char)}`);
 }
 
-/** Types `text` into the focused element of the program's window; `chords` are passed as
- * given ("ctrl+z"). */
-export async function typeOnKeyboard(env, { text = "", chords = [] } = {}) {
+/** Types `text` into the focused element of the program's window, then `chords` as given
+ * ("ctrl+z"), then `then`, in one go at the keyboard's pace. */
+export async function typeOnKeyboard(env, { text = "", chords = [], then = "" } = {}) {
   const window = await programWindow(env);
-  await run(userInput, [window, ...[...text].map(keyName), ...chords], env);
+  const keys = (typed) => [...typed].map(keyName);
+  await run(userInput, [window, ...keys(text), ...chords, ...keys(then)], env);
 }

@@ -22,6 +22,9 @@ interface Harness {
   gone: number;
   stale: number;
   refusals: RefusalReason[];
+  /** What each too-large refusal said it carried. */
+  tooLarge: { images: boolean }[];
+  takenBack: string[];
 }
 
 function open(api: ApiCall): Harness {
@@ -33,6 +36,8 @@ function open(api: ApiCall): Harness {
     gone: 0,
     stale: 0,
     refusals: [],
+    tooLarge: [],
+    takenBack: [],
   };
   harness.provider = new DocumentSyncProvider(ydoc, {
     documentId: DOC,
@@ -40,7 +45,11 @@ function open(api: ApiCall): Harness {
     onStatus: (status) => harness.statuses.push(status),
     onMeta: () => {},
     onGone: () => (harness.gone += 1),
-    onRefused: (reason) => harness.refusals.push(reason),
+    onRefused: (reason, _error, detail) => {
+      harness.refusals.push(reason);
+      if (detail) harness.tooLarge.push(detail);
+    },
+    onTakenBack: (lost) => harness.takenBack.push(lost),
     onStale: () => (harness.stale += 1),
   });
   return harness;
@@ -654,6 +663,56 @@ describe("a change too large for the store", () => {
     expect(storedText(store)).toBe("Kept");
     h.provider.destroy();
   });
+
+  // Blocks as the editor writes them: a paragraph is an element holding a text.
+  const paragraph = (text: string, name = "paragraph") => {
+    const block = new Y.XmlElement(name);
+    block.insert(0, [new Y.XmlText(text)]);
+    return block;
+  };
+  const blocksOf = (doc: Y.Doc) =>
+    doc
+      .getXmlFragment("default")
+      .toArray()
+      .map((block) => (block as Y.XmlElement).toArray().join(""));
+
+  it.each<[string, (name: string) => Y.XmlElement[], { images: boolean }]>([
+    [
+      "pasted text",
+      () => Array.from({ length: 20 }, (_, i) => paragraph(`Line ${i} ${"pasted ".repeat(9000)}`)),
+      { images: false },
+    ],
+    [
+      "an image with the text",
+      () => [paragraph("pasted ".repeat(170_000)), paragraph("", "image")],
+      { images: true },
+    ],
+  ])(
+    "words typed into the last block of a refused insertion (%s) stay, and the refusal says what it carried",
+    async (_, pasted, carried) => {
+      const { store, h } = await openLoaded();
+      const fragment = h.ydoc.getXmlFragment("default");
+      fragment.insert(0, [paragraph("Kept before the paste.")]);
+      await vi.advanceTimersByTimeAsync(200);
+      const blocks = pasted("paste");
+      fragment.insert(1, blocks);
+      // Typed at the end of the last pasted block that holds text, in changes of their own.
+      const last = [...blocks].reverse().find((block) => block.nodeName === "paragraph")!;
+      const text = last.get(0) as Y.XmlText;
+      for (const word of [" typed", " right after"]) text.insert(text.length, word);
+      await vi.advanceTimersByTimeAsync(1_000);
+      const shown = blocksOf(h.ydoc).filter((block) => block !== "");
+      expect(shown).toEqual(["Kept before the paste.", " typed right after"]);
+      const stored = new Y.Doc();
+      Y.applyUpdate(stored, store.fullState(DOC));
+      expect(blocksOf(stored).filter((block) => block !== "")).toEqual(shown);
+      expect(h.refusals).toEqual(["too-large"]);
+      expect(h.tooLarge).toEqual([carried]);
+      expect(h.takenBack).toEqual([]);
+      expect(h.provider.isStored).toBe(true);
+      h.provider.destroy();
+    },
+  );
 
   it("names what the pending changes would add", async () => {
     const { store, h } = await openLoaded();

@@ -23,6 +23,7 @@ import {
   deletesOnlyOwnInsertions,
   insertedClocks,
   insertedText,
+  insertsImage,
   withoutInsertions,
 } from "./unsentChanges";
 
@@ -65,8 +66,16 @@ export interface SyncProviderOptions {
   onStatus(status: SyncStatus): void;
   onMeta(meta: DocumentMeta): void;
   onGone(): void;
-  /** Told once per refusal, so the page can say why nothing is being saved. */
-  onRefused?(reason: RefusalReason, error: ApiError): void;
+  /**
+   * Told once per refusal, so the page can say why nothing is being saved. For a change too
+   * large, `images` says whether it carried images (else it was text, as a long paste is).
+   */
+  onRefused?(reason: RefusalReason, error: ApiError, detail?: { images: boolean }): void;
+  /**
+   * A change too large was taken out of the document, and with it text typed after it that could
+   * not be kept: `lost` is that text, for the page to hand back to the user.
+   */
+  onTakenBack?(lost: string): void;
   /**
    * Writing became possible again after local changes were dropped: the open Yjs document holds
    * edits the other side never took, so it must be loaded afresh before anyone writes to it.
@@ -419,16 +428,24 @@ export class DocumentSyncProvider {
       this.pending = [now];
       return;
     }
-    if (!this.tooLargeTold) this.options.onRefused?.("too-large", error);
+    if (!this.tooLargeTold) {
+      this.options.onRefused?.("too-large", error, { images: insertsImage(batch.update) });
+    }
     this.tooLargeTold = true;
     const inserted = insertedClocks(batch.update, own);
     const taken =
       inserted && deletesOnlyOwnInsertions(batch.update, own, inserted)
         ? withoutInsertions(this.ydoc, own, inserted, from)
         : null;
-    if (taken && fits(taken.changes)) {
+    if (inserted && taken && fits(taken.changes)) {
+      // What was typed after the refused change stays where it was typed; should any of it go
+      // with the change all the same, it is handed back rather than lost unseen.
+      const typedAfter = insertedText(this.ydoc, own, inserted.to);
       Y.applyUpdate(this.ydoc, taken.removal, this);
       this.pending = [taken.changes];
+      if (insertedText(this.ydoc, own, inserted.to) !== typedAfter) {
+        this.options.onTakenBack?.(typedAfter);
+      }
       return;
     }
     // Later changes of this client would build on the dropped ones: none is taken any more. What

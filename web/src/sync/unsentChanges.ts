@@ -33,6 +33,10 @@ export function compactChanges(doc: Y.Doc, client: number, from: number): Uint8A
  * Takes the insertions `[from, to)` of `client` back out of a copy of `doc`: answers the update
  * that deletes them and the compact changes from `from` on as they are without them. Null when
  * the copy holds none of them any more.
+ *
+ * What the client inserted later (from `to` on) stays: a block of the taken insertions that holds
+ * some of it (the words typed at the end of a pasted paragraph) is kept around it, emptied of the
+ * rest, since deleting a block deletes all it holds.
  */
 export function withoutInsertions(
   doc: Y.Doc,
@@ -41,6 +45,7 @@ export function withoutInsertions(
   from: number,
 ): { removal: Uint8Array; changes: Uint8Array } | null {
   const copy = copyOf(doc);
+  const holders = blocksHoldingLater(copy, client, inserted);
   let removal: Uint8Array | null = null;
   copy.on("update", (update: Uint8Array) => (removal = update));
   Y.transact(copy, (transaction) => {
@@ -48,11 +53,46 @@ export function withoutInsertions(
       const struct = Y.getItemCleanStart(transaction, Y.createID(client, clock));
       const end = struct.id.clock + struct.length;
       if (end > inserted.to) Y.getItemCleanStart(transaction, Y.createID(client, inserted.to));
-      if (struct instanceof Y.Item && !struct.deleted) struct.delete(transaction);
+      if (struct instanceof Y.Item && !struct.deleted && !holders.has(struct)) {
+        struct.delete(transaction);
+      }
       clock = Math.min(end, inserted.to);
     }
   });
   return removal ? { removal, changes: changesOf(copy, client, from) } : null;
+}
+
+/** The blocks among `client`'s insertions `[from, to)` that hold its later insertions. */
+function blocksHoldingLater(
+  doc: Y.Doc,
+  client: number,
+  inserted: { from: number; to: number },
+): Set<Y.Item> {
+  const holders = new Set<Y.Item>();
+  const taken = (item: Y.Item) =>
+    item.id.client === client && item.id.clock >= inserted.from && item.id.clock < inserted.to;
+  for (const struct of doc.store.clients.get(client) ?? []) {
+    if (struct.id.clock + struct.length <= inserted.to) continue;
+    if (!(struct instanceof Y.Item) || struct.deleted) continue;
+    for (let block = parentItem(struct); block && !holders.has(block); block = parentItem(block)) {
+      if (taken(block)) holders.add(block);
+    }
+  }
+  return holders;
+}
+
+function parentItem(item: Y.Item): Y.Item | null {
+  return item.parent instanceof Y.AbstractType ? item.parent._item : null;
+}
+
+/** True when `update` inserts an image (a change made large by images rather than by text). */
+export function insertsImage(update: Uint8Array): boolean {
+  for (const struct of Y.decodeUpdate(update).structs) {
+    if (!(struct instanceof Y.Item) || !(struct.content instanceof Y.ContentType)) continue;
+    const type = struct.content.type;
+    if (type instanceof Y.XmlElement && type.nodeName === "image") return true;
+  }
+  return false;
 }
 
 /** True when every deletion in `update` is of content that `update` inserts itself. */

@@ -12,6 +12,8 @@ import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
 import { navigateTo } from "../../lib/navigation/hashLocation";
+import { holdTypedKeys } from "../../lib/typeAhead";
+import { typeText } from "../../editor/typeText";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
 import { caretColorFor } from "./caretColor";
@@ -203,6 +205,28 @@ describe("loading a document", () => {
     local.store.remove(LOCAL);
     await wait(1_500);
     expect(page.container.querySelector("h1")?.textContent).toBe("Can't open this document");
+  });
+});
+
+describe("keys typed while a new document was on its way", () => {
+  it("land in it before anything typed later, and are stored", async () => {
+    const hold = holdTypedKeys();
+    for (const key of ["L", "a", "u", "n", "c", "h", "Enter", "b"]) keyDown(document.body, key);
+    hold.forDocument(LOCAL);
+    const page = await open(LOCAL);
+    expect(page.editor()!.getText({ blockSeparator: "|" })).toBe("Launch|b");
+    await settle(() => page.editor()!.commands.insertContent(" more"));
+    await wait(CHANGE_SENT_MS);
+    expect(storedText(LOCAL)).toBe("Launch\nb more");
+  });
+
+  it("are let go when the document cannot open", async () => {
+    const hold = holdTypedKeys();
+    keyDown(document.body, "x");
+    hold.forDocument(LOCAL);
+    local.fail("GET", `documents/${LOCAL}/load`, new ApiError("x", 500, "INTERNAL_ERROR"));
+    await open(LOCAL);
+    expect(keyDown(document.body, "y").defaultPrevented).toBe(false);
   });
 });
 
@@ -598,6 +622,26 @@ describe("leaving with edits the store has not taken", () => {
   });
 });
 
+describe("closing the window with the stored text behind the edits", () => {
+  it("stores the text first, then closes itself; with nothing behind it lets the window close", async () => {
+    const page = await open(LOCAL);
+    await settle(() => page.editor()!.commands.insertContent("typed before the close"));
+    await wait(CHANGE_SENT_MS);
+    expect(storedText(LOCAL)).toBe("typed before the close");
+    expect(local.callsTo("POST", "/snapshot")).toHaveLength(0);
+    const request = new CustomEvent(CLOSE_REQUEST_EVENT, { cancelable: true });
+    await settle(() => window.dispatchEvent(request));
+    expect(request.defaultPrevented).toBe(true);
+    await wait(0);
+    const snapshots = local.callsTo("POST", "/snapshot").map((call) => plainTextOf(call.body));
+    expect(snapshots).toEqual(["typed before the close"]);
+    expect(callsOf("window.close")).toEqual([{ label: "main" }]);
+    const again = new CustomEvent(CLOSE_REQUEST_EVENT, { cancelable: true });
+    window.dispatchEvent(again);
+    expect(again.defaultPrevented).toBe(false);
+  });
+});
+
 describe("comments on the page", () => {
   const commentCalls = (api: FakeDocumentApi) => api.callsTo("GET", "/comments").length;
   const thread = (id: string, more: Record<string, unknown> = {}) => ({
@@ -701,7 +745,8 @@ describe("changes the store cannot take", () => {
     await wait(CHANGE_SENT_MS);
     await settle(() => page.editor()!.commands.insertContent("x".repeat(1_100_000)));
     await wait(CHANGE_SENT_MS);
-    const message = "That change is too large to send at once. Insert images by URL.";
+    const message =
+      "That pasted text is too large to save at once, so it was taken out again. Paste it in smaller parts.";
     expect(page.container.textContent!.split(message)).toHaveLength(2);
     expect(page.editor()!.getText()).toBe("Kept");
     await settle(() => page.editor()!.commands.insertContent(" later"));
@@ -714,6 +759,35 @@ describe("changes the store cannot take", () => {
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(false);
+  });
+});
+
+describe("a paste too large for the store, typed right after", () => {
+  it("keeps the words typed after it where they were typed, and says the text was too large", async () => {
+    const page = await open(LOCAL);
+    await settle(() => typeText(page.editor()!, "Kept before the paste.\n"));
+    await wait(CHANGE_SENT_MS);
+    const pasted = Array.from(
+      { length: 1500 },
+      (_, i) => `Line ${i} ${"pasted words ".repeat(77)}`,
+    );
+    // The words come at once: the first in the same turn as the paste, the rest a moment later.
+    await settle(() => {
+      page.editor()!.view.pasteText(pasted.join("\n"));
+      typeText(page.editor()!, " typed");
+    });
+    await wait(50);
+    await settle(() => typeText(page.editor()!, " right after the paste"));
+    await wait(SNAPSHOT_DELAY_MS);
+    const shown = page.editor()!.getText({ blockSeparator: "|" });
+    expect(shown.replace(/\|+/g, "|")).toBe("Kept before the paste.| typed right after the paste");
+    expect(storedText(LOCAL).replace(/\n+/g, "|")).toBe(
+      "Kept before the paste.| typed right after the paste",
+    );
+    expect(page.container.textContent).toContain("That pasted text is too large to save at once");
+    expect(page.container.textContent).not.toContain("Insert images by URL");
+    expect(notice(page.container)).toBeNull();
+    expect(page.container.textContent).not.toContain("Saving");
   });
 });
 

@@ -13,6 +13,7 @@ import { ApiError } from "../../lib/api/apiError";
 import { isLocalId } from "../../lib/api/documentRouting";
 import { documentApiPath } from "../../lib/api/documentPaths";
 import { errorMessage } from "../../lib/api/errorMessages";
+import { takeTypedAhead } from "../../lib/typeAhead";
 import { useAuth, type SessionStatus } from "../../providers/AuthProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { useToast } from "../../providers/ToastProvider";
@@ -135,10 +136,18 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       onGone: () => {
         if (current) setKind("missing");
       },
-      onRefused: (reason: RefusalReason, error) => {
+      onRefused: (reason: RefusalReason, error, detail) => {
         if (!current) return;
         if (reason === "forbidden") setLocked(true);
-        tell.current.toast(errorMessage(tell.current.t, error), "error");
+        // Text too large to store says so, rather than the advice about images.
+        const message =
+          reason === "too-large" && detail?.images === false
+            ? tell.current.t("desktop.held.textTooLarge")
+            : errorMessage(tell.current.t, error);
+        tell.current.toast(message, "error");
+      },
+      onTakenBack: (lost) => {
+        if (current && lost.trim() !== "") setNotice({ reason: "too-large", text: lost });
       },
       onStale: (dropped) => {
         if (!current) return;
@@ -162,6 +171,8 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
       },
       (error: unknown) => {
         if (!current) return;
+        // Keys held for a new document that cannot open are not held any longer.
+        takeTypedAhead(documentId);
         setFailure(error);
         setKind(failedLoadKind(documentId, statusRef.current, error));
       },

@@ -20,6 +20,8 @@ import { DocumentOutline } from "./chrome/DocumentOutline";
 import { EditorMount } from "../../editor/EditorMount";
 import { runEditorCommand } from "../../editor/editorCommands";
 import { findTemplate } from "../../editor/documentTemplates";
+import { typeText } from "../../editor/typeText";
+import { takeTypedAhead } from "../../lib/typeAhead";
 import { FindBar } from "./chrome/FindBar";
 import { SlashMenu } from "./chrome/SlashMenu";
 import { documentRoute } from "../../lib/api/documentPaths";
@@ -193,7 +195,12 @@ export const EditorPage = memo(function EditorPage({
 
   useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
-  const leaveGuard = useLeaveGuard(documentId, provider);
+  const { hasUnsaved, saveSnapshot } = snapshots;
+  const closingSnapshot = useMemo(
+    () => ({ hasUnsaved, save: saveSnapshot }),
+    [hasUnsaved, saveSnapshot],
+  );
+  const leaveGuard = useLeaveGuard(documentId, provider, closingSnapshot);
 
   // A template named in the query fills a new, empty document once; the query goes either way.
   const templateId = query.get("template");
@@ -211,13 +218,18 @@ export const EditorPage = memo(function EditorPage({
   // editable state leave the focus where the user put it. Focused at once, not on the next frame
   // as the editor's own focus command does: a frame late, it would take the keyboard back from
   // whatever the user opened in the meantime (the find bar).
+  // What was typed while a new document was on its way goes in first, in the same turn, so that
+  // no key comes between.
   const openedEditable = useRef(editable);
   useEffect(() => {
-    if (!editor || editor.isDestroyed || !openedEditable.current) return;
+    if (!editor || editor.isDestroyed) return;
+    const typed = takeTypedAhead(documentId);
+    if (!openedEditable.current) return;
     const { view } = editor;
     view.dispatch(view.state.tr.setSelection(Selection.atStart(view.state.doc)));
     view.focus();
-  }, [editor]);
+    if (typed) typeText(editor, typed);
+  }, [editor, documentId]);
 
   const actions = useRef<Record<ShortcutAction, () => void>>(null!);
   actions.current = {

@@ -2,6 +2,7 @@
 // navigation and the closing of the window first wait a little for the store (sending the edits
 // at once); when it does not take them in that time, the user is asked, with the text that would
 // be lost, and the page leaves only when told to, or by itself as soon as the edits are stored.
+// The window also waits for the document's stored text (its snapshot) when it is behind.
 // Signing out of the account an account document belongs to is a departure as well: its edits
 // could not reach the account afterwards.
 // Any other unload (a reload) gets the web view's own question (useUnsentChangesGuard).
@@ -39,7 +40,20 @@ export interface LeaveGuard {
   leaveAnyway(): void;
 }
 
-export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider): LeaveGuard {
+/**
+ * The document's stored text (its snapshot), for the window's close: whether the content has
+ * changed since it was stored, and a save that resolves once its call is over.
+ */
+export interface ClosingSnapshot {
+  hasUnsaved(): boolean;
+  save(): Promise<void>;
+}
+
+export function useLeaveGuard(
+  documentId: string,
+  provider: DocumentSyncProvider,
+  snapshot?: ClosingSnapshot,
+): LeaveGuard {
   const [question, setQuestion] = useState<LeaveQuestion | null>(null);
   // The departure waited for or asked about (the latest wish wins), whether the question is
   // shown, and whether the page was let go to another screen.
@@ -75,6 +89,12 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
       if (busy) return;
       const stored = await withinLeaveWait(provider.settle());
       if (stored || !provider.hasPendingChanges) {
+        // The window closes with its stored text current, saved while the page still runs: a
+        // save begun as it unloads would wait for the store in a page that is gone (keys that
+        // were still on their way, typed before the close, make edits then).
+        if (state.current.departure === "window" && snapshot) {
+          await withinLeaveWait(storeAll(provider, snapshot).then(() => true));
+        }
         go();
         return;
       }
@@ -84,7 +104,7 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
         signOut: state.current.departure === "signOut",
       });
     },
-    [provider, go],
+    [provider, go, snapshot],
   );
 
   const holdSignOut = useCallback((): Promise<boolean> | boolean => {
@@ -111,13 +131,13 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
 
   useEffect(() => {
     const onCloseRequest = (event: Event) => {
-      if (!provider.hasPendingChanges) return;
+      if (!provider.hasPendingChanges && !snapshot?.hasUnsaved()) return;
       event.preventDefault();
       void leave("window");
     };
     window.addEventListener(CLOSE_REQUEST_EVENT, onCloseRequest);
     return () => window.removeEventListener(CLOSE_REQUEST_EVENT, onCloseRequest);
-  }, [provider, leave]);
+  }, [provider, leave, snapshot]);
 
   // While the question is shown the provider keeps trying; once it stores the edits there is
   // nothing left to lose, and the page goes where the user wanted to.
@@ -144,6 +164,18 @@ export function useLeaveGuard(documentId: string, provider: DocumentSyncProvider
   useEffect(() => () => answerSignOut(true), [answerSignOut]);
 
   return { question, stay, leaveAnyway: go };
+}
+
+/** How many times closing goes round for edits made while it stores the text. */
+const CLOSING_ROUNDS = 3;
+
+/** Stores the edits and their text, again while more edits come meanwhile (a few times). */
+async function storeAll(provider: DocumentSyncProvider, snapshot: ClosingSnapshot): Promise<void> {
+  for (let round = 0; round < CLOSING_ROUNDS; round++) {
+    if (provider.hasPendingChanges && !(await provider.settle())) return;
+    if (!snapshot.hasUnsaved()) return;
+    await snapshot.save();
+  }
 }
 
 /** The settle's answer, or false when it takes longer than LEAVE_WAIT_MS. */

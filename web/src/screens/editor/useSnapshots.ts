@@ -36,6 +36,8 @@ export interface Snapshots {
   storeSnapshot(): Promise<void>;
   /** Counts the current content as unsaved, so the next save stores it. */
   markUnsaved(): void;
+  /** Whether the content has changed since it was last stored. */
+  hasUnsaved(): boolean;
 }
 
 export function useSnapshots(
@@ -123,5 +125,7 @@ export function useSnapshots(
     };
   }, [saveSnapshot]);
 
-  return { saveSnapshot, storeSnapshot, markUnsaved };
+  const hasUnsaved = useCallback(() => unsaved.current, []);
+
+  return { saveSnapshot, storeSnapshot, markUnsaved, hasUnsaved };
 }

@@ -341,11 +341,22 @@ describe("creating", () => {
       for (let i = 0; i < 5; i++) keyDown(window, "n", { ctrlKey: true, repeat: true });
       keyDown(window, "N", { ctrlKey: true });
     });
+    // Typed while the document is on its way: held for its editor.
+    const typed = ["W", "o"].map((key) => keyDown(document.body, key));
     await act(async () => held.resolve({ status: 201, data: { id: "loc_made" } }));
     expect(callsOf("local_api").filter((a) => a.method === "POST")).toEqual([
       { method: "POST", path: "documents", body: { title: "Untitled document" } },
     ]);
     expect(window.location.hash).toBe("#/d/loc_made");
+    expect(typed.map((event) => event.defaultPrevented)).toEqual([true, true]);
+  });
+
+  it("a creation that fails lets the typed keys go on to the page", async () => {
+    await mountHome();
+    answer("local_api", () => ({ status: 500, data: { error: { code: "INTERNAL_ERROR" } } }));
+    await act(async () => keyDown(window, "n", { ctrlKey: true }));
+    await tick();
+    expect(keyDown(document.body, "W").defaultPrevented).toBe(false);
   });
 
   it("a template card creates a document with its title and opens it with the template", async () => {
