@@ -23,10 +23,6 @@
 
 namespace {
 
-// How long a start waits for a program that still holds the data folder: one that is closing
-// holds it for its last writes, and is gone within that time.
-constexpr auto kClosingProgramWait = std::chrono::seconds(5);
-
 // The dispatcher's view of the program: the AppState the setup hook made, and the local API
 // calls the window waits for before the process ends.
 class ProgramHost : public qv::CommandHost {
@@ -38,11 +34,12 @@ class ProgramHost : public qv::CommandHost {
   qv::Result<std::string> app_data_dir() override { return qv::app_data_dir(qv::kAppIdentifier); }
   qv::InFlight& local_api_calls() override { return local_api_calls_; }
 
-  // Takes the data folder for this process, for the rest of its life.
+  // Takes the data folder for this process, for the rest of its life, when no other holds it
+  // now (the shell tries again while a program that is closing may still hold it).
   qv::Result<bool> claim() {
     QV_TRY_ASSIGN(std::string data_dir, app_data_dir());
     QV_TRY_ASSIGN(std::optional<qv::DataDirLock> lock,
-                  qv::claim_data_dir(data_dir, kClosingProgramWait));
+                  qv::claim_data_dir(data_dir, std::chrono::milliseconds(0)));
     if (!lock) return false;
     lock_.emplace(std::move(*lock));
     return true;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "shell/address_space.h"
 #include "shell/app_scheme.h"
 #include "shell/asset_server.h"
 #include "shell/bridge.h"
@@ -14,7 +16,9 @@
 #include "shell/downloads.h"
 #include "shell/glib_handles.h"
 #include "shell/native_message.h"
+#include "shell/native_texts.h"
 #include "shell/opener.h"
+#include "shell/page_language.h"
 #include "shell/page_recovery.h"
 #include "shell/page_rules.h"
 #include "shell/paths.h"
@@ -46,6 +50,16 @@ constexpr const char kCloseRequestScript[] =
 constexpr const char kReloadedScript[] =
     "window.dispatchEvent(new CustomEvent('docs-desktop:page-reloaded'));";
 
+// A second start while another program serves the data folder: that program is asked on the
+// session bus to bring its window to the front, and the folder's lock is tried again and again,
+// since a program that is closing lets it go once its last writes are done. The start says
+// that the program is already running as soon as the running one has not answered at once:
+// the user learns it within the second even when that program hangs or there is no bus, and
+// a hand-over or a free folder that comes later still takes the message away.
+constexpr auto kClosingProgramWait = std::chrono::seconds(5);
+constexpr guint kClaimRetryMs = 50;
+constexpr guint kHandOverGraceMs = 250;
+
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
@@ -56,6 +70,40 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
       return "it was ended";
   }
   return "unknown";
+}
+
+// The web view's own files: under the data folder, or the temporary directory without a home
+// directory (the setup hook then fails the start right after).
+std::string webview_data_dir(const std::string& identifier) {
+  Result<std::string> dir = app_data_dir(identifier);
+  return (dir.ok() ? *dir : std::string(g_get_tmp_dir())) + "/webview";
+}
+
+const NativeTexts& texts_of(const AppContext& context) {
+  return native_texts(page_language(webview_data_dir(context.identifier)));
+}
+
+// A start under a limit on the address space that the engine cannot start within: the engine
+// would end the process while it starts, without a word. Said before the toolkit starts, since
+// under a small limit the toolkit's own start may already fail; the line comes first.
+void refuse_small_address_space(const AppContext& context) {
+  std::optional<std::uint64_t> limit = address_space_limit();
+  if (address_space_suffices(limit)) return;
+  std::string limit_mb = std::to_string(*limit >> 20);
+  std::string need_mb = std::to_string(kAddressSpaceNeed >> 20);
+  fatal(
+      "the address space limit of " + limit_mb + " MB (ulimit -v) is below the " + need_mb +
+          " MB the page's engine reserves as it starts",
+      [&] {
+        if (!gtk_init_check(nullptr, nullptr)) return;
+        const NativeTexts& t = texts_of(context);
+        std::string title = fill_text(t.cannot_start_title, {{"product", context.product_name}});
+        show_message_and_wait(NativeMessage{
+            GTK_MESSAGE_ERROR, title, title,
+            fill_text(t.memory_detail,
+                      {{"product", context.product_name}, {"limit", limit_mb}, {"need", need_mb}}),
+            t.close});
+      });
 }
 
 }  // namespace
@@ -88,11 +136,27 @@ struct App::Impl {
   bool stopped = false;          // the page kept stopping and is not loaded again
   std::unique_ptr<CloseSignalWatch> close_signals;
 
+  // A second start's wait (claim_data): the bus call and the refusal shown meanwhile.
+  struct Waiting {
+    GMainLoop* loop = nullptr;
+    GCancellable* cancel = nullptr;
+    std::string id;
+    std::chrono::steady_clock::time_point give_up;
+    GtkWidget* refusal = nullptr;
+    guint retry = 0;
+    bool ours = false;
+    bool handed_over = false;
+  } waiting;
+
+  void claim_data(const std::string& id);
+  void wait_for_data(const std::string& id);
+  void hand_over(GDBusConnection* bus);
+  void show_refusal();
   void activate();
   void first_turn();
   std::string data_dir() const;
+  const NativeTexts& texts() const;
   [[noreturn]] void fail_start(const std::string& reason);
-  [[noreturn]] void refuse_start();
   void watch_close_signals();
   void page_stopped(WebKitWebProcessTerminationReason reason);
   void stop_reloading();
@@ -148,14 +212,15 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
                    [&](const EmbeddedAsset& a) { return a.key == start_key; })) {
     return Error{"the start page " + context.window.start_page + " is not an embedded asset"};
   }
+  g_set_prgname(context.identifier.c_str());
+  g_set_application_name(context.product_name.c_str());
+  refuse_small_address_space(context);
   auto impl = std::make_unique<App::Impl>();
   impl->policy =
       policy_with_script_hashes(context.content_security_policy, context.assets.script_hashes);
   impl->context = std::move(context);
   // Started before the toolkit so that the files are ready by the time the page asks for them.
   impl->assets = std::make_unique<AssetServer>(impl->context.assets);
-  g_set_prgname(impl->context.identifier.c_str());
-  g_set_application_name(impl->context.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   impl->opener = opener_;
   impl->window_state = window_state_;
@@ -173,11 +238,13 @@ void App::run() {
   std::string id = data.ok() ? application_id(impl.context.identifier, *data,
                                               usual.ok() ? *usual : std::string())
                              : impl.context.identifier;
+  follow_desktop_color_scheme();
+  if (impl.claim) impl.claim_data(id);
   GObjectPtr<GtkApplication> application(
       gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   GError* raw = nullptr;
   // Without a session bus the registration succeeds as a program of its own; a bus that refuses
-  // the name leaves the guard to the claim hook alone.
+  // the name leaves the guard to the data folder's claim alone.
   if (!g_application_register(G_APPLICATION(application.get()), nullptr, &raw)) {
     GErrorPtr error(raw);
     std::fprintf(stderr, "[docs-desktop] cannot register %s on the session bus: %s\n", id.c_str(),
@@ -212,13 +279,112 @@ void App::Impl::activate() {
   first_turn();
 }
 
-void App::Impl::first_turn() {
-  follow_desktop_color_scheme();
-  if (claim) {
-    Result<bool> ours = claim();
-    if (!ours.ok()) fail_start(ours.error().message);
-    if (!*ours) refuse_start();
+void App::Impl::claim_data(const std::string& id) {
+  Result<bool> ours = claim();
+  if (!ours.ok()) fail_start(ours.error().message);
+  if (!*ours) wait_for_data(id);
+}
+
+void App::Impl::wait_for_data(const std::string& id) {
+  Waiting& w = waiting;
+  w.id = id;
+  w.loop = g_main_loop_new(nullptr, FALSE);
+  w.cancel = g_cancellable_new();
+  w.give_up = std::chrono::steady_clock::now() + kClosingProgramWait;
+  g_bus_get(
+      G_BUS_TYPE_SESSION, w.cancel,
+      [](GObject*, GAsyncResult* result, gpointer p) {
+        GError* raw = nullptr;
+        GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &raw));
+        GErrorPtr error(raw);
+        // Without a bus (or once this start has the folder) the lock alone decides.
+        if (bus) static_cast<Impl*>(p)->hand_over(bus.get());
+      },
+      this);
+  w.retry = g_timeout_add(
+      kClaimRetryMs,
+      [](gpointer p) {
+        Impl* self = static_cast<Impl*>(p);
+        Waiting& w = self->waiting;
+        Result<bool> ours = self->claim();
+        if (!ours.ok()) self->fail_start(ours.error().message);
+        if (*ours) {
+          w.ours = true;
+          g_main_loop_quit(w.loop);
+        }
+        if (w.ours || std::chrono::steady_clock::now() >= w.give_up) {
+          w.retry = 0;
+          return gboolean(G_SOURCE_REMOVE);
+        }
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      this);
+  g_timeout_add(
+      kHandOverGraceMs,
+      [](gpointer p) {
+        Impl* self = static_cast<Impl*>(p);
+        if (!self->waiting.ours && !self->waiting.handed_over) self->show_refusal();
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      this);
+  g_main_loop_run(w.loop);
+
+  g_cancellable_cancel(w.cancel);
+  if (w.retry != 0) g_source_remove(w.retry);
+  w.retry = 0;
+  if (w.refusal) gtk_widget_destroy(w.refusal);
+  w.refusal = nullptr;
+  while (gtk_events_pending()) gtk_main_iteration();
+  if (w.handed_over) {
+    std::fprintf(stderr, "[docs-desktop] %s is already running: its window comes to the front\n",
+                 context.product_name.c_str());
+    std::fflush(stderr);
+    _exit(0);
   }
+}
+
+void App::Impl::hand_over(GDBusConnection* bus) {
+  // The running program's own application interface, at the path GLib gives the id.
+  std::string path = "/" + waiting.id;
+  std::replace(path.begin(), path.end(), '.', '/');
+  std::replace(path.begin(), path.end(), '-', '_');
+  GVariantBuilder platform;
+  g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
+  if (const char* startup = std::getenv("DESKTOP_STARTUP_ID")) {
+    g_variant_builder_add(&platform, "{sv}", "desktop-startup-id", g_variant_new_string(startup));
+  }
+  g_dbus_connection_call(
+      bus, waiting.id.c_str(), path.c_str(), "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &platform), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      static_cast<int>(std::chrono::milliseconds(kClosingProgramWait).count()), waiting.cancel,
+      [](GObject* source, GAsyncResult* result, gpointer p) {
+        GError* raw = nullptr;
+        Handle<GVariant, g_variant_unref> reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        GErrorPtr error(raw);
+        // No program of this folder on this bus, or one that did not answer: the lock decides.
+        if (!reply) return;
+        Impl* self = static_cast<Impl*>(p);
+        if (self->waiting.ours) return;
+        self->waiting.handed_over = true;
+        g_main_loop_quit(self->waiting.loop);
+      },
+      this);
+}
+
+void App::Impl::show_refusal() {
+  const NativeTexts& t = texts();
+  std::string title = fill_text(t.running_title, {{"product", context.product_name}});
+  std::string dir = data_dir();
+  waiting.refusal = show_message(
+      nullptr,
+      NativeMessage{GTK_MESSAGE_INFO, title, title,
+                    fill_text(t.running_detail, {{"product", context.product_name}, {"dir", dir}}),
+                    t.close},
+      [dir] { fatal("already running: another process holds the data directory " + dir); });
+}
+
+void App::Impl::first_turn() {
   create_window();
   // The page starts loading in the web process while the setup hook runs here; its first
   // command call can only be taken after this function has returned, so after the hook.
@@ -238,24 +404,17 @@ std::string App::Impl::data_dir() const {
   return dir.ok() ? *dir : std::string("(none)");
 }
 
+const NativeTexts& App::Impl::texts() const { return texts_of(context); }
+
 void App::Impl::fail_start(const std::string& reason) {
   fatal("setup failed: " + reason, [&] {
-    show_message_and_wait(NativeMessage{GTK_MESSAGE_ERROR, context.product_name + " can't start",
-                                        context.product_name + " can't start",
-                                        context.product_name + " keeps its documents in " +
-                                            data_dir() + ". Opening them failed:\n\n" + reason});
-  });
-}
-
-void App::Impl::refuse_start() {
-  std::string dir = data_dir();
-  fatal("already running: another process holds the data directory " + dir, [&] {
-    show_message_and_wait(
-        NativeMessage{GTK_MESSAGE_INFO, context.product_name + " is already running",
-                      context.product_name + " is already running",
-                      "Another " + context.product_name + " window is open with the documents in " +
-                          dir + ". Switch to that window, or close it before you start " +
-                          context.product_name + " again."});
+    const NativeTexts& t = texts();
+    std::string title = fill_text(t.cannot_start_title, {{"product", context.product_name}});
+    show_message_and_wait(NativeMessage{
+        GTK_MESSAGE_ERROR, title, title,
+        fill_text(t.cannot_start_detail,
+                  {{"product", context.product_name}, {"dir", data_dir()}, {"reason", reason}}),
+        t.close});
   });
 }
 
@@ -278,14 +437,10 @@ std::string App::Impl::background_file() const {
 
 void App::Impl::create_window() {
   const WindowConfig& w = context.window;
-  // Without a home directory the setup hook fails the start right after; the web view's own
-  // files go to the temporary directory until then.
-  Result<std::string> data = app_data_dir(context.identifier);
   Result<std::string> cache = app_cache_dir(context.identifier);
-  std::string data_dir = data.ok() ? *data : std::string(g_get_tmp_dir());
   std::string cache_dir = cache.ok() ? *cache : std::string(g_get_tmp_dir());
   bool automation = automation_requested();
-  web = create_web_view(data_dir + "/webview", cache_dir + "/webview", automation);
+  web = create_web_view(webview_data_dir(context.identifier), cache_dir + "/webview", automation);
   if (automation) {
     answer_automation(web.context, web.view, context.product_name.c_str(), context.semver.major,
                       context.semver.minor, context.semver.patch);
@@ -539,17 +694,14 @@ void App::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
 void App::Impl::stop_reloading() {
   stopped = true;
   std::fputs("[docs-desktop] the page keeps stopping: it is not loaded again\n", stderr);
-  const std::string& name = context.product_name;
-  std::string detail = "The page stopped unexpectedly " +
-                       std::to_string(ReloadBudget::kMaxReloads + 1) +
-                       " times within a minute, so " + name +
-                       " does not load it again. Everything stored before is kept on this "
-                       "computer.\n\nClosing this message quits " +
-                       name + "; start it again to go on.";
-  show_message(GTK_WINDOW(window),
-               NativeMessage{GTK_MESSAGE_ERROR, "The page keeps stopping",
-                             "The page keeps stopping", detail},
-               [this] { begin_close(); });
+  const NativeTexts& t = texts();
+  std::string detail =
+      fill_text(t.stopping_detail, {{"product", context.product_name},
+                                    {"times", std::to_string(ReloadBudget::kMaxReloads + 1)}});
+  show_message(
+      GTK_WINDOW(window),
+      NativeMessage{GTK_MESSAGE_ERROR, t.stopping_title, t.stopping_title, detail, t.close},
+      [this] { begin_close(); });
 }
 
 gboolean App::Impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p) {

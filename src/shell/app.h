@@ -2,15 +2,18 @@
 // into the running program. An AppBuilder collects the facilities (opener, window state), the
 // claim and setup hooks and the command handler (the program's entry wires in its dispatcher);
 // the App it builds runs the event loop:
-//   start: the program is a GtkApplication under the id of its data folder (single_instance.h);
-//   a second start on the same session bus hands over to the running program, whose window comes
-//   to the front, and ends. Otherwise the claim hook says whether this process serves the data;
-//   if another one does, a small window says that the program is already running, and the start
-//   ends (status 101).
+//   start: the claim hook says whether this process serves the data. When another one does, the
+//   start asks it on the session bus (under the id of the data folder, single_instance.h) to
+//   bring its window to the front, and ends once it has (status 0); meanwhile it tries the claim
+//   again for a while, since a program that is closing lets the data go. If neither has come
+//   within a moment, a small window says that the program is already running, in the page's
+//   language, and stays until the user closes it (the start then ends, status 101) or the wait
+//   ends otherwise. The process that serves the data is a GtkApplication under that id.
 //   first turn: the window of the configuration is created (with its saved state), the start
 //   page begins to load, the setup hook runs, then the window shows; command calls from the page
 //   follow on the same loop, so none is handled before the hook has returned. A failing claim or
 //   setup hook shows its reason in a small error window instead, and the start ends (101).
+//   The shell's own windows speak the page's language (page_language.h).
 //   close: the page is asked first (the window event "docs-desktop:close-request"); a page that
 //   cancels it keeps the window open and closes it later with "window.close". Then the page is
 //   unloaded (its page-hide handlers run their final saves), the running calls the handler
@@ -42,7 +45,8 @@ struct WindowStateSettings {
 };
 
 // Before the window: whether this process serves the program's data (true) or another process
-// already does (false). An error fails the start as the setup hook's does.
+// holds it now (false); it answers at once and may be asked again. An error fails the start as
+// the setup hook's does.
 using ClaimHook = std::function<Result<bool>()>;
 using SetupHook = std::function<Status()>;
 // Takes every call of the page that is not a shell command, on the main thread, and answers it

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+
 #include "shell/glib_handles.h"
 
 namespace qv {
@@ -11,7 +13,21 @@ constexpr std::size_t kDigestHexDigits = 16;
 
 std::string canonical(std::string_view path) {
   GCharPtr text(g_canonicalize_filename(std::string(path).c_str(), "/"));
-  return text.get();
+  std::string folder = text.get();  // absolute, without "." or ".." or a trailing "/"
+  // Through every symbolic link of the part that exists: one folder reached by two paths is one
+  // program. A part not made yet (before a first start) has no links to follow.
+  std::string rest;
+  while (true) {
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+      std::string resolved = real;
+      std::free(real);
+      return resolved == "/" && !rest.empty() ? rest : resolved + rest;
+    }
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || folder == "/") return folder + rest;
+    rest = folder.substr(slash) + rest;
+    folder.resize(slash == 0 ? 1 : slash);
+  }
 }
 
 }  // namespace

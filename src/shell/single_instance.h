@@ -6,7 +6,7 @@
 // window that shows other documents. Where there is no session bus, or two starts use different
 // buses, the data folder's lock (the claim hook) is the guard instead.
 //
-// Thread rules: pure.
+// Thread rules: any thread; reads the file system for the links.
 #pragma once
 
 #include <string>
@@ -15,7 +15,9 @@
 namespace qv {
 
 // The application id of the program that serves `data_dir`; `usual_data_dir` is where the data
-// folder is without XDG_DATA_HOME. Both are compared as paths, so "a//b/" is "a/b".
+// folder is without XDG_DATA_HOME. Both are compared as real paths: "a//b/" is "a/b", and a
+// folder reached through a symbolic link is the folder it points to (the part of a path that
+// does not exist yet is taken as written).
 std::string application_id(std::string_view identifier, std::string_view data_dir,
                            std::string_view usual_data_dir);
 

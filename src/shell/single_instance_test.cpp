@@ -3,6 +3,11 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "util/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -42,6 +47,36 @@ TEST(ApplicationId, IsTheSameForTheSameFolderAndDiffersForAnother) {
             application_id("ai.quorvane.docs", b, kUsual));
   // Without a home directory there is no usual folder: every folder has its own id.
   EXPECT_NE(application_id("ai.quorvane.docs", a, ""), "ai.quorvane.docs");
+}
+
+TEST(ApplicationId, FollowsSymbolicLinksToTheRealFolder) {
+  testing::TempDir home;
+  const std::string real = home.path() + "/real";
+  std::filesystem::create_directories(real + "/ai.quorvane.docs");
+  ASSERT_EQ(::symlink((real + "/ai.quorvane.docs").c_str(), (home.path() + "/folder").c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), (home.path() + "/parent").c_str()), 0);
+  ASSERT_EQ(::symlink("real", (home.path() + "/relative").c_str()), 0);
+  const std::string id = application_id("ai.quorvane.docs", real + "/ai.quorvane.docs", kUsual);
+  struct Case {
+    std::string through;
+  } cases[] = {
+      {home.path() + "/folder"},                      // the folder itself is a link
+      {home.path() + "/parent/ai.quorvane.docs"},     // a parent is
+      {home.path() + "/relative/ai.quorvane.docs/"},  // a relative link, a trailing "/"
+      {home.path() + "/parent/../real/ai.quorvane.docs"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(application_id("ai.quorvane.docs", c.through, kUsual), id) << c.through;
+  }
+  // The usual folder reached through a link is the usual one too.
+  EXPECT_EQ(application_id("ai.quorvane.docs", home.path() + "/folder", real + "/ai.quorvane.docs"),
+            "ai.quorvane.docs");
+  // A folder not made yet below a link: the link is followed as far as the path exists.
+  EXPECT_EQ(
+      application_id("ai.quorvane.docs", home.path() + "/parent/new/ai.quorvane.docs", kUsual),
+      application_id("ai.quorvane.docs", real + "/new/ai.quorvane.docs", kUsual));
+  EXPECT_NE(
+      application_id("ai.quorvane.docs", home.path() + "/parent/new/ai.quorvane.docs", kUsual), id);
 }
 
 }  // namespace

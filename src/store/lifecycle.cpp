@@ -150,10 +150,20 @@ HandlerResult delete_document(Store& store, std::string_view id) {
   }
   {
     auto held = store.lock();
-    QV_TRY_ASSIGN(Statement st,
-                  Statement::prepare(held.conn(), "DELETE FROM documents WHERE id = ?1"));
+    Connection& conn = held.conn();
+    // The trash is checked again inside the deleting transaction: a restore (from another call,
+    // or another program on the folder) since the first check wins, and this call is told so
+    // instead of deleting a document the user has just got back.
+    QV_TRY_ASSIGN(Transaction tx, Transaction::begin_immediate(conn));
+    QV_TRY_ASSIGN(auto now, get_document_locked(conn, id));
+    if (!now) return not_found();
+    if (!now->trashed_at) {
+      return error_response(409, "NOT_IN_TRASH", "Move the document to trash first");
+    }
+    QV_TRY_ASSIGN(Statement st, Statement::prepare(conn, "DELETE FROM documents WHERE id = ?1"));
     QV_TRY_STATUS(st.bind_all(id));
     QV_TRY_STATUS(st.run());
+    QV_TRY_STATUS(tx.commit());
   }
   return ApiResponse{204, nullptr};
 }

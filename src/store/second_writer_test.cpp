@@ -302,5 +302,45 @@ TEST(StoreDeleteRace, VersionSnapshotCopyAndLoadOfADocumentDeletedMeanwhileAnswe
   }
 }
 
+TEST(StoreDeleteRace, RestoreAndDeleteForeverOfOneTrashedDocumentHaveOneWinnerAndTellTheOther) {
+  // Each of the two calls runs on the first connection while the other comes from a second
+  // writer at each of its steps in turn, as two calls of the window (or two programs) race.
+  for (bool deleting_first : {true, false}) {
+    TestStore a;
+    SecondWriter b(a);
+    int reached = 0;
+    for (int n = 1; n < 40; ++n) {
+      SCOPED_TRACE(std::string(deleting_first ? "delete" : "restore") + " interrupted at step " +
+                   std::to_string(n));
+      std::string id = a.create();
+      ASSERT_EQ(a.call("POST", "documents/" + id + "/trash").status, 200);
+      const std::string restore = "documents/" + id + "/restore";
+      const std::string remove = "documents/" + id;
+      ApiResponse restored, deleted;
+      if (deleting_first) {
+        b.act_at_step(n, [&] { restored = b.call("POST", restore); });
+        deleted = a.call("DELETE", remove);
+      } else {
+        b.act_at_step(n, [&] { deleted = b.call("DELETE", remove); });
+        restored = a.call("POST", restore);
+      }
+      if (!b.wait()) break;
+      reached = n;
+      const int64_t left = a.query_int("SELECT COUNT(*) FROM documents WHERE id = '" + id + "'");
+      if (restored.status == 200) {
+        ASSERT_EQ(left, 1) << "restore answered 200 for a document then gone";
+        EXPECT_EQ(a.query_text("SELECT trashed_at FROM documents WHERE id = '" + id + "'"), "NULL");
+        EXPECT_EQ(deleted.status, 409) << dump_json(deleted.data);
+        EXPECT_EQ(testing::error_code(deleted), "NOT_IN_TRASH");
+      } else {
+        EXPECT_EQ(restored.status, 404) << dump_json(restored.data);
+        EXPECT_EQ(deleted.status, 204) << dump_json(deleted.data);
+        EXPECT_EQ(left, 0);
+      }
+    }
+    EXPECT_GE(reached, 2);  // the step between the delete's check and its write was reached
+  }
+}
+
 }  // namespace
 }  // namespace qv

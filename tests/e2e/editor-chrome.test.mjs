@@ -8,7 +8,7 @@ import path from "node:path";
 
 import { localApi } from "./lib/bridge.mjs";
 import { CONTROL, ENTER, ESCAPE, LEFT, RELEASE, SHIFT } from "./lib/keys.mjs";
-import { screenshot, startPage as startOn, until } from "./lib/page.mjs";
+import { picturesAtBothSizes, screenshot, startPage as startOn, until } from "./lib/page.mjs";
 import { appEnv, startDriver, startXvfb } from "./lib/processes.mjs";
 import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
 
@@ -296,6 +296,25 @@ describe("the editor chrome", () => {
         return !document.documentElement.classList.contains('dark') &&
             !!document.querySelector('[role=toolbar]')`),
     );
+  });
+
+  test("Document details of a document on this computer says it is saved here, not on a server", async () => {
+    await newDocument("Kept here");
+    await click('nav[aria-label="Document menu"] button[aria-haspopup=menu]');
+    await until("the File menu", () =>
+      session.execute(`return !!document.querySelector('[role=menu]')`),
+    );
+    await session.execute(`
+      [...document.querySelectorAll('[role=menu] button')]
+        .find((b) => b.textContent.startsWith('Document details')).click();`);
+    const text = await until("the details", () =>
+      session.execute(`return document.querySelector('[role=dialog] p')?.textContent`),
+    );
+    assert.match(text, /^This document is kept only on this computer\. Every edit is saved here/);
+    assert.doesNotMatch(text, /server/);
+    await restPointer();
+    await picturesAtBothSizes(session, env, artifacts, "document-details-local");
+    await press(ESCAPE);
   });
 
   test("a document in the trash shows no toolbar, no Insert or Format menu and a fixed title", async () => {

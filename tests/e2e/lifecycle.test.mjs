@@ -4,7 +4,16 @@
 // that cannot open its data folder.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 
 import { localApi } from "./lib/bridge.mjs";
@@ -21,6 +30,7 @@ import {
   startAttached,
   startDriver,
   startProgram,
+  startReady,
   startSessionBus,
   startXvfb,
 } from "./lib/processes.mjs";
@@ -28,6 +38,7 @@ import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
 import { Session } from "./lib/webdriver.mjs";
 
 assert.ok(process.env.QV_CLOSE_WINDOW, "QV_CLOSE_WINDOW names the window-closing tool");
+assert.ok(process.env.QV_FAKE_PORTAL, "QV_FAKE_PORTAL names the settings portal stand-in");
 
 const home = testHome("lifecycle");
 const dataDir = path.join(home, "data", "ai.quorvane.docs");
@@ -93,6 +104,50 @@ const mapState = async (id) =>
 
 // One window, as it is on the screen.
 const pictureOf = (id, file) => run("import", ["-window", id, file], env);
+
+// The web view's local storage file of the page under a data folder (one per origin).
+const storageFile = (folder) =>
+  path.join(folder, "webview", "localstorage", "app_localhost_0.localstorage");
+
+// The page's stored language as the web view's file holds it (its values are UTF-16 text).
+async function storedLanguage() {
+  const file = storageFile(dataDir);
+  if (!existsSync(file)) return null;
+  const hex = await run(
+    "sqlite3",
+    ["-readonly", file, "SELECT hex(value) FROM ItemTable WHERE key = 'docs_lang'"],
+    env,
+  ).catch(() => "");
+  return hex.trim() ? Buffer.from(hex.trim(), "hex").toString("utf16le") : null;
+}
+
+// The page's language chosen as the page keeps it, once the web view has written it down; the
+// page is shown in it from then on.
+async function chooseLanguage(session, code) {
+  await session.execute(
+    `localStorage.setItem("docs_lang", "${code}"); setTimeout(() => location.reload(), 0);`,
+  );
+  await until(`"${code}" in the web view's storage`, async () => (await storedLanguage()) === code);
+  await until("the page in that language", () =>
+    session
+      .execute(
+        `return document.documentElement.lang === "${code}" && !!document.querySelector("main")`,
+      )
+      .catch(() => false),
+  );
+}
+
+// A data folder of its own whose page has chosen `code`, stored as the web view stores it.
+async function folderInLanguage(folder, code) {
+  mkdirSync(path.dirname(storageFile(folder)), { recursive: true });
+  const value = Buffer.from(code, "utf16le").toString("hex");
+  await sql(
+    storageFile(folder),
+    "CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL " +
+      `ON CONFLICT FAIL); INSERT INTO ItemTable VALUES ('docs_lang', X'${value}')`,
+    env,
+  );
+}
 
 async function newDocument(session, title, text) {
   const id = (await localApi(session, "POST", "documents", { title })).data.id;
@@ -171,10 +226,85 @@ describe("a second start on the same data folder", () => {
       assert.deepEqual(holdersOfTheStore(), [first]);
       const created = await localApi(session, "POST", "documents", { title: "Still served" });
       assert.equal(created.status, 201);
+
+      // The same folder reached through a symbolic link is the same program: it hands over too.
+      const link = path.join(home, "data-through-a-link");
+      symlinkSync(path.join(home, "data"), link);
+      const linked = startProgram(program, [], { ...busEnv, XDG_DATA_HOME: link });
+      await until("the start through the link to end", () => linked.ended());
+      assert.equal(await linked.status, 0, linked.stderr());
+      assert.match(
+        linked.stderr(),
+        /Quorvane Docs is already running: its window comes to the front/,
+      );
+      assert.deepEqual(holdersOfTheStore(), [first]);
     } finally {
       await session.end();
       busDriver.stop();
       rmSync(stateFile, { force: true });
+    }
+  });
+
+  test("without a session bus says so at once in the page's language, and still takes the folder once it is free", async (t) => {
+    let session = await startPage(driver, program);
+    try {
+      await chooseLanguage(session, "fr");
+      const first = await programProcess();
+      const began = Date.now();
+      const second = startProgram(program, [], env);
+      const refusal = await messageWindow("Quorvane Docs est déjà ouvert");
+      t.diagnostic(`the refusal was on the screen ${Date.now() - began} ms after the start`);
+      assert.equal(await windowProcess(refusal.id, env), second.pid);
+      await pictureOf(refusal.id, path.join(pictures, "already-running-fr.png"));
+      // Behind its message the start still waits for the folder, as for a program that is
+      // closing: once the first program is gone, it serves the documents itself.
+      process.kill(first, "SIGKILL");
+      await until("the second start to serve the folder", () =>
+        holdersOfTheStore().includes(second.pid),
+      );
+      await until("the message gone", async () =>
+        (await programWindows(env)).every((w) => w.id !== refusal.id),
+      );
+      await programProcess();
+      process.kill(second.pid, "SIGTERM");
+      assert.equal(await second.status, 0, second.stderr());
+    } finally {
+      await session.end().catch(() => {});
+    }
+    session = await startPage(driver, program);
+    await chooseLanguage(session, "en");
+    await session.end();
+  });
+
+  test("on a session bus whose running program hangs says so at once, and hands over once it answers", async (t) => {
+    const busEnv = { ...env, DBUS_SESSION_BUS_ADDRESS: await startSessionBus() };
+    await startReady(process.env.QV_FAKE_PORTAL, ["1"], busEnv); // the desktop prefers dark
+    const busDriver = await startDriver(busEnv);
+    const session = await startPage(busDriver, program);
+    let first;
+    try {
+      await chooseLanguage(session, "fr");
+      first = await programProcess();
+      process.kill(first, "SIGSTOP");
+      const began = Date.now();
+      const second = startProgram(program, [], busEnv);
+      const refusal = await messageWindow("Quorvane Docs est déjà ouvert");
+      t.diagnostic(`the refusal was on the screen ${Date.now() - began} ms after the start`);
+      await pictureOf(refusal.id, path.join(pictures, "already-running-fr-dark.png"));
+      assert.ok(!second.ended(), "the start waits for the running program behind its message");
+      process.kill(first, "SIGCONT");
+      await until("the second start to end", () => second.ended());
+      assert.equal(await second.status, 0, second.stderr());
+      assert.match(
+        second.stderr(),
+        /Quorvane Docs is already running: its window comes to the front/,
+      );
+      assert.deepEqual(holdersOfTheStore(), [first]);
+    } finally {
+      if (first) process.kill(first, "SIGCONT");
+      await chooseLanguage(session, "en").catch(() => {});
+      await session.end();
+      busDriver.stop();
     }
   });
 });
@@ -426,43 +556,69 @@ describe("a page whose web process stops", () => {
 });
 
 describe("a start that cannot open its data folder", () => {
-  test("shows why in a window before any other, then ends with status 101", async (t) => {
-    // The data folder is read-only in a mount namespace of the program's own (root writes
-    // through file modes).
-    const own = testHome("read-only");
-    const ownData = path.join(own, "data", "ai.quorvane.docs");
-    mkdirSync(ownData, { recursive: true });
-    const readOnly = [
-      "-m",
-      "--propagation",
-      "private",
-      "sh",
-      "-c",
-      'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"',
-      ownData,
-    ];
-    try {
-      await run("unshare", [...readOnly, "true"], env);
-    } catch {
-      t.skip("this machine gives no mount namespaces");
-      return;
-    }
-    try {
-      const start = startProgram("unshare", [...readOnly, program], appEnv(own, env.DISPLAY));
-      const message = await messageWindow("Quorvane Docs can't start");
-      const windows = [];
-      for (const window of await programWindows(env)) {
-        if ((await windowProcess(window.id, env)) === start.pid) windows.push(window.title);
+  for (const [language, title] of [
+    ["en", "Quorvane Docs can't start"],
+    ["fr", "Quorvane Docs ne peut pas démarrer"],
+  ]) {
+    test(`shows why in a window before any other, in the page's language (${language}), then ends with status 101`, async (t) => {
+      // The data folder is read-only in a mount namespace of the program's own (root writes
+      // through file modes).
+      const own = testHome(`read-only-${language}`);
+      const ownData = path.join(own, "data", "ai.quorvane.docs");
+      mkdirSync(ownData, { recursive: true });
+      if (language !== "en") await folderInLanguage(ownData, language);
+      const readOnly = [
+        "-m",
+        "--propagation",
+        "private",
+        "sh",
+        "-c",
+        'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"',
+        ownData,
+      ];
+      try {
+        await run("unshare", [...readOnly, "true"], env);
+      } catch {
+        t.skip("this machine gives no mount namespaces");
+        return;
       }
-      assert.deepEqual(windows, ["Quorvane Docs can't start"], "no other window is shown");
-      await pictureOf(message.id, path.join(pictures, "cannot-start.png"));
-      assert.match(start.stderr(), /fatal: setup failed: unable to open database file/);
+      try {
+        const start = startProgram("unshare", [...readOnly, program], appEnv(own, env.DISPLAY));
+        const message = await messageWindow(title);
+        const windows = [];
+        for (const window of await programWindows(env)) {
+          if ((await windowProcess(window.id, env)) === start.pid) windows.push(window.title);
+        }
+        assert.deepEqual(windows, [title], "no other window is shown");
+        await pictureOf(message.id, path.join(pictures, `cannot-start-${language}.png`));
+        assert.match(start.stderr(), /fatal: setup failed: unable to open database file/);
 
-      await askToClose(env, message.id);
-      assert.equal(await start.status, 101);
-    } finally {
-      // WebKit's helper processes may still be writing their cache as they end with the program.
-      rmSync(own, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    }
+        await askToClose(env, message.id);
+        assert.equal(await start.status, 101);
+      } finally {
+        // WebKit's helper processes may still be writing their cache as they end with the program.
+        rmSync(own, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      }
+    });
+  }
+});
+
+describe("a start under a limit on its address space that the page's engine cannot start in", () => {
+  test("says so on standard error and in a window, then ends with status 101", async () => {
+    const limited = [
+      "-c",
+      'ulimit -v 2000000 && exec "$0"', // KiB: about 2 GB, under what the engine reserves
+      program,
+    ];
+    const start = startProgram("sh", limited, env);
+    const message = await messageWindow("Quorvane Docs can't start");
+    assert.match(
+      start.stderr(),
+      /^fatal: the address space limit of 1953 MB \(ulimit -v\) is below the \d+ MB the page's engine reserves as it starts$/m,
+    );
+    await pictureOf(message.id, path.join(pictures, "address-space.png"));
+    await askToClose(env, message.id);
+    assert.equal(await start.status, 101);
+    assert.ok(!holdersOfTheStore().includes(start.pid), "the store was never opened");
   });
 });

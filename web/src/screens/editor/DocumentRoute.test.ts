@@ -405,6 +405,25 @@ describe("the page's actions", () => {
     expect(order).toEqual(["snapshot", "copy"]);
     expect(local.callsTo("POST", "/copy")[0]!.body).toEqual({ title: "Copy of Plan" });
     expect(window.location.hash).toMatch(/^#\/d\/loc_0+1$/);
+    // The copy opens in this window: the program has no tabs.
+    expect(page.container.textContent).toContain("Copy created and opened.");
+    expect(page.container.textContent).not.toContain("tab");
+  });
+
+  it.each([
+    [LOCAL, "anonymous", /^This document is kept only on this computer\. Every edit is saved here/],
+    [ACCOUNT, "authenticated", /^Every edit is saved to the server as you type/],
+  ] as const)("Document details of %s says where its edits are saved", async (id, who, text) => {
+    if (id === ACCOUNT) account.add(ACCOUNT, "Shared");
+    const page = await open(id, who);
+    await settle(() => buttonNamed(page.container, "File").click());
+    const details = [...page.container.querySelectorAll("button")].find((button) =>
+      button.textContent?.startsWith("Document details"),
+    );
+    await settle(() => details!.click());
+    const body = document.querySelector("[role=dialog] p")?.textContent ?? "";
+    expect(body).toMatch(text);
+    if (id === LOCAL) expect(body).not.toContain("server");
   });
 
   it("keeps the window title while the page is shown", async () => {

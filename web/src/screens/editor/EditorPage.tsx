@@ -462,7 +462,12 @@ export const EditorPage = memo(function EditorPage({
             ) : null}
             {editor &&
             (overlay === "shortcuts" || overlay === "wordcount" || overlay === "details") ? (
-              <EditorDialogs dialog={overlay} editor={editor} onClose={commands.closeOverlay} />
+              <EditorDialogs
+                dialog={overlay}
+                editor={editor}
+                local={rules.local}
+                onClose={commands.closeOverlay}
+              />
             ) : null}
             <LinkImagePrompt />
             {leaveGuard.question ? (

@@ -62,10 +62,12 @@ function WordCountTable({ editor }: { editor: Editor }) {
 export interface EditorDialogsProps {
   dialog: DialogKind;
   editor: Editor;
+  /** The document is kept on this computer: its edits go to the local store, not a server. */
+  local: boolean;
   onClose(): void;
 }
 
-export function EditorDialogs({ dialog, editor, onClose }: EditorDialogsProps) {
+export function EditorDialogs({ dialog, editor, local, onClose }: EditorDialogsProps) {
   const { t } = useI18n();
   if (dialog === "wordcount") {
     return (
@@ -77,7 +79,9 @@ export function EditorDialogs({ dialog, editor, onClose }: EditorDialogsProps) {
   if (dialog === "details") {
     return (
       <DialogFrame title={t("details.title")} onClose={onClose} width={440}>
-        <p className="text-sm leading-relaxed text-body">{t("details.body")}</p>
+        <p className="text-sm leading-relaxed text-body">
+          {t(local ? "details.bodyLocal" : "details.body")}
+        </p>
       </DialogFrame>
     );
   }

@@ -443,7 +443,7 @@ describe("the dialogs", () => {
     const editor = editorWith("<p>alpha beta</p><p>gamma</p>");
     const columns = async () => {
       const rendered = await render(
-        page(h(EditorDialogs, { dialog: "wordcount", editor, onClose() {} })),
+        page(h(EditorDialogs, { dialog: "wordcount", editor, local: true, onClose() {} })),
       );
       const heads = [...document.querySelectorAll("[role=dialog] thead th")].map(
         (cell) => cell.textContent,
@@ -462,7 +462,9 @@ describe("the dialogs", () => {
 
   it("lists every shortcut, the Markdown rules last", async () => {
     const editor = editorWith("<p></p>");
-    await render(page(h(EditorDialogs, { dialog: "shortcuts", editor, onClose() {} })));
+    await render(
+      page(h(EditorDialogs, { dialog: "shortcuts", editor, local: true, onClose() {} })),
+    );
     const rows = [...document.querySelectorAll("[role=dialog] tbody tr")];
     expect(rows).toHaveLength(14);
     expect(rows[0]!.textContent).toBe("Bold / italic / underlineCtrl+B / Ctrl+I / Ctrl+U");
