@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
-import { repairSharedContent } from "./sharedRepair";
+import { REPAIR_BUDGET_BYTES, repairSharedContent } from "./sharedRepair";
 
 const open: HeadlessEditor[] = [];
 function editor(ydoc?: Y.Doc): HeadlessEditor {
@@ -180,38 +180,43 @@ describe("three pages repairing one collaborator's update nested 300 levels deep
 });
 
 describe("a collaborator's update with attribute values of 60,000 characters", () => {
-  it("is repaired in place, each write far under what the store takes, and the typing written", () => {
+  it("is repaired in place, each write far under what the store takes, and the typing written", async () => {
     const long = "x".repeat(60_000);
     const h = editor();
     h.editor.chain().focus("end").insertContent("Own words").run();
+    const links = [1, 2, 3, 4, 5].map((n) =>
+      p(t(`Linked ${n}`, { link: { href: `https://example.com/${long}`, title: long } })),
+    );
     const update = peerWrites(h.ydoc, (fragment) =>
       fragment.insert(fragment.length, [
         el("paragraph", { textAlign: long }, t("Aligned")),
         el("heading", { textAlign: long, level: long }, t("Headed")),
-        el(
-          "paragraph",
-          {},
-          t("Linked", { link: { href: `https://example.com/${long}`, title: long, class: long } }),
-        ),
-        el("image", { src: `https://example.com/${long}`, alt: long, title: long, width: long }),
+        ...links,
+        el("image", { src: `http://example.com/${long}`, alt: long, title: long, width: long }),
       ]),
     );
-    const written: Uint8Array[] = [];
+    const written: number[] = [];
     h.ydoc.on("update", (bytes: Uint8Array, origin: unknown) => {
-      if (origin !== "peer") written.push(bytes);
+      if (origin !== "peer") written.push(bytes.length);
     });
     Y.applyUpdate(h.ydoc, update, "peer");
+    // (Repairs too large for one change go in a moment later, each on its own.)
+    await Promise.resolve();
+    const repairs = written.length;
     h.editor.chain().focus("start").insertContent("Typed ").run();
 
-    // Only the link, whose class had to go, is written again, and once.
-    expect(written.reduce((sum, bytes) => sum + bytes.length, 0)).toBeLessThan(130_000);
-    const json = h.editor.getJSON();
-    expect(JSON.stringify(json)).not.toContain(`"textAlign":"${long}"`);
-    expect(h.editor.getText()).toMatch(/^Typed Own words[^]*Aligned[^]*Headed[^]*Linked/);
+    // The editor's own write-back of the same content came to 1.2 MB, in the typing's change.
+    expect(Math.max(...written)).toBeLessThanOrEqual(REPAIR_BUDGET_BYTES);
+    expect(written.slice(repairs)).toHaveLength(1);
+    expect(written.at(-1)).toBeLessThan(1_000);
+    const json = JSON.stringify(h.editor.getJSON());
+    expect(json).not.toContain(`"textAlign":"${long}"`);
+    expect(json).toContain(`"src":"https://example.com/${long}"`);
+    expect(h.editor.getText()).toMatch(/^Typed Own words[^]*Aligned[^]*Headed[^]*Linked 5/);
     const stored = new Y.Doc();
     Y.applyUpdate(stored, Y.encodeStateAsUpdate(h.ydoc));
     expect(stored.getXmlFragment("default").toString()).toContain("Typed Own words");
-    const image = stored.getXmlFragment("default").get(4) as Y.XmlElement;
+    const image = stored.getXmlFragment("default").get(8) as Y.XmlElement;
     expect([image.nodeName, image.getAttribute("alt"), image.getAttribute("width")]).toEqual([
       "image",
       long,

@@ -97,8 +97,31 @@ interface Fix {
 const sizeOf = (value: unknown) => (value === null ? 0 : (JSON.stringify(value)?.length ?? 0));
 
 /**
- * The in-place writes that keep a fitting block's attributes to the rules; null when a node would
- * have to go (it means nothing without a value that was refused), which a rebuild does instead.
+ * Whether stored attributes are the ones given, as the binding compares them (unset and null
+ * alike): where they differ, the binding writes the whole node or text again with the next edit
+ * near it, in the same change as that edit, however long its values.
+ */
+function sameAttrs(stored: Record<string, unknown>, given: Readonly<Record<string, unknown>>) {
+  const keys = Object.keys(given).filter((key) => given[key] !== null && given[key] !== undefined);
+  const storedKeys = Object.keys(stored).filter(
+    (key) => stored[key] !== null && stored[key] !== undefined && key !== "ychange",
+  );
+  return (
+    storedKeys.length === keys.length && keys.every((key) => sameValue(stored[key], given[key]))
+  );
+}
+
+function sameValue(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * The in-place writes that leave a fitting block's attributes as the editor holds them: every
+ * value kept to its rules, the defaults the editor fills in written, what it does not know taken
+ * out. Null when a node would have to go (it means nothing without a value that was refused),
+ * which a rebuild does instead.
  */
 function attributeFixes(block: Y.XmlElement, schema: Schema): Fix[] | null {
   const fixes: Fix[] = [];
@@ -117,10 +140,11 @@ function attributeFixes(block: Y.XmlElement, schema: Schema): Fix[] | null {
         const length = run.insert.length;
         index += length;
         for (const [key, given] of Object.entries(run.attributes ?? {})) {
-          const mark: Mark = schema.mark(markName(key), isObject(given) ? given : null);
-          const attrs = checkedAttrs(mark.type.name, mark.attrs);
-          if (attrs === mark.attrs) continue;
-          const value = attrs === null ? null : { ...attrs };
+          const stored = isObject(given) ? given : {};
+          const mark: Mark = schema.mark(markName(key), stored);
+          const checked = checkedAttrs(mark.type.name, mark.attrs);
+          if (checked !== null && sameAttrs(stored, checked)) continue;
+          const value = checked === null ? null : { ...checked };
           fixes.push({
             bytes: sizeOf(value) + 64,
             // Taken off first, then set: formatting over the old value at once writes the old
@@ -135,19 +159,22 @@ function attributeFixes(block: Y.XmlElement, schema: Schema): Fix[] | null {
       continue;
     }
     if (!(type instanceof Y.XmlElement)) continue;
-    const given = type.getAttributes() as Record<string, unknown>;
-    const attrs = schema.nodes[type.nodeName]!.create(given).attrs;
-    const checked = checkedAttrs(type.nodeName, attrs);
+    const stored: Record<string, unknown> = {};
+    for (const [key, value] of Object.entries(type.getAttributes()))
+      stored[key] = plainValue(value);
+    const checked = checkedAttrs(type.nodeName, schema.nodes[type.nodeName]!.create(stored).attrs);
     if (checked === null) return null;
-    if (checked !== attrs) {
+    if (!sameAttrs(stored, checked)) {
+      for (const key of Object.keys(stored)) {
+        const kept = Object.hasOwn(checked, key) && checked[key] !== null;
+        if (kept || stored[key] === null) continue;
+        fixes.push({ bytes: key.length + 32, apply: () => type.removeAttribute(key) });
+      }
       for (const [key, value] of Object.entries(checked)) {
-        if (Object.is(value, attrs[key])) continue;
+        if (value === null || value === undefined || sameValue(stored[key], value)) continue;
         fixes.push({
           bytes: sizeOf(value) + key.length + 32,
-          apply: () =>
-            value === null || value === undefined
-              ? type.removeAttribute(key)
-              : type.setAttribute(key, value as string),
+          apply: () => type.setAttribute(key, value as string),
         });
       }
     }
@@ -219,7 +246,7 @@ export function repairSharedContent(
   const doc = fragment.doc;
   if (doc === null) return false;
   const rebuilds: Rebuild[] = [];
-  const fixes: Fix[] = [];
+  const inPlace: Y.XmlElement[] = [];
   const seen = new Set<Block>();
   for (const block of blocks ?? (fragment.toArray() as Block[])) {
     if (seen.has(block) || block._item === null || block._item.deleted) continue;
@@ -227,9 +254,9 @@ export function repairSharedContent(
     seen.add(block);
     const json = jsonOf(block);
     const node = block instanceof Y.XmlElement ? fittingNode(json, schema) : null;
-    const inPlace = node !== null ? attributeFixes(block as Y.XmlElement, schema) : null;
-    if (inPlace !== null) {
-      fixes.push(...inPlace);
+    const fixes = node !== null ? attributeFixes(block as Y.XmlElement, schema) : null;
+    if (fixes !== null) {
+      if (fixes.length > 0) inPlace.push(block as Y.XmlElement);
       continue;
     }
     const gated = contentForEditor({ type: "doc", content: json }, schema);
@@ -243,9 +270,8 @@ export function repairSharedContent(
       gated.doc.forEach((child) => nodes.push(child));
     rebuilds.push({ block, nodes });
   }
-  writeFixes(doc, fixes);
-  writeRebuilds(doc, fragment, rebuilds);
-  return fixes.length > 0 || rebuilds.length > 0 || fillEmptied(fragment, schema);
+  writeRepairs(fragment, schema, inPlace, rebuilds);
+  return inPlace.length > 0 || rebuilds.length > 0 || fillEmptied(fragment, schema);
 }
 
 /**
@@ -254,33 +280,52 @@ export function repairSharedContent(
  * empty first block at once, written as one client on every page, so it is there once.
  */
 function fillEmptied(fragment: Y.XmlFragment, schema: Schema): boolean {
-  if (fragment.length > 0 || fragment._start === null || fragment.doc === null) return false;
+  if (fragment.length > 0 || fragment._start === null) return false;
   const empty = schema.topNodeType.createAndFill()!;
   const nodes: Node[] = [];
   empty.forEach((node) => nodes.push(node));
-  writeRebuilds(fragment.doc, fragment, [{ block: null, nodes }]);
+  writeRepairs(fragment, schema, [], [{ block: null, nodes }]);
   return true;
 }
 
-function writeFixes(doc: Y.Doc, fixes: Fix[]): void {
-  for (let start = 0; start < fixes.length;) {
-    let end = start;
-    let bytes = 0;
-    do bytes += fixes[end++]!.bytes;
-    while (end < fixes.length && bytes + fixes[end]!.bytes <= REPAIR_BUDGET_BYTES);
-    const batch = fixes.slice(start, end);
-    doc.transact(() => batch.forEach((fix) => fix.apply()), sharedRepairOrigin);
-    start = end;
+/**
+ * Every item of a shared type and of what it holds, deleted ones too: what the writes of a repair
+ * hang on. Two pages that see the same fingerprint write the same items for the same repair.
+ */
+interface SharedItems {
+  _start: Y.Item | null;
+  _map: Map<string, Y.Item>;
+}
+
+function fingerprint(type: SharedItems): string {
+  const parts: string[] = [];
+  const pending = [type];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    for (let item = next._start; item !== null; item = item.right) {
+      parts.push(`${idText(item)}+${item.length}${item.deleted ? "d" : ""}`);
+      if (item.content instanceof Y.ContentType) pending.push(item.content.type as SharedItems);
+    }
+    const keys = [...next._map.keys()].sort();
+    for (const key of keys) parts.push(`${key}=${idText(next._map.get(key)!)}`);
   }
+  return parts.join(",");
 }
 
 /**
- * Each block replaced by its repaired nodes, written as the block's own repair client: the nodes
- * inserted right after the block, then the block deleted. The writing happens on a copy of the
- * document whose client id is set for each block, and what it wrote is applied here.
+ * The repairs written as if by one client each, whose id follows from what the repair writes and
+ * what it hangs on: the same repair is the very same items on every page. They are written on a
+ * copy of the document, whose client id is set for each repair, and what that wrote is applied
+ * here. In place: each block's attributes set, in transactions of at most the repair budget.
+ * Rebuilt: each block's repaired nodes inserted right after it, then the block deleted.
  */
-function writeRebuilds(doc: Y.Doc, fragment: Y.XmlFragment, rebuilds: Rebuild[]): void {
-  if (rebuilds.length === 0) return;
+function writeRepairs(
+  fragment: Y.XmlFragment,
+  schema: Schema,
+  inPlace: Y.XmlElement[],
+  rebuilds: Rebuild[],
+): void {
+  const doc = fragment.doc!;
+  if (inPlace.length === 0 && rebuilds.length === 0) return;
   const name = [...doc.share.entries()].find(([, type]) => (type as unknown) === fragment)?.[0];
   if (name === undefined) return;
   const copy = new Y.Doc();
@@ -290,14 +335,28 @@ function writeRebuilds(doc: Y.Doc, fragment: Y.XmlFragment, rebuilds: Rebuild[])
   copy.on("update", (update: Uint8Array) => updates.push(update));
   const order = new Map<Block | null, number>([[null, -1]]);
   fragment.toArray().forEach((block, index) => order.set(block as Block, index));
+
+  for (const block of inPlace) {
+    const fixes = attributeFixes(copied.get(order.get(block)!) as Y.XmlElement, schema) ?? [];
+    copy.clientID = hash32(`attributes|${fingerprint(block)}`);
+    for (let start = 0; start < fixes.length;) {
+      let end = start;
+      let bytes = 0;
+      do bytes += fixes[end++]!.bytes;
+      while (end < fixes.length && bytes + fixes[end]!.bytes <= REPAIR_BUDGET_BYTES);
+      const batch = fixes.slice(start, end);
+      copy.transact(() => batch.forEach((fix) => fix.apply()));
+      start = end;
+    }
+  }
+
   // Last first, so that the earlier indexes still hold.
   rebuilds.sort((a, b) => order.get(b.block)! - order.get(a.block)!);
   for (const { block, nodes } of rebuilds) {
     const index = order.get(block)!;
     const shared = nodes.map(sharedTypeOf);
     const json = JSON.stringify(nodes.map((node) => node.toJSON()));
-    // What the written items hang on (the block itself and what follows it) and what they hold
-    // make the client: the same repair of the same block is the same items on every page.
+    // The new items hang on the block itself and on what follows it.
     const after = block === null ? fragment._start : block._item!.right;
     copy.clientID = hash32(`${idText(block?._item ?? null)}|${idText(after)}|${json}`);
     copy.transact(() => {
@@ -306,8 +365,31 @@ function writeRebuilds(doc: Y.Doc, fragment: Y.XmlFragment, rebuilds: Rebuild[])
     });
   }
   copy.destroy();
-  for (const update of updates) Y.applyUpdate(doc, update, sharedRepairOrigin);
+  applyRepairs(doc, updates);
 }
+
+/**
+ * The repairs applied to the page's document. Applied while the document's own change is still
+ * being told to its observers, each would be told as one change holding all the ones after it
+ * too (every change is read out once they all have been made): small repairs then go in as one,
+ * before the binding draws anything, and larger ones each on its own, a moment later.
+ */
+function applyRepairs(doc: Y.Doc, updates: Uint8Array[]): void {
+  if (updates.length === 0) return;
+  const total = updates.reduce((sum, update) => sum + update.length, 0);
+  if (!inChange.has(doc)) {
+    for (const update of updates) Y.applyUpdate(doc, update, sharedRepairOrigin);
+  } else if (updates.length === 1 || total <= REPAIR_BUDGET_BYTES) {
+    Y.applyUpdate(doc, Y.mergeUpdates(updates), sharedRepairOrigin);
+  } else {
+    queueMicrotask(() => {
+      for (const update of updates) Y.applyUpdate(doc, update, sharedRepairOrigin);
+    });
+  }
+}
+
+/** The documents whose change is being told to their observers right now. */
+const inChange = new WeakSet<Y.Doc>();
 
 /** The top-level blocks of `fragment` that a transaction's events touched. */
 function touchedBlocks(
@@ -381,7 +463,12 @@ export const sharedRepair = Extension.create<SharedRepairOptions>({
           ) => {
             if (transaction.origin === sharedRepairOrigin || transaction.origin === ySyncPluginKey)
               return;
-            repairSharedContent(fragment, schema, touchedBlocks(fragment, events));
+            inChange.add(transaction.doc);
+            try {
+              repairSharedContent(fragment, schema, touchedBlocks(fragment, events));
+            } finally {
+              inChange.delete(transaction.doc);
+            }
           };
           fragment.observeDeep(observe);
           return {
