@@ -10,8 +10,8 @@
 // Several pages may receive the same content at one moment, and each repairs it. A repair that
 // rebuilds a block is therefore written as if by one client whose id and clocks follow from the
 // block and its repaired form alone: every page writes the very same items, and the shared state
-// holds the repaired block once however many pages wrote it. A repair of attributes sets values in
-// place, which gives the same state whoever sets them, and writes only what changed.
+// holds the repaired block once however many pages wrote it. A repair of attributes sets only the
+// values that differ, in place, as a client whose id follows from the block's items.
 import { Extension, type JSONContent } from "@tiptap/core";
 import type { Mark, Node, Schema } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
@@ -183,6 +183,15 @@ function attributeFixes(block: Y.XmlElement, schema: Schema): Fix[] | null {
   return fixes;
 }
 
+function fixesOf(block: Y.XmlElement, schema: Schema): Fix[] | null {
+  try {
+    return attributeFixes(block, schema);
+  } catch {
+    // Values the editor's own attribute handling refuses: the block is rebuilt.
+    return null;
+  }
+}
+
 /** A node of the editor as the shared types the binding writes for it. */
 function sharedTypeOf(node: Node): Y.XmlElement {
   const element = new Y.XmlElement(node.type.name);
@@ -254,7 +263,7 @@ export function repairSharedContent(
     seen.add(block);
     const json = jsonOf(block);
     const node = block instanceof Y.XmlElement ? fittingNode(json, schema) : null;
-    const fixes = node !== null ? attributeFixes(block as Y.XmlElement, schema) : null;
+    const fixes = node !== null ? fixesOf(block as Y.XmlElement, schema) : null;
     if (fixes !== null) {
       if (fixes.length > 0) inPlace.push(block as Y.XmlElement);
       continue;
@@ -337,7 +346,7 @@ function writeRepairs(
   fragment.toArray().forEach((block, index) => order.set(block as Block, index));
 
   for (const block of inPlace) {
-    const fixes = attributeFixes(copied.get(order.get(block)!) as Y.XmlElement, schema) ?? [];
+    const fixes = fixesOf(copied.get(order.get(block)!) as Y.XmlElement, schema) ?? [];
     copy.clientID = hash32(`attributes|${fingerprint(block)}`);
     for (let start = 0; start < fixes.length;) {
       let end = start;
