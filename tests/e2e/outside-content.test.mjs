@@ -1,6 +1,6 @@
 // Content that reaches the open document from outside its editor, in the real window: a stored
-// version the editor cannot hold as it is (restored with its text, or refused with the document
-// unchanged, never emptied while saying it was restored), a version whose sizes and colours the
+// version the editor cannot hold as it is (restored with its text, text held inside a rule and
+// JSON junk too, never emptied while saying it was restored), a version whose sizes and colours the
 // editor never writes (previewed with the offered values only), a collaborator's update nested
 // 2,000 levels deep beside a checklist 60 lists deep (held flattened and on the sheet: typing
 // after it is still stored), and a collaborator whose name runs to 10,000 characters (cut, the
@@ -106,7 +106,7 @@ const text = (value, marks) =>
 const paragraph = (...content) => ({ type: "paragraph", content });
 
 describe("restoring a version the editor cannot hold as stored", () => {
-  test("restores its text, and refuses one whose text nothing can hold, the document unchanged", () =>
+  test("restores its text, also text held inside a rule and a version with junk in its JSON", () =>
     withPage(async () => {
       const { id } = (await localApi(session, "POST", "documents", { title: "Foreign versions" }))
         .data;
@@ -128,12 +128,16 @@ describe("restoring a version the editor cannot hold as stored", () => {
       );
       await storeVersion(
         id,
-        "Unholdable",
+        "Leaf and junk",
         {
           type: "doc",
-          content: [{ type: "horizontalRule", content: [text("words inside a rule")] }],
+          content: [
+            { type: "horizontalRule", content: [text("words inside a rule")] },
+            { type: "paragraph", content: [{ type: "text", text: "junk words", marks: [null] }] },
+            { type: "paragraph", content: "junk" },
+          ],
         },
-        "words inside a rule",
+        "words inside a rule\njunk words",
       );
 
       await openDocument(session, id);
@@ -141,26 +145,23 @@ describe("restoring a version the editor cannot hold as stored", () => {
       await until("the typing", async () => (await editorText(session)).includes("Current words"));
 
       await clickOn(button("Version history"));
-      await selectVersion("Unholdable");
-      await until(
-        "its preview",
-        async () =>
-          (await previewText(session)) !== null &&
-          !(await previewText(session)).includes("Loading"),
-      );
+      await selectVersion("Leaf and junk");
+      await until("its preview", async () => (await previewText(session))?.includes("junk words"));
       await clickOn(button("Restore this version"));
-      await until("an error toast", async () => (await toasts()).length > 0);
-      assert.ok(!(await toasts()).includes("Restored this version."), String(await toasts()));
-      assert.notEqual(
-        await session.execute('return document.querySelector("[role=dialog]")'),
-        null,
+      await until("the restore", async () => (await toasts()).includes("Restored this version."));
+      const restored = await editorText(session);
+      assert.ok(
+        restored.includes("words inside a rule") && restored.includes("junk words"),
+        restored,
       );
-      assert.equal(await editorText(session), "Current words");
+      assert.ok(!restored.includes("Current words"), restored);
 
+      await clickOn(button("Version history"));
       await selectVersion("Foreign");
       await until("its preview", async () => (await previewText(session))?.includes("Kept words"));
       await clickOn(button("Restore this version"));
-      await until("the restore", async () => (await toasts()).includes("Restored this version."));
+      // (The first restore's toast may still show.)
+      await until("the restore", async () => (await editorText(session)).startsWith("Kept words"));
       assert.equal(
         await session.execute(
           `return document.querySelector('.ProseMirror').editor.getText({blockSeparator: '|'})`,

@@ -2,7 +2,9 @@
 // the rules of attributeRules.ts is put right in the same update, before the view draws it or any
 // other plugin reads it. The shared document's binding builds nodes straight from a collaborator's
 // values, without the parse rules, and a table plugin would even count cells by a span it is
-// given; here they all meet the same rules as typed and pasted content.
+// given; here they all meet the same rules as typed and pasted content. (What a collaborator
+// wrote is put right in the shared document itself before the binding draws it, sharedRepair.ts;
+// this is the editor's own line.)
 import { Extension } from "@tiptap/core";
 import type { Mark, Node } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";

@@ -15,6 +15,7 @@ import type { Awareness } from "y-protocols/awareness";
 import type * as Y from "yjs";
 import { attributeGuard } from "./attributeGuard";
 import { depthGuard } from "./depthGuard";
+import { repairOnInvalidContent, sharedRepair } from "./sharedRepair";
 import { caretElement } from "./caretLabel";
 import { HEADING_LEVELS, LINK_REL, LINK_TARGET, TEXT_ALIGNMENTS } from "./attributeRules";
 import { commentHighlight } from "./commentHighlight";
@@ -67,8 +68,12 @@ export interface EditorKitOptions {
   search?: boolean;
 }
 
+/** The shared document's field that holds the content. */
+const SHARED_FIELD = "default";
+
 export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[] {
   const { collaboration, comments, placeholder, slash = true, search = true } = options;
+  const fragment = collaboration ? collaboration.ydoc.getXmlFragment(SHARED_FIELD) : null;
   const parts: (AnyExtension | false)[] = [
     // Undo and redo come from the collaboration binding when there is one. The kit's link,
     // heading, ordered list and code block are replaced by the ones below, the same extensions
@@ -95,11 +100,16 @@ export function buildEditorExtensions(options: EditorKitOptions): AnyExtension[]
       isAllowedUri: (url) => safeLinkHref(url) !== null,
       HTMLAttributes: { rel: LINK_REL, target: LINK_TARGET },
     }),
+    fragment !== null && sharedRepair.configure({ fragment }),
     collaboration &&
+      fragment !== null &&
       Collaboration.configure({
-        document: collaboration.ydoc,
-        field: "default",
-        yUndoOptions: { undoManager: pauseGroupedUndoFor(collaboration.ydoc, "default") },
+        fragment,
+        // Content the binding cannot draw is repaired, never deleted from the shared state. (The
+        // editor's own content check instead stops taking the shared document's changes at the
+        // first such content, for good.)
+        ySyncOptions: { onInvalidContent: repairOnInvalidContent(fragment) },
+        yUndoOptions: { undoManager: pauseGroupedUndoFor(collaboration.ydoc, SHARED_FIELD) },
       }),
     collaboration &&
       CollaborationCaret.configure({

@@ -19,25 +19,42 @@ const attrsOf = (value: unknown): Attrs =>
  */
 export function sanitizeContentJson(node: JSONContent): JSONContent {
   const copy: JSONContent = { ...node };
-  if (node.type !== undefined) {
+  if (typeof node.type === "string") {
     const given = attrsOf(node.attrs);
     const attrs = checkedAttrs(node.type, given);
     if (attrs !== null && attrs !== given) copy.attrs = { ...attrs };
   }
-  if (node.content) {
-    copy.content = node.content
-      .filter((child) => child.type === undefined || checkedAttrs(child.type, attrsOf(child.attrs)))
-      .map(sanitizeContentJson);
+  // Content from outside may give anything for these lists (null entries, a text in place of a
+  // list): what is not a node or a mark is nothing.
+  if (node.content !== undefined) {
+    copy.content = (Array.isArray(node.content) ? node.content : []).flatMap(
+      (child: unknown): JSONContent[] => {
+        if (!isObject(child)) return [];
+        if (typeof child.type !== "string" || checkedAttrs(child.type, attrsOf(child.attrs))) {
+          return [sanitizeContentJson(child)];
+        }
+        // A node that means nothing without a refused value goes; what it held stays.
+        return sanitizeContentJson({ content: child.content as JSONContent[] }).content ?? [];
+      },
+    );
   }
-  if (node.marks) copy.marks = node.marks.flatMap((mark) => sanitizeMark(mark) ?? []);
+  if (node.marks !== undefined) {
+    copy.marks = (Array.isArray(node.marks) ? node.marks : []).flatMap(
+      (mark) => sanitizeMark(mark) ?? [],
+    );
+  }
   return copy;
 }
 
-function sanitizeMark(mark: Mark): Mark | null {
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+
+function sanitizeMark(mark: unknown): Mark | null {
+  if (!isObject(mark) || typeof mark.type !== "string") return null;
   const given = attrsOf(mark.attrs);
   const attrs = checkedAttrs(mark.type, given);
   if (attrs === null) return null;
-  return attrs === given ? mark : { ...mark, attrs: { ...attrs } };
+  return attrs === given ? (mark as Mark) : { ...(mark as Mark), attrs: { ...attrs } };
 }
 
 /** The editor's document as content JSON, in the form the page stores. */

@@ -1,7 +1,7 @@
 // The depth guard: after every change of the document, content nested deeper than the limit
-// (contentDepth.ts) is flattened in the same update, before the view draws it. A collaborator's
-// update reaches the editor through the shared document's binding, not through the schema gate,
-// and would otherwise hold the page to content no snapshot can store.
+// (contentDepth.ts) is flattened in the same update, before the view draws it, so that the page
+// never holds content no snapshot can store. A collaborator's update is flattened in the shared
+// document itself before the binding draws it (sharedRepair.ts); this is the editor's own line.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { ySyncPluginKey } from "@tiptap/y-tiptap";

@@ -105,6 +105,34 @@ describe("the schema gate", () => {
       "item",
       ["misplaced"],
     ],
+    [
+      "text inside a rule follows it as a paragraph",
+      doc({ type: "horizontalRule", content: [txt("rule words")] }, p(txt("after"))),
+      "rule words\n\nafter",
+      ["misplaced", "misplaced"],
+    ],
+    [
+      "text inside an image follows it as a paragraph",
+      doc({
+        type: "image",
+        attrs: { src: "https://example.com/a.png" },
+        content: [p(txt("image words"))],
+      }),
+      "image words",
+      ["misplaced"],
+    ],
+    [
+      "text inside a hard break follows the break",
+      doc(p(txt("line"), { type: "hardBreak", content: [txt("break words")] })),
+      "linebreak words",
+      ["misplaced"],
+    ],
+    [
+      "text inside an image without an allowed address keeps its place",
+      doc({ type: "image", attrs: { src: "javascript:x" }, content: [p(txt("kept words"))] }),
+      "kept words",
+      [],
+    ],
   ])("%s", (_case, content, text, kinds) => {
     const h = editor();
     const gated = contentForEditor(content, h.editor.schema);
@@ -115,6 +143,33 @@ describe("the schema gate", () => {
     const held = h.editor.getJSON().content!;
     expect(held.slice(0, gated.json.content!.length)).toEqual(gated.json.content);
     expect(gated.doc.textBetween(0, gated.doc.content.size, "\n\n")).toBe(text);
+  });
+
+  it.each<[string, unknown, string]>([
+    [
+      "a null mark",
+      doc(p(txt("marked", [null as never, { type: "bold" }])), p(txt("rest"))),
+      "marked|rest",
+    ],
+    [
+      "marks given as a text",
+      doc(p({ type: "text", text: "marked", marks: "bold" as never }), p(txt("rest"))),
+      "marked|rest",
+    ],
+    [
+      "content given as a text (an empty paragraph)",
+      doc(p(txt("marked")), { type: "paragraph", content: "x" as never }, p(txt("rest"))),
+      "marked||rest",
+    ],
+    [
+      "null nodes among the content",
+      doc(null as never, p(txt("marked")), 7 as never, p(txt("rest"))),
+      "marked|rest",
+    ],
+  ])("reads %s as nothing and keeps the rest", (_case, content, text) => {
+    const h = editor();
+    const gated = contentForEditor(content, h.editor.schema);
+    expect(gated.doc.textBetween(0, gated.doc.content.size, "|")).toBe(text);
   });
 
   it("keeps content already valid as it is, telling no change", () => {

@@ -109,6 +109,13 @@ function nodesOf(json: JSONContent, schema: Schema, changes: ContentChange[]): N
     if (children.length > 0) return children;
     return typeof json.text === "string" && json.text !== "" ? [schema.text(json.text)] : [];
   }
+  if (type.isLeaf && children.length > 0) {
+    // A leaf holds nothing, yet what was given inside it is someone's text: it follows the leaf
+    // (a block's text as a paragraph of its own once the leaf's parent places it).
+    changes.push({ kind: "misplaced", type: type.name });
+    const leaf = fitInto(type, json.attrs ?? null, [], marksOf(json, schema, changes), changes);
+    return leaf === null ? children : [leaf, ...children];
+  }
   const node = fitInto(type, json.attrs ?? null, children, marksOf(json, schema, changes), changes);
   if (node !== null) return [node];
   changes.push({ kind: "misplaced", type: type.name });

@@ -8,7 +8,8 @@ import { DocumentSyncProvider } from "../../sync/DocumentSyncProvider";
 import * as Y from "yjs";
 import { cleanup, renderHook } from "../../test/render";
 import { useSnapshots } from "./useSnapshots";
-import { RestoreRefused, restoreVersionContent, type RestoreContext } from "./versionRestore";
+import { restoreVersionContent, type RestoreContext } from "./versionRestore";
+import type { JSONContent } from "@tiptap/core";
 
 const t = makeTranslate(DICTIONARIES.en, DICTIONARIES.en);
 let open: HeadlessEditor | undefined;
@@ -110,15 +111,39 @@ it("restores a version the editor cannot hold as stored with its text, not an em
   expect(steps.at(-2)).toBe("snapshot Kept words\nmarked");
 });
 
-it("refuses a version whose text the editor cannot hold at all, storing and changing nothing", async () => {
+it.each<[string, unknown[], string]>([
+  [
+    "text inside a rule, after the rule",
+    [{ type: "horizontalRule", content: [text("words inside a rule")] }],
+    "|words inside a rule",
+  ],
+  [
+    "text inside an image, after the image",
+    [{ type: "image", attrs: { src: "https://example.com/a.png" }, content: [text("alt words")] }],
+    "|alt words",
+  ],
+  [
+    "text inside a hard break, after the break",
+    [
+      {
+        type: "paragraph",
+        content: [text("line"), { type: "hardBreak", content: [text("more")] }],
+      },
+    ],
+    "line\nmore",
+  ],
+  [
+    "a version with a null mark and marks and content given as texts, without them",
+    [
+      { type: "paragraph", content: [{ type: "text", text: "bold", marks: [null] }] },
+      { type: "paragraph", content: [{ type: "text", text: "plain", marks: "bold" }] },
+      { type: "paragraph", content: "junk" },
+    ],
+    "bold|plain|",
+  ],
+])("restores %s", async (_case, content, restored) => {
   const { editor, steps, context } = await setUp();
-  const unholdable = {
-    type: "doc",
-    content: [{ type: "horizontalRule", content: [text("words inside a rule")] }],
-  };
-  await expect(restoreVersionContent(context, unholdable, "label")).rejects.toBeInstanceOf(
-    RestoreRefused,
-  );
-  expect(editor.getText()).toBe("current text");
-  expect(steps).toEqual([]);
+  await restoreVersionContent(context, { type: "doc", content } as JSONContent, "label");
+  expect(editor.getText({ blockSeparator: "|" })).toBe(restored);
+  expect(steps.at(-1)).toBe("flush");
 });
