@@ -186,7 +186,7 @@ void pump_stream(HttpExchange& response, Channel& channel, AbortSignal& signal) 
 TaskHandle register_stream(CloudState& state, const std::string& id,
                            std::shared_ptr<Channel> channel) {
   TaskHandle handle = TaskHandle::pending();
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   std::erase_if(state.streams, [](const auto& entry) { return entry.second.task.is_finished(); });
   // A stream already registered under this id runs on, out of reach of abort_stream.
   state.streams[id] = StreamRegistration{handle, std::move(channel)};
@@ -194,7 +194,7 @@ TaskHandle register_stream(CloudState& state, const std::string& id,
 }
 
 void unregister_stream(CloudState& state, const std::string& id, const TaskHandle& handle) {
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   auto it = state.streams.find(id);
   if (it != state.streams.end() && it->second.task == handle) state.streams.erase(it);
 }
@@ -236,7 +236,7 @@ Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, cons
 }
 
 void abort_stream(CloudState& state, const std::string& id) {
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   auto it = state.streams.find(id);
   if (it == state.streams.end()) return;
   StreamRegistration stream = std::move(it->second);
