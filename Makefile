@@ -4,10 +4,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# Every step runs the Node scripts/setup-deps chose (the system's, or a pinned one where the
+# system's is too old), which it links into $(BUILD)/tools/bin.
+export PATH := $(abspath $(BUILD))/tools/bin:$(PATH)
+
 .PHONY: deps configure build test run format-check layer-check page-layer-check page-check
 
 deps:
-	bash scripts/setup-deps
+	BUILD=$(BUILD) bash scripts/setup-deps
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,7 +22,8 @@ build: configure
 format-check:
 	bash scripts/check-format
 
-# Every #include in src/ points down the README's layout table.
+# Every #include in src/ points down the README's layout table (the build's include roots refuse
+# the others too; this also reads the forms a compiler cannot see).
 layer-check:
 	bash scripts/check-layers
 

@@ -1,5 +1,6 @@
 # Benchmarks: plain timed programs, built with everything else, never run by the tests.
-add_executable(bench_store_list ${CMAKE_SOURCE_DIR}/bench/store_list.cpp)
-target_link_libraries(bench_store_list PRIVATE qv_core)
-add_executable(bench_store_sync ${CMAKE_SOURCE_DIR}/bench/store_sync.cpp)
-target_link_libraries(bench_store_sync PRIVATE qv_core)
+foreach(name store_list store_sync)
+  add_executable(bench_${name} ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
+  qv_in_layer(bench_${name} store)
+  target_link_libraries(bench_${name} PRIVATE qv_store)
+endforeach()

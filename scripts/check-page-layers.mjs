@@ -3,19 +3,23 @@
 // The README's page layer table is the rule: each row names a folder of web/src and, in its last
 // column, the folders it may import besides itself; a row may name only folders of rows above it,
 // so the table reads bottom layer first and every import points down. The row `web/src` stands
-// for the files at the top of web/src itself. Test code (`*.test.ts(x)` files and the files of a
+// for the files at the top of web/src itself. Test code (`*.test.*` files and the files of a
 // `testing/` folder) is read as part of the `test` row wherever it sits. A folder of web/src
-// without a row fails too. Every import is read, static, re-export, `import type` and `import()`,
+// without a row fails too. Every module kind is read (.ts, .tsx, .mts, .cts, .js, .jsx, .mjs,
+// .cjs), and every import in it, static, re-export, `import type`, `import()` and `require()`,
 // by TypeScript's own scanner; imports of packages (not starting with ".") are not ours to check.
-//   node scripts/check-page-layers.mjs
+// ROOT (the repository by default) is the folder holding README.md and web/src.
+//   node scripts/check-page-layers.mjs [ROOT]
 import { readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const pageRoot = join(repo, "web", "src");
+const root = resolve(process.argv[2] ?? repo);
+const pageRoot = join(root, "web", "src");
 const ts = createRequire(join(repo, "web", "package.json"))("typescript");
+const MODULE = /\.[cm]?[jt]sx?$/;
 const TOP = "web/src";
 
 /** The page layer table's rows, bottom first: folder → the folders it may import. */
@@ -38,12 +42,12 @@ function readTable(readme) {
 /** The layer a file of web/src (a path relative to it, "/"-separated) belongs to. */
 function layerOf(path) {
   const parts = path.split("/");
-  if (/\.test\.tsx?$/.test(path) || parts.slice(0, -1).includes("testing")) return "test";
+  if (/\.test\.[cm]?[jt]sx?$/.test(path) || parts.slice(0, -1).includes("testing")) return "test";
   return parts.length === 1 ? TOP : parts[0];
 }
 
 const problems = [];
-const rows = readTable(readFileSync(join(repo, "README.md"), "utf8"));
+const rows = readTable(readFileSync(join(root, "README.md"), "utf8"));
 if (rows.size === 0) {
   console.error(
     'check-page-layers: no page layer table (`web/src/…` rows) under "## Layout" in README.md',
@@ -72,7 +76,7 @@ for (const entry of entries) {
 if (!rows.has(TOP)) problems.push(`README.md: the page layer table has no row for \`${TOP}\``);
 
 const sources = entries
-  .filter((entry) => entry.isFile() && /\.tsx?$/.test(entry.name))
+  .filter((entry) => entry.isFile() && MODULE.test(entry.name))
   .map((entry) => relative(pageRoot, join(entry.parentPath, entry.name)).split(sep).join("/"))
   .sort();
 for (const file of sources) {

@@ -53,7 +53,9 @@ export default defineConfig({
     ],
   },
   build: {
-    outDir: "../dist",
+    // Into the build folder, as everything a build writes: the native build names its own
+    // (QV_PAGE_DIST), a build by hand goes to the repository's build/page.
+    outDir: process.env.QV_PAGE_DIST ?? "../build/page",
     emptyOutDir: true,
     modulePreload: false,
     // Two scripts, both embedded in the program and read from memory: the entry bundle with what

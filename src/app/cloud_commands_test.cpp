@@ -7,6 +7,7 @@
 
 #include "app/commands_test_fixture.h"
 #include "cloud/account.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -17,7 +18,7 @@ using testing::CommandTest;
 class AccountTest : public CommandTest {
  protected:
   Json answer_of(const CommandResult& result) {
-    EXPECT_TRUE(result.ok());
+    EXPECT_QV_OK(result);
     return parse_json(*result).value_or(nullptr);
   }
   std::string user_text() {
@@ -134,7 +135,7 @@ TEST_F(AccountTest, SignInWhoseMeRequestFailsLeavesNoSessionBehind) {
       {"server error", Script::reply(500, R"({"error":{"code":"BOOM"}})")}};
   for (const auto& [name, me] : failures) {
     fake.clear_scripts();
-    ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"earlier"})").ok());
+    ASSERT_QV_OK(kv_set(store(), "cached_user", R"({"id":"earlier"})"));
     fake.script("GET", "/api/docs-hub/me", me);
     Json answer = answer_of(commands::auth_login(app, "ada@example.com", "pw"));
     EXPECT_NE(answer["status"], 200) << name;
@@ -155,7 +156,7 @@ TEST_F(AccountTest, LogoutClearsEverythingLocalWhateverTheServiceDoes) {
     const std::string refresh = *load_refresh_token(cloud());
     set_access_token(cloud(), fake.issue_access_token(user.id));
     set_cached_user(cloud(), Json{{"id", user.id}});
-    ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"u"})").ok());
+    ASSERT_QV_OK(kv_set(store(), "cached_user", R"({"id":"u"})"));
     if (service_hangs) {
       cloud().timeouts.logout = std::chrono::seconds(3);  // 10 s in the program
       fake.script("POST", "/auth/logout", Script::slow(std::chrono::seconds(30)));
@@ -357,10 +358,10 @@ TEST_F(AccountTest, RestoreDecisions) {
     }
     {
       auto locked = store().lock();
-      ASSERT_TRUE(locked->exec("DELETE FROM kv").ok());
+      ASSERT_QV_OK(locked->exec("DELETE FROM kv"));
     }
     if (c.cached_row) {
-      ASSERT_TRUE(kv_set(store(), "cached_user", *c.cached_row).ok());
+      ASSERT_QV_OK(kv_set(store(), "cached_user", *c.cached_row));
     }
     if (c.refresh) fake.script("POST", "/auth/refresh", *c.refresh);
     if (c.me) fake.script("GET", "/api/docs-hub/me", *c.me);
@@ -385,7 +386,7 @@ class CloudApiTest : public CommandTest {};
 TEST_F(CloudApiTest, CommandWritesTheAnswerWithStatusFirst) {
   hold_access_token();
   auto result = commands::cloud_api(app, "GET", "/api/docs-hub/me/limits", nullptr);
-  ASSERT_TRUE(result.ok());
+  ASSERT_QV_OK(result);
   EXPECT_TRUE(result->starts_with(R"({"status":200,"data":{"customSlug":true,)")) << *result;
   // A null body means no body.
   (void)commands::cloud_api(app, "POST", "/api/docs-hub/documents", nullptr);

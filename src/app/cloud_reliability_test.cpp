@@ -6,6 +6,7 @@
 
 #include "app/cloud_commands.h"
 #include "app/commands_test_fixture.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -36,7 +37,7 @@ class ReliabilityTest : public CommandTest, public ::testing::WithParamInterface
     fake::User user = fake.add_user("ada@example.com", "pw", "Ada");
     refresh_token = fake.issue_refresh_token(user.id);
     save_refresh_token(cloud(), refresh_token);
-    ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"usr_1"})").ok());
+    ASSERT_QV_OK(kv_set(store(), "cached_user", R"({"id":"usr_1"})"));
     switch (GetParam()) {
       case Condition::down:
         fake.stop();
@@ -69,7 +70,7 @@ class ReliabilityTest : public CommandTest, public ::testing::WithParamInterface
 TEST_P(ReliabilityTest, CloudApi) {
   set_access_token(cloud(), "at_held");
   auto answer = commands::cloud_api(app, "GET", "/api/docs-hub/documents", nullptr);
-  ASSERT_TRUE(answer.ok());
+  ASSERT_QV_OK(answer);
   if (GetParam() == Condition::garbage) {
     EXPECT_EQ(
         *answer,
@@ -84,7 +85,7 @@ TEST_P(ReliabilityTest, SignIn) {
   for (bool registering : {false, true}) {
     auto answer = registering ? commands::auth_register(app, "Ada", "ada@example.com", "pw")
                               : commands::auth_login(app, "ada@example.com", "pw");
-    ASSERT_TRUE(answer.ok());
+    ASSERT_QV_OK(answer);
     if (GetParam() == Condition::garbage) {
       EXPECT_EQ(
           *answer,
@@ -98,7 +99,7 @@ TEST_P(ReliabilityTest, SignIn) {
 
 TEST_P(ReliabilityTest, RestoreAtStart) {
   auto answer = commands::auth_restore(app);
-  ASSERT_TRUE(answer.ok());
+  ASSERT_QV_OK(answer);
   if (GetParam() == Condition::garbage) {
     // A 2xx refresh answer without an access token signs out in memory only.
     EXPECT_EQ(*answer, R"({"status":"anonymous","user":null})");

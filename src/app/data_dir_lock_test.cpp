@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "util/result_testing.h"
 #include "util/temp_dir.h"
 
 namespace qv {
@@ -30,11 +31,11 @@ TEST(DataDirLock, OneHolderAtATime) {
   EXPECT_FALSE(second->has_value());
   // Another folder is another lock.
   auto other = claim_data_dir(root.path() + "/other", milliseconds(0));
-  ASSERT_TRUE(other.ok());
+  ASSERT_QV_OK(other);
   EXPECT_TRUE(other->has_value());
   first->reset();
   auto third = claim_data_dir(dir, milliseconds(0));
-  ASSERT_TRUE(third.ok());
+  ASSERT_QV_OK(third);
   EXPECT_TRUE(third->has_value()) << "the lock goes with its holder";
 }
 
@@ -49,7 +50,7 @@ TEST(DataDirLock, WaitsForAHolderThatLetsGo) {
   });
   auto second = claim_data_dir(dir, milliseconds(20'000));
   closing.join();
-  ASSERT_TRUE(second.ok());
+  ASSERT_QV_OK(second);
   EXPECT_TRUE(second->has_value());
 }
 
@@ -58,7 +59,7 @@ TEST(DataDirLock, IsHeldByAnotherProcessUntilItEnds) {
   const std::string dir = root.path() + "/ai.quorvane.docs";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  ASSERT_TRUE(claim_data_dir(dir, milliseconds(0)).ok());  // made, and let go at once
+  ASSERT_QV_OK(claim_data_dir(dir, milliseconds(0)));  // made, and let go at once
   pid_t child = fork();
   if (child == 0) {
     // Only calls that are safe after a fork: the lock as the program takes it.
@@ -72,12 +73,12 @@ TEST(DataDirLock, IsHeldByAnotherProcessUntilItEnds) {
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
   auto taken = claim_data_dir(dir, milliseconds(100));
-  ASSERT_TRUE(taken.ok());
+  ASSERT_QV_OK(taken);
   EXPECT_FALSE(taken->has_value());
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   auto after = claim_data_dir(dir, milliseconds(0));
-  ASSERT_TRUE(after.ok());
+  ASSERT_QV_OK(after);
   EXPECT_TRUE(after->has_value());
   close(ready[0]);
   close(ready[1]);

@@ -4,6 +4,7 @@
 
 #include "app/cloud_commands.h"
 #include "app/commands_test_fixture.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(DeepAnswerTest, RefreshAnswerEndsTheSessionLikeAnAnswerWithoutATokenWould
   signed_in_user();
   fake.script("POST", "/auth/refresh", Script::reply(200, deep(100'000)));
   auto answer = commands::cloud_api(app, "GET", "/api/docs-hub/documents", nullptr);
-  ASSERT_TRUE(answer.ok());
+  ASSERT_QV_OK(answer);
   EXPECT_EQ(*answer,
             R"({"status":401,"data":{"error":{"code":"UNAUTHORIZED","message":"Not signed in"}}})");
   EXPECT_EQ(current_access_token(cloud()), std::nullopt);

@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -123,8 +124,18 @@ constexpr std::array<Command, 14> kCommands = {{
     {"cloud_stream_abort", Runs::kOnTheSpot, do_cloud_stream_abort},
 }};
 
-constexpr std::size_t kShortestName = 9;
-constexpr std::size_t kLongestName = 18;
+// The name lengths of the table, so that a name of another length is turned away before any
+// comparison; a command added to the table moves them with it.
+constexpr std::size_t kShortestName =
+    std::ranges::min(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+constexpr std::size_t kLongestName =
+    std::ranges::max(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+
+constexpr std::array<std::string_view, kCommands.size()> kCommandNames = [] {
+  std::array<std::string_view, kCommands.size()> names;
+  for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
+  return names;
+}();
 
 const Command* find_command(const std::string& name) {
   if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
@@ -172,6 +183,8 @@ std::optional<TaskHandle> register_stream_here(CommandHost& host, CommandCall& c
 }
 
 }  // namespace
+
+std::span<const std::string_view> command_names() { return kCommandNames; }
 
 std::string not_found_rejection(const std::string& name) {
   return "command " + name + " not found";

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "call/command_call.h"
@@ -33,6 +35,9 @@ class CommandHost {
 // and leaves the call unanswered otherwise, for the host to reject with not_found_rejection().
 // A task command that cannot get a worker of the runtime is rejected at once with its error.
 bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call);
+
+// The names invoke_handler takes, in the order of its table.
+std::span<const std::string_view> command_names();
 
 // The rejection text for a call that no one took.
 std::string not_found_rejection(const std::string& name);

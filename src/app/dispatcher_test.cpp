@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+
 #include "app/test_support.h"
 #include "runtime/runtime.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -37,19 +43,23 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST_F(DispatcherTest, TakesOnlyTheFourteenNamesByteForByte) {
-  const char* not_taken[] = {
-      "local_in",           "local_info_xyz_abcd", "local_api_abcd", "local_api_abcde",
-      "local_api_abcdef",   "Local_info",          "local_info ",    "",
-      "opener.open_address"};
-  for (const char* name : not_taken) {
-    EXPECT_FALSE(host_->call(name, Json::object())) << name;
+  ASSERT_EQ(command_names().size(), 14u);
+  std::set<std::string> names(command_names().begin(), command_names().end());
+  EXPECT_EQ(names.size(), 14u) << "a name twice in the table";
+  for (std::string_view name : command_names()) {
+    EXPECT_TRUE(host_->call(std::string(name), Json::object())) << name;
+    // A byte less, a byte more, another case: each is another name, of any length.
+    std::string upper(name);
+    upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
+    for (const std::string& other :
+         {std::string(name.substr(0, name.size() - 1)), std::string(name) + "_",
+          std::string(name) + " ", upper, std::string(name.substr(1))}) {
+      if (names.contains(other)) continue;
+      EXPECT_FALSE(host_->call(other, Json::object())) << other;
+    }
   }
-  const char* taken[] = {"local_api",         "cloud_api",         "sync_plan",    "auth_login",
-                         "local_info",        "local_wipe",        "auth_logout",  "sync_upload",
-                         "auth_restore",      "cloud_stream",      "sync_decline", "auth_register",
-                         "sync_prompt_state", "cloud_stream_abort"};
-  for (const char* name : taken) {
-    EXPECT_TRUE(host_->call(name, Json::object())) << name;
+  for (const char* name : {"", "x", "opener.open_address", "local_info_xyz_abcd_and_more"}) {
+    EXPECT_FALSE(host_->call(name, Json::object())) << name;
   }
   EXPECT_EQ(not_found_rejection("local_inf"), "command local_inf not found");
 }
@@ -208,7 +218,8 @@ TEST_F(DispatcherTest, LocalWipeDeletesDocumentsAndKeepsSettings) {
   auto conn = host_->app_state()->store->lock();
   auto count = [&](const char* sql) {
     auto stmt = Statement::prepare(conn.conn(), sql);
-    EXPECT_TRUE(stmt.ok() && stmt->step().ok());
+    EXPECT_QV_OK(stmt);
+    EXPECT_QV_OK(stmt->step());
     return stmt->column_int64(0);
   };
   EXPECT_EQ(count("SELECT COUNT(*) FROM versions"), 0);

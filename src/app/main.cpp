@@ -20,6 +20,7 @@
 #include "shell/window_icon.h"
 #include "shell/window_state.h"
 #include "util/fatal.h"
+#include "util/mutex.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace {
 class ProgramHost : public qv::CommandHost {
  public:
   std::shared_ptr<qv::AppState> app_state() override {
-    std::lock_guard lock(mu_);
+    qv::MutexLock lock(mu_);
     return state_;
   }
   qv::Result<std::string> app_data_dir() override { return qv::app_data_dir(qv::kAppIdentifier); }
@@ -48,14 +49,14 @@ class ProgramHost : public qv::CommandHost {
   qv::Status setup() {
     QV_TRY_ASSIGN(std::string data_dir, app_data_dir());
     QV_TRY_ASSIGN(std::shared_ptr<qv::AppState> state, qv::setup_app_state(data_dir));
-    std::lock_guard lock(mu_);
+    qv::MutexLock lock(mu_);
     state_ = std::move(state);
     return qv::ok_status();
   }
 
  private:
-  std::mutex mu_;  // guards state_ (set on the main thread, read by the tasks)
-  std::shared_ptr<qv::AppState> state_;
+  qv::Mutex mu_;
+  std::shared_ptr<qv::AppState> state_ GUARDED_BY(mu_);  // set on the main thread, read by tasks
   qv::InFlight local_api_calls_;
   std::optional<qv::DataDirLock> lock_;  // main thread only
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/test_support.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -93,7 +94,8 @@ TEST(ProcessPrep, ClosedStandardDescriptorsAreReopenedOnDevNull) {
   ASSERT_TRUE(state.ok()) << state.error().message;
   auto conn = (*state)->store->lock();
   auto check = Statement::prepare(conn.conn(), "PRAGMA integrity_check");
-  ASSERT_TRUE(check.ok() && check->step().ok());
+  ASSERT_QV_OK(check);
+  ASSERT_QV_OK(check->step());
   EXPECT_EQ(check->column_bytes(0), "ok");
 }
 

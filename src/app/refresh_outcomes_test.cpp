@@ -8,6 +8,7 @@
 #include "cloud/key_store.h"
 #include "store/router.h"
 #include "sync/upload.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -75,7 +76,7 @@ class RefreshOutcomeTest : public CommandTest {
     Result<UploadCounts> counts =
         upload_documents(store(), cloud(), UploadRequest{{id}, std::nullopt, "Saved"}, events,
                          [](std::chrono::seconds) { return true; });
-    EXPECT_TRUE(counts.ok());
+    EXPECT_QV_OK(counts);
     for (const std::string& e : events.events()) {
       Json event = parse_json(e).value();
       if (event["type"] == "docFailed") return {0, event["code"].get<std::string>()};

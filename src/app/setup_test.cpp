@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/test_support.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -46,8 +47,8 @@ TEST(Setup, FirstStartCreatesTheDirectoryAndAWalDatabase) {
   ASSERT_TRUE(state.ok()) << state.error().message;
   auto conn = (*state)->store->lock();
   auto stmt = Statement::prepare(conn.conn(), "PRAGMA journal_mode");
-  ASSERT_TRUE(stmt.ok());
-  ASSERT_TRUE(stmt->step().ok());
+  ASSERT_QV_OK(stmt);
+  ASSERT_QV_OK(stmt->step());
   EXPECT_EQ(stmt->column_bytes(0), "wal");
   EXPECT_TRUE(std::filesystem::exists(dir + "/docs.sqlite3"));
 }

@@ -10,6 +10,7 @@
 #include "call/memory_call.h"
 #include "cloud/key_store.h"
 #include "cloud/stream_relay.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -46,7 +47,7 @@ class StreamTest : public CommandTest {
   std::string stream(const std::string& id, std::shared_ptr<RecordingChannel> channel,
                      const Json& body = Json{{"message", "hi"}}, const char* path = kTurn) {
     auto result = run_stream(id, path, body, std::move(channel));
-    EXPECT_TRUE(result.ok());
+    EXPECT_QV_OK(result);
     return *result;
   }
   // The relay task registered under `id`, to watch it even after an abort unregisters it.
@@ -82,7 +83,7 @@ class StreamTest : public CommandTest {
       return "";
     }
     CommandResult result = call.get();
-    EXPECT_TRUE(result.ok());
+    EXPECT_QV_OK(result);
     return result.ok() ? *result : result.error().message;
   }
   bool registered(const std::string& id) {
@@ -395,7 +396,7 @@ TEST_F(StreamTest, AnAbortBeforeTheCallStartsSendsNothing) {
   EXPECT_EQ(*commands::cloud_stream_abort(app, "early"), "null");
   CommandResult answer =
       commands::cloud_stream(app, "early", early, kTurn, Json{{"message", "hi"}}, channel);
-  ASSERT_TRUE(answer.ok());
+  ASSERT_QV_OK(answer);
   EXPECT_EQ(*answer, kNetworkError);
   EXPECT_EQ(fake.count("POST", kTurn), 0u);
   EXPECT_FALSE(registered("early"));
@@ -491,7 +492,7 @@ TEST_F(StreamTest, ARelayWaitingForASlowPageStopsOnAbortAndSendsNothingMore) {
   flood.endless = true;
   fake.script("POST", kTurn, flood);
   auto page = std::make_shared<BehindPage>(3);
-  ASSERT_TRUE(run_stream("flood", kTurn, nullptr, page).ok());
+  ASSERT_QV_OK(run_stream("flood", kTurn, nullptr, page));
   const TaskHandle task = relay("flood");
   ASSERT_TRUE(page->wait_blocked());
   EXPECT_FALSE(task.is_finished());

@@ -18,6 +18,7 @@
 #include "sync/version_replay.h"
 #include "util/base64.h"
 #include "util/handle.h"
+#include "util/result_testing.h"
 #include "util/timestamp.h"
 
 namespace qv {
@@ -96,7 +97,7 @@ TEST(SyncHarness, SignInPlanUploadWithEventsPlanAgainDecline) {
   std::string id, saved_minute;
   {
     auto store = open_store(dir.path() + "/docs.sqlite3");
-    ASSERT_TRUE(store.ok());
+    ASSERT_QV_OK(store);
     id = run_local_api(**store, "POST", "documents", Json{{"title", "Notes"}})
              .data["id"]
              .get<std::string>();

@@ -4,9 +4,11 @@
 #include "assets/assets.h"
 
 #include <brotli/decode.h>
-#include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,8 +16,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-
-#include "util/base64.h"
 
 namespace qv {
 namespace {
@@ -42,16 +42,31 @@ std::optional<std::string> brotli_decompress(std::string_view data) {
   }
 }
 
+// The form a content security policy names a script by, 'sha256-<base64 of the digest>', worked
+// out by another implementation than the generator's: openssl's command line, over a file of
+// the bytes.
 std::string policy_hash(std::string_view bytes) {
-  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                             &g_checksum_free);
-  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum.get(), digest, &length);
-  return "'sha256-" +
-         base64_encode(std::string_view(reinterpret_cast<const char*>(digest), length)) + "'";
+  char name[] = "/tmp/qv-policy-hash-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return "mkstemp failed";
+  bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  std::string digest;
+  if (written) {
+    std::string command =
+        std::string("openssl dgst -sha256 -binary '") + name + "' | openssl base64 -A";
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+    char chunk[256];
+    std::size_t n;
+    while (pipe && (n = fread(chunk, 1, sizeof chunk, pipe.get())) > 0) digest.append(chunk, n);
+  }
+  unlink(name);
+  return "'sha256-" + digest + "'";
+}
+
+TEST(AssetTable, PolicyHashOfAFixedInputIsTheKnownOne) {
+  // SHA-256 of "abc" (FIPS 180-2's first example), in standard base64.
+  EXPECT_EQ(policy_hash("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
 }
 
 // Every entry decompressed, by key.

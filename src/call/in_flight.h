@@ -5,35 +5,39 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+
+#include "util/mutex.h"
 
 namespace qv {
 
 class InFlight {
  public:
   void enter() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     ++count_;
   }
   void leave() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (--count_ == 0) idle_.notify_all();
   }
   void wait_idle() {
-    std::unique_lock lock(mu_);
-    idle_.wait(lock, [&] { return count_ == 0; });
+    MutexLock lock(mu_);
+    while (count_ != 0) idle_.wait(mu_);
   }
   // True when nothing is running (any more) before `limit` has passed.
   bool wait_idle(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mu_);
-    return idle_.wait_for(lock, limit, [&] { return count_ == 0; });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    MutexLock lock(mu_);
+    while (count_ != 0) {
+      if (!idle_.wait_until(mu_, deadline)) return count_ == 0;
+    }
+    return true;
   }
 
  private:
-  std::mutex mu_;  // guards count_
-  std::condition_variable idle_;
-  int count_ = 0;
+  Mutex mu_;
+  CondVar idle_;  // with mu_: the count fell to zero
+  int count_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace qv

@@ -8,14 +8,14 @@ bool RefreshGate::enter(AbortSignal* signal) {
   int wake_id = 0;
   if (signal) {
     wake_id = signal->add_wake([this] {
-      { std::lock_guard lock(mu_); }
+      { MutexLock lock(mu_); }
       cv_.notify_all();
     });
   }
   bool entered = false;
   {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !busy_ || (signal && signal->aborted()); });
+    MutexLock lock(mu_);
+    while (busy_ && !(signal && signal->aborted())) cv_.wait(mu_);
     if (!busy_ && !(signal && signal->aborted())) {
       busy_ = true;
       entered = true;
@@ -27,7 +27,7 @@ bool RefreshGate::enter(AbortSignal* signal) {
 
 void RefreshGate::leave() {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     busy_ = false;
   }
   cv_.notify_all();

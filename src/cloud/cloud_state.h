@@ -19,6 +19,7 @@
 #include "cloud/http_client.h"
 #include "runtime/runtime.h"
 #include "util/json.h"
+#include "util/mutex.h"
 #include "util/result.h"
 
 namespace qv {
@@ -40,9 +41,9 @@ class RefreshGate {
   void leave();
 
  private:
-  std::mutex mu_;  // guards busy_
-  std::condition_variable cv_;
-  bool busy_ = false;
+  Mutex mu_;
+  CondVar cv_;  // with mu_: the gate was left, or a waiter's signal was raised
+  bool busy_ GUARDED_BY(mu_) = false;
 };
 
 // Holds the gate for its lifetime once entered.
@@ -85,16 +86,18 @@ struct CloudState {
   CloudTimeouts timeouts;
   std::string key_service = kKeyStoreService;  // tests use their own, so real keys stay untouched
 
-  std::mutex session_mu;  // guards session
-  Session session;
+  Mutex session_mu;
+  Session session GUARDED_BY(session_mu);
 
   RefreshGate refresh_gate;  // held for a whole token refresh: makes refresh single-flight
 
-  std::mutex user_mu;        // guards user
-  std::optional<Json> user;  // the signed-in user's object as the service returned it
+  Mutex user_mu;
+  std::optional<Json> user
+      GUARDED_BY(user_mu);  // the signed-in user's object as the service gave it
 
-  std::mutex streams_mu;                              // guards streams
-  std::map<std::string, StreamRegistration> streams;  // stream id → its task and channel
+  Mutex streams_mu;
+  // stream id → its task and channel
+  std::map<std::string, StreamRegistration> streams GUARDED_BY(streams_mu);
 };
 
 std::shared_ptr<CloudState> make_cloud_state(std::string base_url,

@@ -13,6 +13,7 @@
 #include "cloud/ca_bundle.h"
 #include "cloud/http_exchange.h"
 #include "util/handle.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -90,7 +91,7 @@ TEST(HttpClientTls, TrustsOnlyTheBuiltInRoots) {
   setenv("CURL_CA_BUNDLE", pem_file.c_str(), 1);
 
   auto client = HttpClient::create();
-  ASSERT_TRUE(client.ok());
+  ASSERT_QV_OK(client);
   auto refused = HttpExchange::open(*client, HttpRequest{"GET", url, {}, {}, {}});
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message.find("certificate"), std::string::npos)

@@ -1,7 +1,8 @@
 #include "cloud/http_exchange.h"
 
-#include <mutex>
 #include <string_view>
+
+#include "util/mutex.h"
 
 namespace qv {
 
@@ -33,10 +34,11 @@ std::string_view trim_blanks(std::string_view s) {
 // Wakes the exchange's poll from another thread. The abort that calls it may still be running
 // when the exchange goes away, so the multi handle is reached only under this lock.
 struct HttpExchange::Waker {
-  std::mutex mu;           // guards multi
-  CURLM* multi = nullptr;  // null once the exchange is gone
+  explicit Waker(CURLM* exchange_multi) : multi(exchange_multi) {}
+  Mutex mu;
+  CURLM* multi GUARDED_BY(mu);  // null once the exchange is gone
   void wake() {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (multi) curl_multi_wakeup(multi);
   }
 };
@@ -49,8 +51,7 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
   ex->easy_ = ex->client_->new_handle();
   ex->multi_.reset(curl_multi_init());
   if (!ex->easy_ || !ex->multi_) return Error{"cannot create an HTTP request"};
-  ex->waker_ = std::make_shared<Waker>();
-  ex->waker_->multi = ex->multi_.get();
+  ex->waker_ = std::make_shared<Waker>(ex->multi_.get());
 
   CURL* h = ex->easy_.get();
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, ex->error_buffer_);
@@ -94,7 +95,7 @@ Result<std::unique_ptr<HttpExchange>> HttpExchange::open(std::shared_ptr<HttpCli
 
 HttpExchange::~HttpExchange() {
   if (waker_) {
-    std::lock_guard lock(waker_->mu);
+    MutexLock lock(waker_->mu);
     waker_->multi = nullptr;
   }
   // The handles themselves are released by their members; an easy handle leaves its multi

@@ -19,12 +19,12 @@ std::optional<std::string> string_member(const Json& data, const char* name) {
 }  // namespace
 
 std::optional<std::string> current_access_token(CloudState& state) {
-  std::lock_guard lock(state.session_mu);
+  MutexLock lock(state.session_mu);
   return state.session.access_token;
 }
 
 void set_access_token(CloudState& state, std::optional<std::string> token) {
-  std::lock_guard lock(state.session_mu);
+  MutexLock lock(state.session_mu);
   state.session.access_token = std::move(token);
 }
 
@@ -34,7 +34,7 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
   if (!gate.held()) return {RefreshOutcome::Kind::error, "aborted"};
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(state.session_mu);
+    MutexLock lock(state.session_mu);
     const auto& present = state.session.access_token;
     if (present && (!stale || *present != *stale)) {
       return {RefreshOutcome::Kind::token, *present};
@@ -70,7 +70,7 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
   // write belongs to a session that no longer exists.
   if (refused) {
     {
-      std::lock_guard lock(state.session_mu);
+      MutexLock lock(state.session_mu);
       if (state.session.generation != generation) return {RefreshOutcome::Kind::signed_out, {}};
       delete_refresh_token(state);
       state.session.access_token.reset();
@@ -81,7 +81,7 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
   if (status >= 200 && status <= 299) {
     std::optional<std::string> access = string_member(data, "accessToken");
     {
-      std::lock_guard lock(state.session_mu);
+      MutexLock lock(state.session_mu);
       if (state.session.generation != generation) return {RefreshOutcome::Kind::signed_out, {}};
       if (auto rotated = string_member(data, "refreshToken")) save_refresh_token(state, *rotated);
       state.session.access_token = access;
@@ -93,19 +93,19 @@ RefreshOutcome refresh_session(CloudState& state, const std::optional<std::strin
 }
 
 void end_session(CloudState& state) {
-  std::lock_guard lock(state.session_mu);
+  MutexLock lock(state.session_mu);
   ++state.session.generation;
   delete_refresh_token(state);
   state.session.access_token.reset();
 }
 
 void set_cached_user(CloudState& state, std::optional<Json> user) {
-  std::lock_guard lock(state.user_mu);
+  MutexLock lock(state.user_mu);
   state.user = std::move(user);
 }
 
 std::optional<Json> get_cached_user(CloudState& state) {
-  std::lock_guard lock(state.user_mu);
+  MutexLock lock(state.user_mu);
   return state.user;
 }
 

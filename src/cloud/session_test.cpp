@@ -7,6 +7,7 @@
 
 #include "cloud/cloud_test_fixture.h"
 #include "cloud/requests.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(SessionTest, RefreshAnswered401SignsOutButKeepsTheCachedRow) {
   save_refresh_token(cloud(), "rt_unknown_to_the_service");
   set_access_token(cloud(), "at_stale");
   set_cached_user(cloud(), Json{{"id", "usr_1"}});
-  ASSERT_TRUE(kv_set(store(), "cached_user", R"({"id":"usr_1"})").ok());
+  ASSERT_QV_OK(kv_set(store(), "cached_user", R"({"id":"usr_1"})"));
 
   RefreshOutcome outcome = refresh_session(cloud(), "at_stale");
   EXPECT_EQ(outcome.kind, RefreshOutcome::Kind::signed_out);

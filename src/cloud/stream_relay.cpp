@@ -189,7 +189,7 @@ TaskHandle register_stream(CloudState& state, const std::string& id,
   // A page that goes takes its streams with it: stopped as an abort stops them (a later page
   // could never name them), so nothing more is read for them and their connections close.
   if (channel) channel->on_receiver_gone([handle] { handle.abort(); });
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   std::erase_if(state.streams, [](const auto& entry) { return entry.second.task.is_finished(); });
   // A stream already registered under this id runs on, out of reach of abort_stream.
   state.streams[id] = StreamRegistration{handle, std::move(channel)};
@@ -197,7 +197,7 @@ TaskHandle register_stream(CloudState& state, const std::string& id,
 }
 
 void unregister_stream(CloudState& state, const std::string& id, const TaskHandle& handle) {
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   auto it = state.streams.find(id);
   if (it != state.streams.end() && it->second.task == handle) state.streams.erase(it);
 }
@@ -239,7 +239,7 @@ Result<StreamAnswer> start_stream(const std::shared_ptr<CloudState>& state, cons
 }
 
 void abort_stream(CloudState& state, const std::string& id) {
-  std::lock_guard lock(state.streams_mu);
+  MutexLock lock(state.streams_mu);
   auto it = state.streams.find(id);
   if (it == state.streams.end()) return;
   StreamRegistration stream = std::move(it->second);

@@ -7,6 +7,7 @@
 
 #include "crdt/crdt.h"
 #include "crdt/test_updates.h"
+#include "util/result_testing.h"
 
 namespace qv::crdt {
 namespace {
@@ -90,7 +91,7 @@ TEST(Decoder, ReadsEveryKindOfStruct) {
   ASSERT_EQ(d->deletes.size(), 3u);
   EXPECT_EQ(d->deletes[2].client, 9u);
   EXPECT_EQ(d->deletes[2].length, 4u);
-  EXPECT_TRUE(validate_update(u).ok());
+  EXPECT_QV_OK(validate_update(u));
 }
 
 TEST(Decoder, EveryCutShortUpdateFails) {
@@ -161,7 +162,7 @@ TEST(Decoder, RefusesBadUpdatesWithAMessage) {
 
 TEST(Decoder, TheEmptyUpdateIsValid) {
   // What an empty document encodes as: no structs, no deletions.
-  EXPECT_TRUE(validate_update(std::string("\0\0", 2)).ok());
+  EXPECT_QV_OK(validate_update(std::string("\0\0", 2)));
 }
 
 }  // namespace

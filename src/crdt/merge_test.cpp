@@ -7,6 +7,7 @@
 #include "crdt/crdt.h"
 #include "crdt/decoder.h"
 #include "crdt/test_updates.h"
+#include "util/result_testing.h"
 
 namespace qv::crdt {
 namespace {
@@ -248,9 +249,9 @@ TEST(Merge, MergingAMergeChangesNothing) {
       one(4, item({ContentRef::kDeleted, testing::deleted_content(2), Id{kClient, 3}}))};
   std::vector<std::string_view> views(inputs.begin(), inputs.end());
   auto once = merge_updates(views);
-  ASSERT_TRUE(once.ok());
+  ASSERT_QV_OK(once);
   auto twice = merge_updates({*once});
-  ASSERT_TRUE(twice.ok());
+  ASSERT_QV_OK(twice);
   EXPECT_EQ(*twice, *once);
 }
 
@@ -266,7 +267,7 @@ TEST(Merge, FailsWithTheBadInputsNumber) {
 
 TEST(Merge, NothingMergesIntoTheEmptyUpdate) {
   auto m = merge_updates({});
-  ASSERT_TRUE(m.ok());
+  ASSERT_QV_OK(m);
   EXPECT_EQ(*m, std::string("\0\0", 2));
 }
 

@@ -10,12 +10,16 @@
 namespace qv {
 
 bool AbortSignal::sleep_for(std::chrono::milliseconds d) {
-  std::unique_lock lock(mu_);
-  return !cv_.wait_for(lock, d, [&] { return aborted(); });
+  const auto deadline = std::chrono::steady_clock::now() + d;
+  MutexLock lock(mu_);
+  while (!aborted()) {
+    if (!cv_.wait_until(mu_, deadline)) return !aborted();
+  }
+  return false;
 }
 
 int AbortSignal::add_wake(std::function<void()> wake) {
-  std::unique_lock lock(mu_);
+  MutexLock lock(mu_);
   if (aborted()) {
     lock.unlock();
     wake();
@@ -27,14 +31,14 @@ int AbortSignal::add_wake(std::function<void()> wake) {
 }
 
 void AbortSignal::remove_wake(int id) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   std::erase_if(wakes_, [&](const auto& w) { return w.first == id; });
 }
 
 void AbortSignal::abort() {
   std::vector<std::pair<int, std::function<void()>>> wakes;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (aborted()) return;
     aborted_.store(true, std::memory_order_release);
     wakes.swap(wakes_);
@@ -88,7 +92,7 @@ class Pool {
 
   // Starts the kept workers that are not running yet; the first refused thread is the error.
   Status keep_workers() {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     while (threads_ < kept_) {
       try {
         start_detached([this] { work(); });
@@ -104,7 +108,7 @@ class Pool {
   // as the pool says; a queuing pool without any worker refuses it too. A refused job is
   // dropped unrun.
   Status submit(std::function<void()> job) {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (idle_ > jobs_.size()) return queue(std::move(job));
     if (threads_ >= max_threads_) {
       if (when_full_ == WhenFull::kQueue) return queue(std::move(job));
@@ -123,34 +127,39 @@ class Pool {
   }
 
   std::size_t threads() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return threads_;
   }
 
   // Ends every idle worker but the kept ones now, as the idle timeout would, and waits until
   // they have gone.
   void end_idle_workers() {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     ++ending_;
     cv_.notify_all();
-    ended_cv_.wait(lock, [&] { return idle_ == 0 || threads_ <= kept_; });
+    while (idle_ != 0 && threads_ > kept_) ended_cv_.wait(mu_);
   }
 
  private:
-  // Called with mu_ held.
-  Status queue(std::function<void()> job) {
+  Status queue(std::function<void()> job) REQUIRES(mu_) {
     jobs_.push_back(std::move(job));
     cv_.notify_one();
     return ok_status();
   }
 
   void work() {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     while (true) {
       ++idle_;
       const std::uint64_t ending = ending_;
-      bool got =
-          cv_.wait_for(lock, kIdleTimeout, [&] { return !jobs_.empty() || ending_ != ending; });
+      const auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
+      bool got = true;
+      while (jobs_.empty() && ending_ == ending) {
+        if (!cv_.wait_until(mu_, deadline)) {
+          got = !jobs_.empty() || ending_ != ending;
+          break;
+        }
+      }
       --idle_;
       ended_cv_.notify_all();  // end_idle_workers() waits for the idle count, also to fall this way
       if (jobs_.empty() && threads_ <= kept_) continue;
@@ -170,13 +179,13 @@ class Pool {
   const std::size_t max_threads_;
   const WhenFull when_full_;
   const std::size_t kept_;
-  std::mutex mu_;  // guards jobs_, idle_, threads_, ending_
-  std::condition_variable cv_;
-  std::condition_variable ended_cv_;  // an idle worker has ended or taken a job
-  std::deque<std::function<void()>> jobs_;
-  std::size_t idle_ = 0;
-  std::size_t threads_ = 0;
-  std::uint64_t ending_ = 0;  // raised by end_idle_workers()
+  Mutex mu_;
+  CondVar cv_;        // with mu_: a job was queued, or end_idle_workers() was called
+  CondVar ended_cv_;  // with mu_: an idle worker has ended or taken a job
+  std::deque<std::function<void()>> jobs_ GUARDED_BY(mu_);
+  std::size_t idle_ GUARDED_BY(mu_) = 0;
+  std::size_t threads_ GUARDED_BY(mu_) = 0;
+  std::uint64_t ending_ GUARDED_BY(mu_) = 0;  // raised by end_idle_workers()
 };
 
 // Never destroyed: detached workers may still be finishing when the process exits.

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+#include "util/mutex.h"
 #include "util/result.h"
 
 namespace qv {
@@ -51,10 +52,10 @@ class AbortSignal {
 
  private:
   std::atomic<bool> aborted_{false};
-  std::mutex mu_;  // guards wakes_, next_wake_id_ and is the condition variable's mutex
-  std::condition_variable cv_;
-  std::vector<std::pair<int, std::function<void()>>> wakes_;
-  int next_wake_id_ = 1;
+  Mutex mu_;
+  CondVar cv_;  // with mu_: the signal was raised
+  std::vector<std::pair<int, std::function<void()>>> wakes_ GUARDED_BY(mu_);
+  int next_wake_id_ GUARDED_BY(mu_) = 1;
 };
 
 enum class TaskKind {

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "call/in_flight.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -32,7 +33,7 @@ struct Overlap {
 TEST(Runtime, AStoreBurstQueuesOnItsFewWorkersInsteadOfAThreadEach) {
   std::size_t threads_before = runtime_thread_count();
   Overlap overlap;
-  for (int i = 0; i < 500; ++i) ASSERT_TRUE(spawn(overlap.task(), TaskKind::kStore).ok());
+  for (int i = 0; i < 500; ++i) ASSERT_QV_OK(spawn(overlap.task(), TaskKind::kStore));
   ASSERT_TRUE(overlap.left.wait_idle(std::chrono::seconds(30)));
   EXPECT_LE(overlap.most.load(), int(kStoreWorkers));
   EXPECT_LE(runtime_thread_count(), threads_before + kStoreWorkers);
@@ -52,7 +53,7 @@ TEST(Runtime, WaitingTasksNeverDelayAStoreTask) {
   }
   // More store tasks than store workers, each done only when it ran.
   Overlap store;
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(spawn(store.task(), TaskKind::kStore).ok());
+  for (int i = 0; i < 20; ++i) ASSERT_QV_OK(spawn(store.task(), TaskKind::kStore));
   EXPECT_TRUE(store.left.wait_idle(std::chrono::seconds(30)));
   release.set_value();
   EXPECT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
@@ -74,7 +75,7 @@ TEST(Runtime, AWaitingTaskThatGetsNoThreadIsRefusedUnrunAndNotCounted) {
   }
   // Once threads can be had again, the runtime works as before.
   std::promise<void> done;
-  ASSERT_TRUE(spawn([&](AbortSignal&) { done.set_value(); }).ok());
+  ASSERT_QV_OK(spawn([&](AbortSignal&) { done.set_value(); }));
   EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(ran.load());
 }
@@ -122,13 +123,13 @@ TEST(Runtime, WaitingTasksBeyondTheCapAreRefusedUntilOneEnds) {
   EXPECT_EQ(refused.error().message, "cannot start the task: 128 tasks are running already");
   // Store tasks have workers of their own.
   std::promise<void> stored;
-  ASSERT_TRUE(spawn([&](AbortSignal&) { stored.set_value(); }, TaskKind::kStore).ok());
+  ASSERT_QV_OK(spawn([&](AbortSignal&) { stored.set_value(); }, TaskKind::kStore));
   EXPECT_EQ(stored.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 
   release.set_value();
   ASSERT_TRUE(waiting.wait_idle(std::chrono::seconds(30)));
   std::promise<void> later;
-  ASSERT_TRUE(spawn([&](AbortSignal&) { later.set_value(); }).ok());
+  ASSERT_QV_OK(spawn([&](AbortSignal&) { later.set_value(); }));
   EXPECT_EQ(later.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 

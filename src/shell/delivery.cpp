@@ -26,19 +26,20 @@ void repair_utf8(std::string& text) {
 }  // namespace
 
 void Delivery::post(std::string kind, std::string id_json, std::string payload_json) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   items_.push_back(DeliveryItem{std::move(kind), std::move(id_json), std::move(payload_json)});
   // The first batch goes out as soon as the main loop is free of events of its own rank.
   schedule(G_PRIORITY_DEFAULT);
 }
 
 void Delivery::post_event(const std::string& channel, std::string payload_json) {
-  std::unique_lock lock(mu_);
-  room_.wait(lock, [&] {
+  MutexLock lock(mu_);
+  auto has_room = [&]() REQUIRES(mu_) {
     if (gone_) return true;
     const Flow& flow = flows_[channel];
     return flow.closed || (flow.items < kChannelItems && flow.bytes < kChannelBytes);
-  });
+  };
+  while (!has_room()) room_.wait(mu_);
   if (gone_) return;
   Flow& flow = flows_[channel];
   if (flow.closed) return;
@@ -50,7 +51,7 @@ void Delivery::post_event(const std::string& channel, std::string payload_json) 
 
 void Delivery::close_channel(const std::string& channel) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     flows_[channel].closed = true;
     drop_events(&channel);
   }
@@ -58,7 +59,7 @@ void Delivery::close_channel(const std::string& channel) {
 }
 
 void Delivery::drop_events(const std::string* channel) {
-  std::erase_if(items_, [&](const DeliveryItem& item) {
+  std::erase_if(items_, [&](const DeliveryItem& item) REQUIRES(mu_) {
     if (item.kind != "event" || (channel && item.id_json != *channel)) return false;
     settle(item.id_json, item.payload_json.size());
     return true;
@@ -90,7 +91,7 @@ gboolean Delivery::drain(gpointer p) {
   // What the batch counts against its channels' bounds, released once the page has run it.
   auto counted = std::make_shared<std::vector<std::pair<std::string, std::size_t>>>();
   {
-    std::lock_guard lock(self.mu_);
+    MutexLock lock(self.mu_);
     self.scheduled_ = false;
     std::size_t bytes = 0;
     while (!self.items_.empty() && batch.size() < kBatchItems && bytes < kBatchBytes) {
@@ -108,7 +109,7 @@ gboolean Delivery::drain(gpointer p) {
     std::shared_ptr<Delivery> alive = weak.lock();
     if (!alive) return;
     {
-      std::lock_guard lock(alive->mu_);
+      MutexLock lock(alive->mu_);
       for (const auto& [channel, size] : *counted) alive->settle(channel, size);
     }
     alive->room_.notify_all();
@@ -127,13 +128,13 @@ gboolean Delivery::drain(gpointer p) {
 
 void Delivery::attach(Sink sink) {
   sink_ = std::move(sink);
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   gone_ = false;
 }
 
 std::uint64_t Delivery::when_gone(std::function<void()> gone) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (!gone_) {
       const std::uint64_t number = next_gone_++;
       on_gone_.emplace(number, std::move(gone));
@@ -145,7 +146,7 @@ std::uint64_t Delivery::when_gone(std::function<void()> gone) {
 }
 
 void Delivery::forget_gone(std::uint64_t number) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   on_gone_.erase(number);
 }
 
@@ -153,7 +154,7 @@ void Delivery::detach() {
   sink_ = nullptr;
   std::map<std::uint64_t, std::function<void()>> on_gone;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     items_.clear();
     flows_.clear();
     gone_ = true;

@@ -22,15 +22,15 @@
 
 #include <webkit2/webkit2.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "util/mutex.h"
 
 namespace qv {
 
@@ -79,27 +79,27 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
 
  private:
   static gboolean drain(gpointer self);
-  // Schedules a drain unless one is pending; mu_ held.
-  void schedule(int priority);
+  // Schedules a drain unless one is pending.
+  void schedule(int priority) REQUIRES(mu_);
   // A channel's events on their way to the page.
   struct Flow {
     std::size_t items = 0;
     std::size_t bytes = 0;
     bool closed = false;
   };
-  // Counts one event of `channel` of `bytes` as no longer on its way; mu_ held.
-  void settle(const std::string& channel, std::size_t bytes);
-  // Drops the queued events of `channel`, or of every channel when none is given; mu_ held.
-  void drop_events(const std::string* channel);
+  // Counts one event of `channel` of `bytes` as no longer on its way.
+  void settle(const std::string& channel, std::size_t bytes) REQUIRES(mu_);
+  // Drops the queued events of `channel`, or of every channel when none is given.
+  void drop_events(const std::string* channel) REQUIRES(mu_);
 
-  std::mutex mu_;  // guards items_, scheduled_, flows_, gone_, on_gone_ and next_gone_
-  std::condition_variable room_;  // a channel's flow went down, was closed, or the page went
-  std::deque<DeliveryItem> items_;
-  bool scheduled_ = false;
-  std::map<std::string, Flow> flows_;  // by channel, for events of post_event()
-  bool gone_ = false;                  // detached: the page will take nothing more
-  std::map<std::uint64_t, std::function<void()>> on_gone_;  // run at detach, by number
-  std::uint64_t next_gone_ = 1;
+  Mutex mu_;
+  CondVar room_;  // with mu_: a channel's flow went down, was closed, or the page went
+  std::deque<DeliveryItem> items_ GUARDED_BY(mu_);
+  bool scheduled_ GUARDED_BY(mu_) = false;
+  std::map<std::string, Flow> flows_ GUARDED_BY(mu_);  // by channel, for events of post_event()
+  bool gone_ GUARDED_BY(mu_) = false;                  // detached: the page will take nothing more
+  std::map<std::uint64_t, std::function<void()>> on_gone_ GUARDED_BY(mu_);  // run at detach
+  std::uint64_t next_gone_ GUARDED_BY(mu_) = 1;
   Sink sink_;  // main thread only
 };
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "util/result_testing.h"
+
 namespace qv {
 namespace {
 
@@ -129,14 +131,14 @@ TEST_F(DownloadFolder, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritten) {
   EXPECT_EQ(read(dir_ + "/notes (1).md"), "second");
 
   Result<std::string> again = create_download_file(dir_, "notes.md");
-  ASSERT_TRUE(again.ok());
+  ASSERT_QV_OK(again);
   EXPECT_EQ(*again, dir_ + "/notes (3).md");
 }
 
 TEST_F(DownloadFolder, ALinkAtTheNameIsNeverFollowed) {
   ASSERT_EQ(symlink((dir_ + "/elsewhere").c_str(), (dir_ + "/notes.md").c_str()), 0);
   Result<std::string> path = create_download_file(dir_, "notes.md");
-  ASSERT_TRUE(path.ok());
+  ASSERT_QV_OK(path);
   EXPECT_EQ(*path, dir_ + "/notes (1).md");
   EXPECT_NE(access((dir_ + "/elsewhere").c_str(), F_OK), 0);
 }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "util/result_testing.h"
+
 namespace qv {
 namespace {
 
@@ -29,28 +31,28 @@ class KvTest : public ::testing::Test {
 TEST_F(KvTest, MissingKeyReadsAsNone) { EXPECT_EQ(kv_get(*store, "cached_user"), std::nullopt); }
 
 TEST_F(KvTest, SettingAgainKeepsOneRowWithTheLatestValue) {
-  ASSERT_TRUE(kv_set(*store, "cached_user", "{\"id\":\"a\"}").ok());
-  ASSERT_TRUE(kv_set(*store, "cached_user", "null").ok());
-  ASSERT_TRUE(kv_set(*store, "sync_declined:a", "").ok());
+  ASSERT_QV_OK(kv_set(*store, "cached_user", "{\"id\":\"a\"}"));
+  ASSERT_QV_OK(kv_set(*store, "cached_user", "null"));
+  ASSERT_QV_OK(kv_set(*store, "sync_declined:a", ""));
   EXPECT_EQ(kv_get(*store, "cached_user"), "null");
   EXPECT_EQ(kv_get(*store, "sync_declined:a"), "");  // an empty value is a value
   auto locked = store->lock();
   auto count = Statement::prepare(locked.conn(), "SELECT COUNT(*) FROM kv WHERE key = ?1");
-  ASSERT_TRUE(count.ok());
-  ASSERT_TRUE(count->bind_all("cached_user").ok());
+  ASSERT_QV_OK(count);
+  ASSERT_QV_OK(count->bind_all("cached_user"));
   ASSERT_TRUE(*count->step());
   EXPECT_EQ(count->column_int64(0), 1);
 }
 
 TEST_F(KvTest, KeysAreDataNotSql) {
   const std::string key = "x'); DROP TABLE kv; --";
-  ASSERT_TRUE(kv_set(*store, key, "v").ok());
+  ASSERT_QV_OK(kv_set(*store, key, "v"));
   EXPECT_EQ(kv_get(*store, key), "v");
   EXPECT_EQ(kv_get(*store, "x"), std::nullopt);
 }
 
 TEST_F(KvTest, StoreFailuresReadAsNoneAndAreReportedOnWrite) {
-  ASSERT_TRUE(kv_set(*store, "k", "v").ok());
+  ASSERT_QV_OK(kv_set(*store, "k", "v"));
   store->lock()->fail_nth_step(1);
   EXPECT_EQ(kv_get(*store, "k"), std::nullopt);
   store->lock()->fail_nth_step(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/store_testing.h"
+#include "util/result_testing.h"
 
 namespace qv {
 namespace {
@@ -15,7 +16,7 @@ TEST(Schema, SecondOpenKeepsEverything) {
   auto again = open_store(t.db_path());
   ASSERT_TRUE(again.ok()) << again.error().message;
   auto doc = get_document(**again, id);
-  ASSERT_TRUE(doc.ok());
+  ASSERT_QV_OK(doc);
   ASSERT_TRUE(doc->has_value());
   EXPECT_EQ((*doc)->title, "kept");
   EXPECT_EQ(t.query_text("PRAGMA journal_mode"), "wal");
@@ -43,7 +44,7 @@ TEST(Records, NoConversionBetweenStorageClasses) {
   std::string id = t.create();
   t.exec("UPDATE documents SET starred = 2 WHERE id = '" + id + "'");
   auto starred = get_document(t.store(), id);
-  ASSERT_TRUE(starred.ok());
+  ASSERT_QV_OK(starred);
   EXPECT_TRUE((*starred)->starred);
 
   struct Case {

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "store/sqlite.h"
+#include "util/mutex.h"
 #include "util/result.h"
 
 namespace qv {
@@ -21,20 +21,23 @@ class Store {
   // The connection, held under the lock for as long as this value lives.
   class Locked {
    public:
-    explicit Locked(Store& store) : lock_(store.mu_), conn_(store.conn_) {}
+    // lock_ holds the mutex from its initialisation on, which the analysis cannot follow into
+    // the member initialisers.
+    explicit Locked(Store& store) NO_THREAD_SAFETY_ANALYSIS : lock_(store.mu_),
+                                                              conn_(store.conn_) {}
     Connection& conn() { return conn_; }
     Connection* operator->() { return &conn_; }
 
    private:
-    std::unique_lock<std::mutex> lock_;
+    MutexLock lock_;
     Connection& conn_;
   };
 
   Locked lock() { return Locked(*this); }
 
  private:
-  std::mutex mu_;  // guards conn_
-  Connection conn_;
+  Mutex mu_;
+  Connection conn_ GUARDED_BY(mu_);
 };
 
 // Opens (creating when missing) the database at `path` exactly as the program starts it:

@@ -68,7 +68,7 @@ SecondWriter::~SecondWriter() {
 int SecondWriter::on_busy(void* self, int count) {
   auto* writer = static_cast<SecondWriter*>(self);
   {
-    std::lock_guard lock(writer->mu_);
+    MutexLock lock(writer->mu_);
     writer->blocked_ = true;
   }
   writer->cv_.notify_all();
@@ -84,24 +84,24 @@ ApiResponse SecondWriter::call(std::string_view method, std::string_view path, c
 void SecondWriter::act_at_step(int n, std::function<void()> action) {
   if (thread_.joinable()) thread_.join();
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     started_ = ended_ = blocked_ = false;
   }
   first_.store().lock()->before_nth_step(n, [this, action = std::move(action)]() mutable {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       started_ = true;
     }
     thread_ = std::thread([this, action = std::move(action)] {
       action();
       {
-        std::lock_guard lock(mu_);
+        MutexLock lock(mu_);
         ended_ = true;
       }
       cv_.notify_all();
     });
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return ended_ || blocked_; });
+    MutexLock lock(mu_);
+    while (!ended_ && !blocked_) cv_.wait(mu_);
   });
 }
 
@@ -109,7 +109,7 @@ bool SecondWriter::wait() {
   if (thread_.joinable()) thread_.join();
   bool started = false;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     started = started_;
   }
   if (!started) first_.store().lock()->before_nth_step(0, nullptr);

@@ -14,6 +14,7 @@
 #include "store/router.h"
 #include "store/store.h"
 #include "util/json.h"
+#include "util/mutex.h"
 
 namespace qv::testing {
 
@@ -69,11 +70,11 @@ class SecondWriter {
 
   TestStore& first_;
   std::shared_ptr<Store> store_;
-  std::mutex mu_;  // guards started_, ended_, blocked_
-  std::condition_variable cv_;
-  bool started_ = false;
-  bool ended_ = false;
-  bool blocked_ = false;
+  Mutex mu_;
+  CondVar cv_;  // with mu_: the action has ended or is blocked
+  bool started_ GUARDED_BY(mu_) = false;
+  bool ended_ GUARDED_BY(mu_) = false;
+  bool blocked_ GUARDED_BY(mu_) = false;
   std::thread thread_;
 };
 

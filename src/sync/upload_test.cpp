@@ -10,6 +10,7 @@
 #include "sync/plan.h"
 #include "sync/sync_testing.h"
 #include "util/base64.h"
+#include "util/result_testing.h"
 #include "util/timestamp.h"
 
 namespace qv {
@@ -41,9 +42,9 @@ class UploadTest : public SyncTest {
   void set_base_state(const std::string& id, const std::string& bytes) {
     auto held = store().lock();
     auto st = Statement::prepare(held.conn(), "UPDATE documents SET base_state = ?2 WHERE id = ?1");
-    ASSERT_TRUE(st.ok());
-    ASSERT_TRUE(st->bind_all(id, Blob{bytes}).ok());
-    ASSERT_TRUE(st->run().ok());
+    ASSERT_QV_OK(st);
+    ASSERT_QV_OK(st->bind_all(id, Blob{bytes}));
+    ASSERT_QV_OK(st->run());
   }
   // Routes of an account copy "acc" that the fake does not hold: every step answers success.
   void script_account_copy() {
@@ -143,7 +144,7 @@ TEST_F(UploadTest, KeepAutoReplaysTheNamedAndTheNewestAutomaticVersions) {
   add_version(id, "ver_a2", true, "NULL", "2024-01-02T10:00:00.000Z");
   add_version(id, "ver_n", false, "'Named'", "2024-01-03T10:00:00.000Z");
   add_version(id, "ver_a1", true, "NULL", "2024-01-04T10:00:00.000Z");
-  ASSERT_TRUE(upload({id}, 1, "Auto {{when}}").answer.ok());
+  ASSERT_QV_OK(upload({id}, 1, "Auto {{when}}").answer);
   std::vector<std::string> names;
   for (const auto& r : fake.requests()) {
     if (r.path.ends_with("/versions")) names.push_back(r.body);
@@ -299,7 +300,7 @@ class DeletingChannel : public RecordingChannel {
   void send(const std::string& event) override {
     if (event.find("\"waiting\"") != std::string::npos) {
       auto held = store_.lock();
-      EXPECT_TRUE(held->exec("DELETE FROM documents WHERE id = '" + id_ + "'").ok());
+      EXPECT_QV_OK(held->exec("DELETE FROM documents WHERE id = '" + id_ + "'"));
     }
     RecordingChannel::send(event);
   }

@@ -11,6 +11,7 @@
 #include "app/cloud_commands.h"
 #include "cloud/cloud_test_fixture.h"
 #include "util/handle.h"
+#include "util/result_testing.h"
 
 extern char** environ;
 
@@ -45,7 +46,7 @@ TEST(FakeServiceProgram, PrintsItsPortServesSignInAndStopsOnTerm) {
     app.cloud = make_cloud_state("http://127.0.0.1:" + std::to_string(port), *HttpClient::create());
     app.cloud->key_service = testing::unique_key_service();
     auto answer = commands::auth_login(app, "ada@example.com", "pw");
-    ASSERT_TRUE(answer.ok());
+    ASSERT_QV_OK(answer);
     EXPECT_EQ(parse_json(*answer).value()["data"]["user"]["name"], "Ada");
     EXPECT_TRUE(cached_account_id(*app.cloud).has_value());
     auto created =

@@ -234,7 +234,11 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       // A 401 is left to the caller, which hands it to `sessionRefused` once it has done with
       // the answer (the assistant stores the refused turn first).
       const response = await streamAsResponse(servicePath, body, options?.signal);
-      if (response.status < 500) setSession((s) => (s.offline ? { ...s, offline: false } : s));
+      // Only a session shown offline changes: an answer while online sets nothing, so it renders
+      // nothing either.
+      if (response.status < 500 && offlineRef.current) {
+        setSession((s) => (s.offline ? { ...s, offline: false } : s));
+      }
       return response;
     },
     [],
