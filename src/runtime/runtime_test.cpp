@@ -119,7 +119,8 @@ TEST(Runtime, WaitingTasksBeyondTheCapAreRefusedUntilOneEnds) {
   }
   auto refused = spawn([](AbortSignal&) {});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, "cannot start the task: 128 tasks are running already");
+  EXPECT_EQ(refused.error().message, "cannot start the task: " + std::to_string(kMaxWaitingTasks) +
+                                         " tasks are running already");
   // Store tasks have workers of their own.
   std::promise<void> stored;
   ASSERT_TRUE(spawn([&](AbortSignal&) { stored.set_value(); }, TaskKind::kStore).ok());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "cloud/allow_list.h"
 #include "cloud/requests.h"
 #include "cloud/session.h"
 #include "store/crdt_log.h"
@@ -120,7 +121,11 @@ class DocumentUpload {
     // As the service gave it: an id that cannot stand in a path fails at the next request.
     const std::string base = std::string(kDocumentsPath) + "/" + cloud_id;
     copy.cloud_id = cloud_id;
-    if (Status recorded = write_unfinished_copy(store_, key, copy); !recorded.ok()) {
+    if (!reachable(base)) {
+      // A copy whose id cannot stand in a path can be neither filled nor removed from here: a
+      // later try could do nothing about it either. It fails at its next request.
+      (void)kv_delete(store_, key);
+    } else if (Status recorded = write_unfinished_copy(store_, key, copy); !recorded.ok()) {
       if (discard(base).ok()) (void)kv_delete(store_, key);
       return recorded.error();
     }
@@ -153,7 +158,8 @@ class DocumentUpload {
       if (doc.cloud_id == left->cloud_id && doc.cloud_account == account_) {
         return kv_delete(store_, key);
       }
-      QV_TRY_STATUS(discard(std::string(kDocumentsPath) + "/" + *left->cloud_id));
+      const std::string base = std::string(kDocumentsPath) + "/" + *left->cloud_id;
+      if (reachable(base)) QV_TRY_STATUS(discard(base));
       return kv_delete(store_, key);
     }
     const std::string path = std::string(kDocumentsPath) + "?q=" + query_value(doc.title);
@@ -177,6 +183,11 @@ class DocumentUpload {
       QV_TRY_STATUS(discard(std::string(kDocumentsPath) + "/" + found["id"].get<std::string>()));
     }
     return kv_delete(store_, key);
+  }
+
+  // Whether the copy `base` can be reached for its filling and removal.
+  static bool reachable(const std::string& base) {
+    return is_allowed_path(base) && is_allowed_path(base + "/trash");
   }
 
   // The timestamp `kClockSlack` before `at`; the empty text (every time is after it) when `at`
