@@ -57,12 +57,19 @@ describe("the account on a failing network", () => {
     await signIn(session, ann);
     const { id } = (await cloudApi(session, "POST", "documents", { title: "Field report" })).data;
     await openDocument(session, id);
-    // One save fails; then the service ends the session: every call and the refresh refused.
+    // Saves fail while the words are typed (on a busy machine the typing can outlast a save or
+    // two); then the service ends the session: every call and the refresh refused.
     const sync = `/api/docs-hub/documents/${id}/sync`;
-    await fake.script("POST", sync, { status: 500, times: 1 });
+    await fake.script("POST", sync, { status: 500 });
+    await typeInEditor(session, END + "words the account never got");
+    await until("the words typed", async () =>
+      (await session.execute('return document.querySelector(".ProseMirror").innerText')).includes(
+        "words the account never got",
+      ),
+    );
+    await fake.clearScripts();
     await fake.script("POST", sync, { status: 401 });
     await fake.script("POST", "/auth/refresh", { status: 401 });
-    await typeInEditor(session, END + "words the account never got");
     await until("the notice", async () =>
       (
         await session.execute('return document.querySelector("[data-held-edits]")?.innerText ?? ""')
