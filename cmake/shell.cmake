@@ -25,8 +25,10 @@ file(GLOB QV_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
 list(FILTER QV_SHELL_SOURCES EXCLUDE REGEX "(_test|_gen)\\.cpp$")
 add_library(qv_shell STATIC ${QV_SHELL_SOURCES} ${QV_SHELL_GEN_DIR}/window_icon.cpp)
 qv_in_layer(qv_shell shell)
+# SQLite: the page's chosen language is read from the web view's own storage before the store
+# is open (a second start reads it while another program holds the store).
 target_link_libraries(qv_shell PUBLIC qv_call qv_util PkgConfig::QV_GTK PkgConfig::QV_WEBKIT
-                      PkgConfig::QV_DBUS PkgConfig::QV_BROTLIDEC)
+                      PkgConfig::QV_DBUS PkgConfig::QV_BROTLIDEC PkgConfig::SQLITE3)
 
 file(GLOB QV_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*_test.cpp)
 if(QV_SHELL_TESTS)

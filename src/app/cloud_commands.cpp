@@ -2,6 +2,7 @@
 
 #include "cloud/account.h"
 #include "cloud/requests.h"
+#include "cloud/session.h"
 #include "cloud/stream_relay.h"
 #include "util/text.h"
 
@@ -19,11 +20,14 @@ CommandResult sign_in_command(AppState& app, std::string_view path, const Json& 
 
 }  // namespace
 
+std::uint64_t session_now(AppState& app) { return current_session(*app.cloud); }
+
 CommandResult cloud_api(AppState& app, const std::string& method, const std::string& path,
-                        const Json& body) {
+                        const Json& body, std::optional<std::uint64_t> session) {
   std::optional<Json> request_body;
   if (!body.is_null()) request_body = body;
-  return serialize_api_response(authorized_request(*app.cloud, method, path, request_body));
+  return serialize_api_response(
+      authorized_request(*app.cloud, method, path, request_body, session));
 }
 
 CommandResult auth_login(AppState& app, const std::string& email, const std::string& password) {
@@ -43,8 +47,16 @@ CommandResult auth_register(AppState& app, const std::string& name, const std::s
 }
 
 CommandResult auth_logout(AppState& app) {
-  sign_out(*app.cloud, *app.store);
+  QV_TRY_STATUS(sign_out(*app.cloud, *app.store));
   return std::string("null");
+}
+
+Result<std::optional<std::string>> auth_logout_here(AppState& app) {
+  return sign_out_here(*app.cloud, *app.store);
+}
+
+void auth_logout_notice(AppState& app, const std::string& refresh_token) {
+  send_logout_notice(*app.cloud, refresh_token);
 }
 
 CommandResult auth_restore(AppState& app) {

@@ -100,13 +100,9 @@ TEST_P(ReliabilityTest, SignIn) {
 TEST_P(ReliabilityTest, RestoreAtStart) {
   auto answer = commands::auth_restore(app);
   ASSERT_QV_OK(answer);
-  if (GetParam() == Condition::garbage) {
-    // A 2xx refresh answer without an access token signs out in memory only.
-    EXPECT_EQ(*answer, R"({"status":"anonymous","user":null})");
-  } else {
-    EXPECT_EQ(*answer, R"({"status":"offline","user":{"id":"usr_1"}})");
-    EXPECT_EQ(cached_account_id(cloud()), "usr_1");
-  }
+  // A 2xx refresh answer without an access token (the garbage service) is no answer either.
+  EXPECT_EQ(*answer, R"({"status":"offline","user":{"id":"usr_1"}})");
+  EXPECT_EQ(cached_account_id(cloud()), "usr_1");
   expect_local_state_kept();
 }
 

@@ -55,14 +55,16 @@ TEST_F(DeepAnswerTest, IsAnUnreadableAnswer) {
   }
 }
 
-TEST_F(DeepAnswerTest, RefreshAnswerEndsTheSessionLikeAnAnswerWithoutATokenWould) {
+TEST_F(DeepAnswerTest, RefreshAnswerTooDeepToReadIsOfflineLikeAnAnswerWithoutAToken) {
   signed_in_user();
+  const std::optional<std::string> stored = load_refresh_token(cloud());
   fake.script("POST", "/auth/refresh", Script::reply(200, deep(100'000)));
   auto answer = commands::cloud_api(app, "GET", "/api/docs-hub/documents", nullptr);
   ASSERT_QV_OK(answer);
   EXPECT_EQ(*answer,
-            R"({"status":401,"data":{"error":{"code":"UNAUTHORIZED","message":"Not signed in"}}})");
+            R"({"status":0,"data":{"error":{"code":"NETWORK_ERROR","message":"Network error"}}})");
   EXPECT_EQ(current_access_token(cloud()), std::nullopt);
+  EXPECT_EQ(load_refresh_token(cloud()), stored);
 }
 
 }  // namespace

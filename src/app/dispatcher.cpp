@@ -25,14 +25,18 @@ struct Invocation {
   AbortSignal* task;  // the running task's signal; null for the commands run on the spot
   // The registration of a `cloud_stream` call, made where it was dispatched; else null.
   const TaskHandle* stream;
+  // The account session when the call arrived, for the calls that go out in it; else none.
+  std::optional<std::uint64_t> session;
 };
 
 using Body = CommandResult (*)(Invocation&);
 
 // Where a command runs: on the main thread at once (quick, store only), on the store's workers
-// (store only, but long enough to keep off the main thread), or on a worker of its own (it waits
-// on the network or a timer).
-enum class Runs { kOnTheSpot, kStoreTask, kWaitingTask };
+// (store only, but long enough to keep off the main thread), on a worker of its own (it waits
+// on the network or a timer), or, for the sign-out, its local part at once and its notice to the
+// service on the notice workers: signing out never waits for a task slot, however many calls hold
+// one.
+enum class Runs { kOnTheSpot, kStoreTask, kWaitingTask, kSignOut };
 
 struct Command {
   std::string_view name;
@@ -51,7 +55,7 @@ CommandResult do_cloud_api(Invocation& in) {
   QV_TRY_ASSIGN(std::string method, in.args.text("method"));
   QV_TRY_ASSIGN(std::string path, in.args.text("path"));
   Json body = in.args.optional_json("body");
-  return commands::cloud_api(in.state, method, path, body);
+  return commands::cloud_api(in.state, method, path, body, in.session);
 }
 
 CommandResult do_auth_logout(Invocation& in) { return commands::auth_logout(in.state); }
@@ -86,7 +90,8 @@ CommandResult do_sync_plan(Invocation& in) { return commands::sync_plan(in.state
 CommandResult do_sync_upload(Invocation& in) {
   QV_TRY_ASSIGN(UploadRequest request, read_upload_request(in.args, "request"));
   QV_TRY_ASSIGN(std::shared_ptr<Channel> on_event, in.args.channel("onEvent"));
-  return commands::sync_upload(in.state, request, std::move(on_event), abortable_sleep(*in.task));
+  return commands::sync_upload(in.state, request, std::move(on_event), abortable_sleep(*in.task),
+                               in.session);
 }
 
 CommandResult do_sync_decline(Invocation& in) { return commands::sync_decline(in.state); }
@@ -114,7 +119,7 @@ constexpr std::array<Command, 14> kCommands = {{
     {"auth_login", Runs::kWaitingTask, do_auth_login},
     {"local_info", Runs::kOnTheSpot, do_local_info},
     {"local_wipe", Runs::kOnTheSpot, do_local_wipe},
-    {"auth_logout", Runs::kWaitingTask, do_auth_logout},
+    {"auth_logout", Runs::kSignOut, do_auth_logout},
     {"sync_upload", Runs::kWaitingTask, do_sync_upload},
     {"auth_restore", Runs::kWaitingTask, do_auth_restore},
     {"cloud_stream", Runs::kWaitingTask, do_cloud_stream},
@@ -147,7 +152,8 @@ const Command* find_command(const std::string& name) {
 
 // Runs the body and answers the call; a library exception is a rejection like any other.
 void run_and_answer(const Command& command, CommandHost& host, CommandCall& call, AbortSignal* task,
-                    const TaskHandle* stream = nullptr) {
+                    const TaskHandle* stream = nullptr,
+                    std::optional<std::uint64_t> session = std::nullopt) {
   std::shared_ptr<AppState> state = host.app_state();
   if (!state) {
     call.reject(Json("state not registered for command `" + call.name() + "`"));
@@ -155,7 +161,7 @@ void run_and_answer(const Command& command, CommandHost& host, CommandCall& call
   }
   CommandResult result = Error{""};
   try {
-    Invocation in{CommandArgs(call), *state, host, call.name(), task, stream};
+    Invocation in{CommandArgs(call), *state, host, call.name(), task, stream, session};
     result = command.body(in);
   } catch (const std::exception& e) {
     result = Error{e.what()};
@@ -182,6 +188,41 @@ std::optional<TaskHandle> register_stream_here(CommandHost& host, CommandCall& c
   return commands::register_stream_call(*state, *id, std::move(*channel));
 }
 
+// The sign-out: the local part here and now; the notice on a notice worker, which answers the
+// call once it is sent (at once, when no worker can be had: the sign-out has happened).
+void sign_out_here_then_notify(CommandHost& host, const std::shared_ptr<CommandCall>& call) {
+  std::shared_ptr<AppState> state = host.app_state();
+  if (!state) {
+    call->reject(Json("state not registered for command `" + call->name() + "`"));
+    return;
+  }
+  Result<std::optional<std::string>> signed_out = Error{""};
+  try {
+    signed_out = commands::auth_logout_here(*state);
+  } catch (const std::exception& e) {
+    signed_out = Error{e.what()};
+  }
+  if (!signed_out.ok()) {
+    call->reject(Json(signed_out.error().message));
+    return;
+  }
+  if (!*signed_out) {
+    call->resolve("null");
+    return;
+  }
+  auto notice = spawn(
+      [state, call, token = std::move(**signed_out)](AbortSignal&) {
+        try {
+          commands::auth_logout_notice(*state, token);
+        } catch (const std::exception&) {
+          // The notice's outcome never mattered.
+        }
+        call->resolve("null");
+      },
+      TaskKind::kNotice);
+  if (!notice.ok()) call->resolve("null");
+}
+
 }  // namespace
 
 std::span<const std::string_view> command_names() { return kCommandNames; }
@@ -197,13 +238,23 @@ bool invoke_handler(CommandHost& host, const std::shared_ptr<CommandCall>& call)
     run_and_answer(*command, host, *call, nullptr);
     return true;
   }
+  if (command->runs == Runs::kSignOut) {
+    sign_out_here_then_notify(host, call);
+    return true;
+  }
   InFlight* counted = command->body == do_local_api ? &host.local_api_calls() : nullptr;
   if (counted) counted->enter();
   std::optional<TaskHandle> stream;
   if (command->body == do_cloud_stream) stream = register_stream_here(host, *call);
+  // Noted in the order of the page's messages: a call the page made before a sign-out belongs to
+  // the session that ended, however late its worker starts.
+  std::optional<std::uint64_t> session;
+  if (command->body == do_cloud_api || command->body == do_sync_upload) {
+    if (std::shared_ptr<AppState> state = host.app_state()) session = commands::session_now(*state);
+  }
   auto task = spawn(
-      [command, &host, call, counted, stream](AbortSignal& signal) {
-        run_and_answer(*command, host, *call, &signal, stream ? &*stream : nullptr);
+      [command, &host, call, counted, stream, session](AbortSignal& signal) {
+        run_and_answer(*command, host, *call, &signal, stream ? &*stream : nullptr, session);
         if (counted) counted->leave();
       },
       command->runs == Runs::kStoreTask ? TaskKind::kStore : TaskKind::kWaiting);

@@ -12,9 +12,10 @@ CommandResult sync_plan(AppState& app) {
 }
 
 CommandResult sync_upload(AppState& app, const UploadRequest& request,
-                          std::shared_ptr<Channel> on_event, const BackoffSleep& sleep) {
+                          std::shared_ptr<Channel> on_event, const BackoffSleep& sleep,
+                          std::optional<std::uint64_t> session) {
   QV_TRY_ASSIGN(UploadCounts counts,
-                upload_documents(*app.store, *app.cloud, request, *on_event, sleep));
+                upload_documents(*app.store, *app.cloud, request, *on_event, sleep, session));
   return upload_counts_json(counts);
 }
 

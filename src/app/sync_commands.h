@@ -4,7 +4,9 @@
 // plain texts: "NOT_SIGNED_IN" or a store error's text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/app_state.h"
 #include "call/command_call.h"
@@ -15,9 +17,11 @@ namespace qv::commands {
 
 CommandResult sync_plan(AppState& app);
 // Progress events go to `on_event`; rate-limit waits sleep with `sleep` (the task's abortable
-// sleep in the program).
+// sleep in the program). `session`: the session the call was made in (the current one when
+// none is given); the upload stops when it ends.
 CommandResult sync_upload(AppState& app, const UploadRequest& request,
-                          std::shared_ptr<Channel> on_event, const BackoffSleep& sleep);
+                          std::shared_ptr<Channel> on_event, const BackoffSleep& sleep,
+                          std::optional<std::uint64_t> session = std::nullopt);
 CommandResult sync_decline(AppState& app);
 // Never rejects: {"declinedAt": the time or null}.
 CommandResult sync_prompt_state(AppState& app);

@@ -154,6 +154,7 @@ TEST_F(PlanTest, LimitsThatCannotBeHadLeaveThePlanWithout) {
   EXPECT_EQ(refused["maxAutoVersions"], nullptr);
   EXPECT_EQ(refused["docs"].size(), 1u);
 
+  sign_in();    // the limits refused with a fresh token ended the session
   fake.stop();  // unreachable: status 0
   Json offline = plan();
   EXPECT_EQ(offline["limits"], nullptr);

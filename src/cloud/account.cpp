@@ -31,7 +31,7 @@ ApiResponse sign_in(CloudState& state, std::string_view path, const Json& body) 
   }
   const Json* refresh = member(answer.data, "refreshToken");
   if (refresh && refresh->is_string()) save_refresh_token(state, refresh->get<std::string>());
-  set_access_token(state, access->get<std::string>());
+  begin_session(state, access->get<std::string>());
   ApiResponse me = fetch_me(state);
   // The page reports this sign-in as failed: it must not come back signed in at the next start.
   if (me.status != 200) {
@@ -59,20 +59,30 @@ void remember_user(Store& store, const ApiResponse& answer) {
   (void)kv_set(store, kCachedUserKey, dump_json(*user));  // a failed write only loses the cache
 }
 
-void sign_out(CloudState& state, Store& store) {
-  // Everything local goes first: the sign-out holds on this machine whatever the service does,
-  // even when the window closes while the notice is still on its way.
+Result<std::optional<std::string>> sign_out_here(CloudState& state, Store& store) {
   std::optional<std::string> token = load_refresh_token(state);
   end_session(state);
+  // A key store that would not let go of the token would sign the user in again at the next
+  // start: that is a failed sign-out, and the user is told. The session stays ended meanwhile.
+  if (token && load_refresh_token(state)) return Error{"SIGN_OUT_FAILED"};
   set_cached_user(state, std::nullopt);
-  (void)kv_set(store, kCachedUserKey, "null");
-  if (!token) return;
+  (void)kv_set(store, kCachedUserKey, "null");  // without a token, the row alone signs no one in
+  return token;
+}
+
+void send_logout_notice(CloudState& state, const std::string& refresh_token) {
   Json body = Json::object();
-  body["refreshToken"] = *token;
+  body["refreshToken"] = refresh_token;
   auto notice = HttpExchange::open(
       state.client, service_request(state, "POST", "/auth/logout", dump_json(body), std::nullopt,
                                     state.timeouts.logout));
   if (notice.ok()) (void)(*notice)->read_body();  // the outcome does not matter
+}
+
+Status sign_out(CloudState& state, Store& store) {
+  QV_TRY_ASSIGN(std::optional<std::string> token, sign_out_here(state, store));
+  if (token) send_logout_notice(state, *token);
+  return ok_status();
 }
 
 RestoreAnswer restore_session(CloudState& state, Store& store) {

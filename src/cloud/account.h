@@ -14,6 +14,7 @@
 #include "cloud/cloud_state.h"
 #include "store/store.h"
 #include "util/json.h"
+#include "util/result.h"
 
 namespace qv {
 
@@ -29,10 +30,18 @@ ApiResponse fetch_me(CloudState& state);
 // Writes the "cached_user" row when `answer` is a 200 carrying a "user" member.
 void remember_user(Store& store, const ApiResponse& answer);
 
-// Clears everything local at once: the stored refresh token, the access token, the in-memory
-// user, the "cached_user" row; then tells the service (at most the logout time limit, outcome
-// ignored).
-void sign_out(CloudState& state, Store& store);
+// The sign-out on this machine, quick and without the network: the stored refresh token, the
+// access token (ending the session: calls made in it fail as signed out), the in-memory user and
+// the "cached_user" row. Gives the refresh token the service is to be told about, if there was
+// one. Fails with "SIGN_OUT_FAILED" when the key store still holds the token afterwards.
+Result<std::optional<std::string>> sign_out_here(CloudState& state, Store& store);
+
+// Tells the service that `refresh_token` is no longer used: at most the logout time limit, the
+// outcome ignored.
+void send_logout_notice(CloudState& state, const std::string& refresh_token);
+
+// sign_out_here, then the notice.
+Status sign_out(CloudState& state, Store& store);
 
 struct RestoreAnswer {
   std::string status;        // "authenticated", "offline" or "anonymous"

@@ -21,10 +21,10 @@ BackoffSleep abortable_sleep(AbortSignal& signal) {
 ApiResponse request_with_backoff(CloudState& state, std::string_view method, std::string_view path,
                                  const std::optional<Json>& body,
                                  const std::function<void(int seconds)>& on_wait,
-                                 const BackoffSleep& sleep) {
+                                 const BackoffSleep& sleep, std::optional<std::uint64_t> session) {
   int delay = kFirstDelaySeconds;
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    ApiResponse answer = authorized_request(state, method, path, body);
+    ApiResponse answer = authorized_request(state, method, path, body, session);
     if (answer.status != 429) return answer;
     on_wait(delay);
     if (!sleep(std::chrono::seconds(delay))) return answer;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -24,10 +25,12 @@ BackoffSleep abortable_sleep(AbortSignal& signal);
 
 // authorized_request, repeated while it answers 429. `on_wait` receives each wait's seconds
 // before the wait. After the twelfth 429 (and its wait) the answer is 429 "RATE_LIMITED". An
-// aborted wait ends the loop at once with the 429 answer just received.
+// aborted wait ends the loop at once with the 429 answer just received. `session` as for
+// authorized_request.
 ApiResponse request_with_backoff(CloudState& state, std::string_view method, std::string_view path,
                                  const std::optional<Json>& body,
                                  const std::function<void(int seconds)>& on_wait,
-                                 const BackoffSleep& sleep);
+                                 const BackoffSleep& sleep,
+                                 std::optional<std::uint64_t> session = std::nullopt);
 
 }  // namespace qv

@@ -2,7 +2,9 @@
 
 namespace qv {
 
-bool RefreshGate::enter(AbortSignal* signal) {
+RefreshGate::Entry RefreshGate::enter(std::uint64_t session, AbortSignal* signal,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      RefreshOutcome* outcome) {
   // The wake is registered before the gate's lock is taken: an abort runs the wake on its own
   // thread, and the wake takes that lock.
   int wake_id = 0;
@@ -12,22 +14,36 @@ bool RefreshGate::enter(AbortSignal* signal) {
       cv_.notify_all();
     });
   }
-  bool entered = false;
+  Entry entry = Entry::lead;
   {
     MutexLock lock(mu_);
-    while (busy_ && !(signal && signal->aborted())) cv_.wait(mu_);
-    if (!busy_ && !(signal && signal->aborted())) {
+    if (busy_) {
+      const std::uint64_t round = round_;
+      const auto stopped = [&] { return signal && signal->aborted(); };
+      bool in_time = true;
+      while (round_ == round && !stopped() && in_time) in_time = cv_.wait_until(mu_, deadline);
+      if (round_ != round) {
+        entry = lead_session_ == session ? Entry::shared : Entry::free;
+        if (entry == Entry::shared) *outcome = last_;
+      } else {
+        entry = stopped() ? Entry::aborted : Entry::timed_out;
+      }
+    } else if (signal && signal->aborted()) {
+      entry = Entry::aborted;
+    } else {
       busy_ = true;
-      entered = true;
+      lead_session_ = session;
     }
   }
   if (signal) signal->remove_wake(wake_id);
-  return entered;
+  return entry;
 }
 
-void RefreshGate::leave() {
+void RefreshGate::finish(RefreshOutcome outcome) {
   {
     MutexLock lock(mu_);
+    last_ = std::move(outcome);
+    ++round_;
     busy_ = false;
   }
   cv_.notify_all();

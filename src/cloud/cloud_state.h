@@ -26,41 +26,50 @@ namespace qv {
 
 struct Session {
   std::optional<std::string> access_token;  // memory only
-  // Counts sign-outs. A refresh notes it before its exchange and writes its result only while it
-  // is unchanged, so a sign-out that came in meanwhile is not undone by a late answer.
+  // A new one with every sign-in and sign-out. A call notes it when it starts and is sent only
+  // with a token of that session; a refresh writes its result only while it is unchanged, so a
+  // sign-out that came in meanwhile is not undone by a late answer.
   std::uint64_t generation = 0;
 };
 
-// Makes the token refresh single-flight: held for a whole refresh exchange. A waiter can be
-// stopped by its AbortSignal, so an aborted call never waits for another call's hanging refresh.
+// What a refresh gives: a token (`text` holds it), signed out, or an error (`text` explains).
+// Only the service's refusal of the refresh token (401 or 403), or having none stored, is
+// signed out; no answer, a 5xx, a 2xx without an access token or any other answer is an error,
+// which keeps the stored token: the user is offline, not signed out.
+struct RefreshOutcome {
+  enum class Kind { token, signed_out, error };
+  Kind kind;
+  std::string text;
+};
+
+// Makes the token refresh single-flight: one caller at a time leads a refresh, and the callers
+// that come while it runs wait for it and share its outcome, a failure included, instead of each
+// trying again in turn. A wait ends with the refresh it waits for, at its deadline, or when the
+// waiter's AbortSignal is raised, whichever comes first.
 class RefreshGate {
  public:
-  // Waits until the gate is free and takes it; false, without taking it, once `signal` (when
-  // given) is raised.
-  bool enter(AbortSignal* signal);
-  void leave();
+  enum class Entry {
+    lead,       // the caller refreshes, and hands the outcome to finish()
+    shared,     // a refresh of the same session ended meanwhile: its outcome is in `*outcome`
+    free,       // a refresh of another session ended meanwhile: try again
+    aborted,    // the waiter's signal was raised
+    timed_out,  // the deadline passed first
+  };
+  // `session` is the generation the caller's refresh belongs to.
+  Entry enter(std::uint64_t session, AbortSignal* signal,
+              std::chrono::steady_clock::time_point deadline, RefreshOutcome* outcome);
+  // Ends the lead: the outcome goes to every waiter, and the gate is free again.
+  void finish(RefreshOutcome outcome);
 
  private:
   Mutex mu_;
-  CondVar cv_;  // with mu_: the gate was left, or a waiter's signal was raised
+  CondVar cv_;  // with mu_: a refresh ended, or a waiter's signal was raised
   bool busy_ GUARDED_BY(mu_) = false;
-};
-
-// Holds the gate for its lifetime once entered.
-class RefreshGateHeld {
- public:
-  RefreshGateHeld(RefreshGate& gate, AbortSignal* signal)
-      : gate_(gate), held_(gate.enter(signal)) {}
-  ~RefreshGateHeld() {
-    if (held_) gate_.leave();
-  }
-  RefreshGateHeld(const RefreshGateHeld&) = delete;
-  RefreshGateHeld& operator=(const RefreshGateHeld&) = delete;
-  bool held() const { return held_; }
-
- private:
-  RefreshGate& gate_;
-  const bool held_;
+  std::uint64_t round_ GUARDED_BY(mu_) = 0;  // counts the refreshes that ended
+  // The session of the refresh under way, or of the last one.
+  std::uint64_t lead_session_ GUARDED_BY(mu_) = 0;
+  // The outcome of the last one.
+  RefreshOutcome last_ GUARDED_BY(mu_){RefreshOutcome::Kind::error, {}};
 };
 
 // A stream in the registry: its task (pending until the relay starts) and the channel of its
@@ -89,7 +98,7 @@ struct CloudState {
   Mutex session_mu;
   Session session GUARDED_BY(session_mu);
 
-  RefreshGate refresh_gate;  // held for a whole token refresh: makes refresh single-flight
+  RefreshGate refresh_gate;  // led for a whole token refresh: makes refresh single-flight
 
   Mutex user_mu;
   std::optional<Json> user

@@ -87,15 +87,19 @@ ApiResponse read_response(HttpExchange& response, AbortSignal* signal) {
 }
 
 AuthorizedExchange authorized_exchange(CloudState& state, const SendWithToken& send,
-                                       AbortSignal* signal) {
+                                       AbortSignal* signal, std::optional<std::uint64_t> session) {
   auto failed = [](ApiResponse answer) { return AuthorizedExchange{nullptr, std::move(answer)}; };
-  std::optional<std::string> token = current_access_token(state);
+  auto ended = [&] { return failed(error_response(401, "UNAUTHORIZED", "Session ended")); };
+  const std::uint64_t own = session.value_or(current_session(state));
+  std::optional<std::string> token = access_token_of(state, own);
   if (!token) {
-    RefreshOutcome refreshed = refresh_session(state, std::nullopt, signal);
+    RefreshOutcome refreshed = refresh_session(state, std::nullopt, signal, own);
     switch (refreshed.kind) {
       case RefreshOutcome::Kind::error:
+        if (!session_lasts(state, own)) return ended();
         return failed(network_error_response());
       case RefreshOutcome::Kind::signed_out:
+        if (!session_lasts(state, own)) return ended();
         return failed(error_response(401, "UNAUTHORIZED", "Not signed in"));
       case RefreshOutcome::Kind::token:
         token = std::move(refreshed.text);
@@ -108,27 +112,36 @@ AuthorizedExchange authorized_exchange(CloudState& state, const SendWithToken& s
   if ((*first)->status() != 401) return {std::move(*first), {}};
   first->reset();  // the refused answer is dropped unread
 
-  RefreshOutcome refreshed = refresh_session(state, token, signal);
+  RefreshOutcome refreshed = refresh_session(state, token, signal, own);
   switch (refreshed.kind) {
     case RefreshOutcome::Kind::error:
+      if (!session_lasts(state, own)) return ended();
       return failed(network_error_response());
     case RefreshOutcome::Kind::signed_out:
-      return failed(error_response(401, "UNAUTHORIZED", "Session ended"));
+      return ended();
     case RefreshOutcome::Kind::token:
       break;
   }
   auto second = send(refreshed.text);
   if (!second.ok()) return failed(network_error_response());
-  return {std::move(*second), {}};
+  if ((*second)->status() != 401) return {std::move(*second), {}};
+  // Refused again with a token the service has just given: the service does not take this
+  // session. The page signs out on a 401; the session ends here too, or the next start would
+  // come back signed in with what the service refuses.
+  second->reset();
+  end_session_if_current(state, own);
+  return ended();
 }
 
 ApiResponse authorized_request(CloudState& state, std::string_view method, std::string_view path,
-                               const std::optional<Json>& body) {
+                               const std::optional<Json>& body,
+                               std::optional<std::uint64_t> session) {
   if (!is_allowed_path(path)) return error_response(400, "VALIDATION_ERROR", "Invalid path");
   if (!is_method_token(method)) return error_response(400, "VALIDATION_ERROR", "Invalid method");
-  AuthorizedExchange exchange = authorized_exchange(state, [&](const std::string& token) {
-    return send_request(state, method, path, body, token);
-  });
+  AuthorizedExchange exchange = authorized_exchange(
+      state,
+      [&](const std::string& token) { return send_request(state, method, path, body, token); },
+      nullptr, session);
   if (!exchange.response) return std::move(exchange.failure);
   return read_response(*exchange.response);
 }

@@ -9,6 +9,7 @@
 // while they wait on the network; the session lock is held only to copy the token.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,18 +63,27 @@ struct AuthorizedExchange {
 };
 
 // The one exchange on behalf of the signed-in user: takes the access token (refreshing it when
-// there is none), sends, and on a 401 refreshes once and sends once more. Failures:
+// there is none), sends, and on a 401 refreshes once and sends once more. Every token it sends
+// belongs to `session` (the session current when the call started, when none is given): once
+// that session has ended (a sign-out, a sign-in), the call fails as signed out instead of going
+// out with the next session's token. Failures:
 //   no access token, and no refresh token stored or the refresh refused: 401 "Not signed in";
-//   a 401 whose refresh is refused: 401 "Session ended";
-//   no response, or a refresh that got no answer, a 5xx or hung: 0 "NETWORK_ERROR";
-// only a refused refresh removes the stored refresh token. `signal` (when given) stops the
-// refresh and the sending (0 "NETWORK_ERROR"); `send` is expected to honour it too.
+//   a 401 whose refresh is refused, the call's session ended, or a 401 again with the token a
+//   good refresh gave (the session then ends here too, so the key store agrees with the page,
+//   which takes a 401 as signed out): 401 "Session ended";
+//   no response, or a refresh that got no answer, a 5xx, a 2xx without a token or hung:
+//   0 "NETWORK_ERROR";
+// only a refused refresh or that second 401 removes the stored refresh token. `signal` (when
+// given) stops the refresh and the sending (0 "NETWORK_ERROR"); `send` is expected to honour it
+// too.
 AuthorizedExchange authorized_exchange(CloudState& state, const SendWithToken& send,
-                                       AbortSignal* signal = nullptr);
+                                       AbortSignal* signal = nullptr,
+                                       std::optional<std::uint64_t> session = std::nullopt);
 
 // A request on behalf of the signed-in user: checks the path and the method, then
 // authorized_exchange with the request time limit and read_response of its response.
 ApiResponse authorized_request(CloudState& state, std::string_view method, std::string_view path,
-                               const std::optional<Json>& body);
+                               const std::optional<Json>& body,
+                               std::optional<std::uint64_t> session = std::nullopt);
 
 }  // namespace qv

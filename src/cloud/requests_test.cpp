@@ -163,20 +163,26 @@ TEST_F(RequestsTest, SendsTokenMethodBodyAndQueryAsGiven) {
   EXPECT_EQ(sent[2].body, "");
 }
 
-TEST_F(RequestsTest, RetriesOnceWithTheRefreshedTokenAndReturnsTheSecondAnswerUnchanged) {
+TEST_F(RequestsTest, RetriesOnceWithTheRefreshedTokenAndA401AgainEndsTheSession) {
   hold_access_token();
   fake.revoke_access_tokens();  // the held token now meets 401
   fake.script("GET", "/api/docs-hub/documents",
               Script::reply(401, R"({"error":{"code":"UNAUTHORIZED","message":"again"}})")
                   .repeat(2));  // both attempts
+  set_cached_user(cloud(), Json{{"id", "usr_1"}});
   ApiResponse answer = get("/api/docs-hub/documents");
+  // Refused even with the token the service has just given: the session ends here as it does
+  // on the page, which signs out on a 401, so the next start does not come back signed in.
   EXPECT_EQ(answer.status, 401);
-  EXPECT_EQ(answer.data["error"]["message"], "again");
+  EXPECT_EQ(answer.data["error"]["message"], "Session ended");
   auto attempts = fake.requests_to("GET", "/api/docs-hub/documents");
   ASSERT_EQ(attempts.size(), 2u);
   EXPECT_NE(attempts[0].header("authorization"), attempts[1].header("authorization"));
-  EXPECT_EQ(attempts[1].header("authorization"), "Bearer " + *current_access_token(cloud()));
   EXPECT_EQ(fake.count("POST", "/auth/refresh"), 1u);
+  EXPECT_EQ(current_access_token(cloud()), std::nullopt);
+  EXPECT_EQ(load_refresh_token(cloud()), std::nullopt);
+  EXPECT_EQ(get_cached_user(cloud()), std::nullopt);
+  EXPECT_EQ(fake.count("POST", "/auth/logout"), 0u);
 }
 
 TEST_F(RequestsTest, RefreshOutcomesAfterA401) {

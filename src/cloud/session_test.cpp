@@ -32,10 +32,16 @@ TEST_F(SessionTest, RefreshOutcomes) {
        RefreshOutcome::Kind::token, "", true, false},
       {"200 without a refresh token", Script::reply(200, R"({"accessToken":"at_new"})"),
        RefreshOutcome::Kind::token, "", false, true},
+      // A success without a token says nothing about the session: offline, the token kept (or
+      // replaced by the one the answer carried).
       {"200 without an access token", Script::reply(200, R"({"refreshToken":"rt_new"})"),
-       RefreshOutcome::Kind::signed_out, "", true, false},
+       RefreshOutcome::Kind::error, "refresh answer without an access token", true, false},
       {"200 with a non-string access token", Script::reply(201, R"({"accessToken":7})"),
-       RefreshOutcome::Kind::signed_out, "", false, true},
+       RefreshOutcome::Kind::error, "refresh answer without an access token", false, true},
+      {"200 with a web page", Script::reply(200, "<html>Sign in</html>", "text/html"),
+       RefreshOutcome::Kind::error, "refresh answer without an access token", false, true},
+      {"204", Script::reply(204), RefreshOutcome::Kind::error,
+       "refresh answer without an access token", false, true},
       {"500", Script::reply(500, "<html>"), RefreshOutcome::Kind::error,
        "refresh failed (500 Internal Server Error)", false, true},
       {"503", Script::reply(503, "{}"), RefreshOutcome::Kind::error,

@@ -1,8 +1,11 @@
 #include "runtime/runtime.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -69,12 +72,37 @@ constexpr auto kIdleTimeout = std::chrono::seconds(10);
 
 std::atomic<bool> g_thread_starts_fail{false};  // the test seam
 
-// Starts a detached thread; throws as std::thread does when the system refuses one.
-void start_detached(std::function<void()> body) {
+// Starts a detached thread whose stack reserves `stack_bytes` (0: the system's default); throws
+// as std::thread does when the system refuses one.
+void start_detached(std::function<void()> body, std::size_t stack_bytes) {
   if (g_thread_starts_fail.load()) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
-  std::thread(std::move(body)).detach();
+  if (stack_bytes == 0) {
+    std::thread(std::move(body)).detach();
+    return;
+  }
+  pthread_attr_t attr;
+  if (int rc = pthread_attr_init(&attr); rc != 0) {
+    throw std::system_error(rc, std::generic_category());
+  }
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  auto* owned = new std::function<void()>(std::move(body));
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* arg) -> void* {
+        std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(arg));
+        (*run)();
+        return nullptr;
+      },
+      owned);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete owned;
+    throw std::system_error(rc, std::generic_category());
+  }
 }
 
 // What a pool does with a job when every worker is busy and no new one can be started.
@@ -87,15 +115,16 @@ enum class WhenFull {
 // end, so the pool keeps them whatever happens to thread creation later.
 class Pool {
  public:
-  Pool(std::size_t max_threads, WhenFull when_full, std::size_t kept = 0)
-      : max_threads_(max_threads), when_full_(when_full), kept_(kept) {}
+  Pool(std::size_t max_threads, WhenFull when_full, std::size_t kept = 0,
+       std::size_t stack_bytes = 0)
+      : max_threads_(max_threads), when_full_(when_full), kept_(kept), stack_bytes_(stack_bytes) {}
 
   // Starts the kept workers that are not running yet; the first refused thread is the error.
   Status keep_workers() {
     MutexLock lock(mu_);
     while (threads_ < kept_) {
       try {
-        start_detached([this] { work(); });
+        start_detached([this] { work(); }, stack_bytes_);
       } catch (const std::exception& e) {
         return Error{std::string("cannot start the task: ") + e.what()};
       }
@@ -117,7 +146,7 @@ class Pool {
     }
     try {
       // The new worker waits for this lock, so it finds the job queued below.
-      start_detached([this] { work(); });
+      start_detached([this] { work(); }, stack_bytes_);
     } catch (const std::exception& e) {
       if (when_full_ == WhenFull::kQueue && threads_ > 0) return queue(std::move(job));
       return Error{std::string("cannot start the task: ") + e.what()};
@@ -179,6 +208,7 @@ class Pool {
   const std::size_t max_threads_;
   const WhenFull when_full_;
   const std::size_t kept_;
+  const std::size_t stack_bytes_;
   Mutex mu_;
   CondVar cv_;        // with mu_: a job was queued, or end_idle_workers() was called
   CondVar ended_cv_;  // with mu_: an idle worker has ended or taken a job
@@ -190,7 +220,12 @@ class Pool {
 
 // Never destroyed: detached workers may still be finishing when the process exits.
 Pool& waiting_pool() {
-  static Pool* p = new Pool(kMaxWaitingTasks, WhenFull::kRefuse);
+  static Pool* p = new Pool(kMaxWaitingTasks, WhenFull::kRefuse, 0, kWaitingStackBytes);
+  return *p;
+}
+
+Pool& notice_pool() {
+  static Pool* p = new Pool(kNoticeWorkers, WhenFull::kQueue, 0, kWaitingStackBytes);
   return *p;
 }
 
@@ -205,7 +240,9 @@ Pool& store_pool() {
 }  // namespace
 
 Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn, TaskKind kind) {
-  Pool& pool = kind == TaskKind::kStore ? store_pool() : waiting_pool();
+  Pool& pool = kind == TaskKind::kStore    ? store_pool()
+               : kind == TaskKind::kNotice ? notice_pool()
+                                           : waiting_pool();
   // A waiting task that cannot leave a thread to the store first does not start: it could take
   // the last one the system gives.
   Status started = store_pool().keep_workers();
@@ -228,7 +265,9 @@ Result<TaskHandle> spawn(std::function<void(AbortSignal&)> fn, TaskKind kind) {
   return handle;
 }
 
-std::size_t runtime_thread_count() { return waiting_pool().threads() + store_pool().threads(); }
+std::size_t runtime_thread_count() {
+  return waiting_pool().threads() + store_pool().threads() + notice_pool().threads();
+}
 
 ThreadStartsFail::ThreadStartsFail() {
   // As in the program after its first task: the kept store worker runs.
@@ -236,6 +275,7 @@ ThreadStartsFail::ThreadStartsFail() {
   g_thread_starts_fail.store(true);
   waiting_pool().end_idle_workers();
   store_pool().end_idle_workers();
+  notice_pool().end_idle_workers();
 }
 
 ThreadStartsFail::~ThreadStartsFail() { g_thread_starts_fail.store(false); }

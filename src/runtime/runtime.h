@@ -12,6 +12,8 @@
 //    another task, and never a store task, which has threads of its own. At most
 //    kMaxWaitingTasks run at once; a task beyond them is refused, not queued, since the tasks
 //    ahead of it may wait for as long as a stream stays open.
+//  - Notices (the sign-out's word to the service: one bounded exchange) run on a small pool of
+//    their own, queued when it is busy, so that they go out whatever the waiting tasks hold.
 //
 // Starting a task can fail: beyond that cap, or when the system refuses a thread (a task or
 // memory limit of the user's session) and the task has no worker to wait for (a store task
@@ -61,6 +63,7 @@ class AbortSignal {
 enum class TaskKind {
   kWaiting,  // may wait on the network or a timer: a worker of its own
   kStore,    // works on the store and returns: the fixed pool
+  kNotice,   // one bounded exchange that must not wait for a free slot: a pool of its own
 };
 
 // The handle of a task: abort it, ask whether it has finished. Copies share the task.
@@ -100,10 +103,17 @@ Status spawn_as(const TaskHandle& handle, std::function<void(AbortSignal&)> fn,
                 TaskKind kind = TaskKind::kWaiting);
 
 // Waiting tasks that may run at once. A user's window has a few calls waiting at a time (a list
-// or two, the open document's sync, a comment poll, one assistant stream, one upload), a few
-// dozen when a slow service lets them pile up; this is several times that, and keeps the
-// threads' reserved stacks (8 MiB each) within about 1 GiB.
-inline constexpr std::size_t kMaxWaitingTasks = 128;
+// or two, the open document's sync, a comment poll, one assistant stream, one upload), a hundred
+// or more when a service that does not answer lets the page's timers pile them up; this is
+// several times that, and keeps the threads' reserved stacks within about 1 GiB.
+inline constexpr std::size_t kMaxWaitingTasks = 256;
+// The stack each waiting task's thread reserves: far more than the deepest work of a waiting
+// task needs (a service answer nested 1,000 levels deep is read without recursion and written
+// with a few hundred bytes a level).
+inline constexpr std::size_t kWaitingStackBytes = std::size_t{4} << 20;
+
+// Notice workers: the notices are rare (one per sign-out) and end within their time limit.
+inline constexpr std::size_t kNoticeWorkers = 2;
 
 // The store serves one call at a time (one connection behind one lock); a second worker reads
 // its call's arguments and writes its answer while the first holds the store.

@@ -120,7 +120,8 @@ TEST(Runtime, WaitingTasksBeyondTheCapAreRefusedUntilOneEnds) {
   }
   auto refused = spawn([](AbortSignal&) {});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, "cannot start the task: 128 tasks are running already");
+  EXPECT_EQ(refused.error().message, "cannot start the task: " + std::to_string(kMaxWaitingTasks) +
+                                         " tasks are running already");
   // Store tasks have workers of their own.
   std::promise<void> stored;
   ASSERT_QV_OK(spawn([&](AbortSignal&) { stored.set_value(); }, TaskKind::kStore));

@@ -31,4 +31,11 @@ Status kv_set(Store& store, std::string_view key, std::string_view value) {
   return stmt.run();
 }
 
+Status kv_delete(Store& store, std::string_view key) {
+  auto locked = store.lock();
+  QV_TRY_ASSIGN(Statement stmt, Statement::prepare(locked.conn(), "DELETE FROM kv WHERE key = ?1"));
+  QV_TRY_STATUS(stmt.bind_all(key));
+  return stmt.run();
+}
+
 }  // namespace qv

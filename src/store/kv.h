@@ -1,5 +1,5 @@
 // Key/value settings: the `kv` table, text keys and text values ("cached_user", the upload
-// decline records).
+// decline records, the upload's unfinished copies).
 //
 // Thread rules: callable from any thread; each call takes the Store lock for its one statement.
 #pragma once
@@ -19,5 +19,8 @@ std::optional<std::string> kv_get(Store& store, std::string_view key);
 
 // Stores `value` under `key`, replacing any earlier value, committed on its own.
 Status kv_set(Store& store, std::string_view key, std::string_view value);
+
+// Removes the row of `key`, if there is one, committed on its own.
+Status kv_delete(Store& store, std::string_view key);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "fake_state.h"
@@ -467,6 +468,125 @@ TEST_F(UploadTest, ADocumentWhoseStateSendFailsLeavesNoCopyAndItsRetryLeavesOne)
   EXPECT_EQ(
       fake.document_log(copy),
       std::vector<std::string>{base64_encode(load_full_state_locked(store(), ids[1])->state)});
+}
+
+TEST_F(UploadTest, AHalfFailedUploadWhoseCleanUpFailsTooLeavesOneCopyAfterItsRetry) {
+  using fake::Script;
+  const std::string boom = R"({"error":{"code":"BOOM"}})";
+  std::string user_id;  // the user of the case under way
+  struct Case {
+    const char* name;
+    std::function<void()> first_try;  // scripts what goes wrong in the first try only
+    const char* code;                 // the first try's failure
+    bool signs_in_again;              // the session ended in the first try
+  };
+  const Case cases[] = {
+      {"the state send and the trash both answer 500",
+       [&] {
+         fake.script("POST", "/api/docs-hub/documents/*/sync", Script::reply(500, boom).repeat(1));
+         fake.script("POST", "/api/docs-hub/documents/*/trash", Script::reply(500, boom).repeat(1));
+       },
+       "BOOM", false},
+      {"the create's answer is cut mid-body",
+       [&] { fake.script("POST", kCreate, Script::cut().repeat(1)); }, "NETWORK_ERROR", false},
+      {"the session ends mid-document",
+       [&] {
+         // Signed in with a token, so that the refresh asked for is the one after the 401.
+         set_access_token(cloud(), fake.issue_access_token(user_id));
+         fake.script("POST", "/api/docs-hub/documents/*/sync",
+                     Script::reply(401, R"({"error":{"code":"UNAUTHORIZED"}})").repeat(1));
+         fake.script("POST", "/auth/refresh",
+                     Script::reply(401, R"({"error":{"code":"UNAUTHORIZED"}})").repeat(1));
+       },
+       "UNAUTHORIZED", true},
+      {"the trash works and the delete fails",
+       [&] {
+         fake.script("POST", "/api/docs-hub/documents/*/sync", Script::reply(500, boom).repeat(1));
+         fake.script("DELETE", "/api/docs-hub/documents/*", Script::reply(500, boom).repeat(1));
+       },
+       "BOOM", false},
+  };
+  for (const Case& c : cases) {
+    fake.clear_scripts();
+    const fake::User user = sign_in("u" + std::to_string(&c - cases) + "@example.com");
+    user_id = user.id;
+    const std::string id = add_document(std::string("Lake trip ") + std::to_string(&c - cases));
+    ASSERT_EQ(local("POST", "documents/" + id + "/sync",
+                    Json{{"after", 0},
+                         {"clientId", "page"},
+                         {"updates", {base64_encode(text_update(3, "lake"))}}})
+                  .status,
+              200);
+    auto copies = [&] {
+      std::vector<std::string> ids;
+      fake.with_state([&](fake::FakeService::State& state) {
+        for (const auto& [cloud_id, doc] : state.documents) {
+          if (doc.owner == user.id) ids.push_back(cloud_id);
+        }
+      });
+      return ids;
+    };
+
+    c.first_try();
+    testing::UploadRun first = upload({id});
+    ASSERT_GE(first.events.size(), 2u) << c.name;
+    EXPECT_EQ(first.events[1], failed(id, c.code)) << c.name;
+    // The copy the first try made is still in the account: its removal failed, or never ran.
+    EXPECT_EQ(copies().size(), 1u) << c.name;
+    EXPECT_EQ(column("SELECT cloud_id FROM documents WHERE id = '" + id + "'"), "NULL") << c.name;
+
+    fake.clear_scripts();
+    if (c.signs_in_again) {
+      EXPECT_EQ(load_refresh_token(cloud()), std::nullopt) << c.name;
+      save_refresh_token(cloud(), fake.issue_refresh_token(user.id));
+      set_cached_user(cloud(), Json{{"id", user.id}});
+    }
+    testing::UploadRun retry = upload({id});
+    EXPECT_EQ(*retry.answer, R"({"uploaded":1,"failed":0})") << c.name;
+    const std::vector<std::string> left = copies();
+    ASSERT_EQ(left.size(), 1u) << c.name;
+    EXPECT_EQ(retry.events.back(), done(id, left[0])) << c.name;
+    EXPECT_EQ(column("SELECT cloud_id FROM documents WHERE id = '" + id + "'"), left[0]) << c.name;
+    EXPECT_EQ(fake.document_log(left[0]),
+              std::vector<std::string>{base64_encode(load_full_state_locked(store(), id)->state)})
+        << c.name;
+    // Nothing is left to remove: a third upload of the document adds its second copy only.
+    EXPECT_EQ(column("SELECT COUNT(*) FROM kv WHERE key LIKE 'upload_copy:%'"), "0") << c.name;
+  }
+}
+
+TEST_F(UploadTest, AnUploadStopsWhenTheSessionItStartedInEnds) {
+  const fake::User first = sign_in("ada@example.com");
+  const fake::User second = fake.add_user("bea@example.com", "pw", "Bea");
+  const std::vector<std::string> ids = {add_document("One"), add_document("Two"),
+                                        add_document("Three")};
+  // While the first document waits out a rate limit, its account signs out and another signs in.
+  fake.script("POST", kCreate, fake::Script::reply(429, "{}").repeat(1));
+  auto events = std::make_shared<RecordingChannel>();
+  UploadRequest request{ids, std::nullopt, "Saved"};
+  Result<UploadCounts> counts =
+      upload_documents(store(), cloud(), request, *events, [&](std::chrono::seconds) {
+        end_session(cloud());
+        set_cached_user(cloud(), std::nullopt);
+        save_refresh_token(cloud(), fake.issue_refresh_token(second.id));
+        begin_session(cloud(), fake.issue_access_token(second.id));
+        set_cached_user(cloud(), Json{{"id", second.id}});
+        return true;
+      });
+
+  ASSERT_FALSE(counts.ok());
+  EXPECT_EQ(counts.error().message, "NOT_SIGNED_IN");
+  const std::vector<std::string> sent = events->events();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], started(ids[0], 0, 3));
+  EXPECT_EQ(sent[1], waiting(20));
+  EXPECT_EQ(sent[2], failed(ids[0], "UNAUTHORIZED"));
+  // Nothing went into either account, and no local row names a copy.
+  fake.with_state([&](fake::FakeService::State& state) { EXPECT_TRUE(state.documents.empty()); });
+  for (const std::string& id : ids) {
+    EXPECT_EQ(column("SELECT cloud_id FROM documents WHERE id = '" + id + "'"), "NULL");
+  }
+  (void)first;
 }
 
 }  // namespace

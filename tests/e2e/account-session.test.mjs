@@ -2,11 +2,15 @@
 // start while the service does not answer is "Offline", stays so through an account list the
 // service cannot serve, and ends as soon as the service answers again; signing out takes effect
 // at once while the service's sign-out notice hangs, and leaves no token behind; a session the
-// service ends while an account document's words are unsent keeps them on the screen.
+// service ends while an account document's words are unsent keeps them on the screen; a refresh
+// answered 200 without a token (a network's own sign-in page) is offline, not signed out, on the
+// page and at the next start alike; and 130 calls waiting behind a refresh that hangs share that
+// one refresh, while Sign out with them waiting happens and leaves no token behind.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
 import { endWithFake, startWithFake } from "./lib/account.mjs";
+import { invoke } from "./lib/bridge.mjs";
 import { cloudApi, signIn } from "./lib/cloud.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { openDocument, typeInEditor } from "./lib/editor.mjs";
@@ -53,12 +57,19 @@ describe("the account on a failing network", () => {
     await signIn(session, ann);
     const { id } = (await cloudApi(session, "POST", "documents", { title: "Field report" })).data;
     await openDocument(session, id);
-    // One save fails; then the service ends the session: every call and the refresh refused.
+    // Saves fail while the words are typed (on a busy machine the typing can outlast a save or
+    // two); then the service ends the session: every call and the refresh refused.
     const sync = `/api/docs-hub/documents/${id}/sync`;
-    await fake.script("POST", sync, { status: 500, times: 1 });
+    await fake.script("POST", sync, { status: 500 });
+    await typeInEditor(session, END + "words the account never got");
+    await until("the words typed", async () =>
+      (await session.execute('return document.querySelector(".ProseMirror").innerText')).includes(
+        "words the account never got",
+      ),
+    );
+    await fake.clearScripts();
     await fake.script("POST", sync, { status: 401 });
     await fake.script("POST", "/auth/refresh", { status: 401 });
-    await typeInEditor(session, END + "words the account never got");
     await until("the notice", async () =>
       (
         await session.execute('return document.querySelector("[data-held-edits]")?.innerText ?? ""')
@@ -120,6 +131,99 @@ describe("the account on a failing network", () => {
     await until("the signed-out sidebar", signedOutSidebar);
     assert.ok(!(await pageText()).includes("Offline"));
     // No token is left behind: a new start, with the notice still held, is signed out.
+    await restart();
+    assert.equal(await signedOutSidebar(), true);
+  });
+
+  test("a refresh answered 200 with a network's own page is offline, now and at the next start", async () => {
+    await fake.clearScripts();
+    await restart();
+    if (await signedOutSidebar()) await signIn(session, ann);
+    // The access token expires, and the network answers the refresh with its sign-in page.
+    await fake.revokeAccessTokens();
+    await fake.script("POST", "/auth/refresh", {
+      status: 200,
+      body: "<html><body>Sign in to the hotel Wi-Fi</body></html>",
+      contentType: "text/html",
+    });
+    await fake.clearRequests();
+    await clickOn(button("Owned by me"));
+    await until("the refresh tried", async () =>
+      (await fake.requests()).some((r) => r.path === "/auth/refresh"),
+    );
+    await until("the Offline badge", offlineBadge);
+    await shows("the list settled", `return !document.querySelector('main [role=status]')`);
+    assert.equal(await signedOutSidebar(), false);
+    assert.ok(!(await pageText()).includes("You were signed out"));
+    // The next start, on the same network, agrees: still signed in, offline.
+    await restart();
+    await until("the Offline badge", offlineBadge);
+    assert.equal(await signedOutSidebar(), false);
+    assert.equal((await fake.requests()).filter((r) => r.path === "/auth/logout").length, 0);
+    await fake.clearScripts();
+    await until("the badge gone", async () => !(await offlineBadge()));
+    assert.equal(await signedOutSidebar(), false);
+  });
+
+  test("130 calls behind a refresh that hangs share it, and Sign out with them waiting happens", async () => {
+    await fake.clearScripts();
+    await restart();
+    if (await signedOutSidebar()) await signIn(session, ann);
+    await fake.revokeAccessTokens();
+    // The refresh's answer starts and never ends, until the test lets it.
+    await fake.script("POST", "/auth/refresh", {
+      status: 503,
+      pieces: [{ bytes: "{}" }],
+      stayOpen: true,
+      times: 1,
+    });
+    await fake.clearRequests();
+    // The bridge's answer catcher, then 130 account calls posted at once, none awaited.
+    await invoke(session, "local_info");
+    const calls = 130;
+    await session.execute(
+      `window.__pile = [];
+      for (let i = 0; i < arguments[0]; i++) {
+        const id = 'pile-' + i;
+        window.__qvTest.waiting.set(id, (answer) => window.__pile.push(answer));
+        window.webkit.messageHandlers.qv.postMessage(JSON.stringify({id, cmd: 'cloud_api',
+          args: {method: 'GET', path: '/api/docs-hub/documents?view=trash&from=e2e-pile'}, key: window.__qvKey}));
+      }`,
+      calls,
+    );
+    const listCalls = async () =>
+      (await fake.requests()).filter(
+        (r) => r.target === "/api/docs-hub/documents?view=trash&from=e2e-pile",
+      );
+    await until("every call met 401 and waits for the refresh", async () => {
+      return (await listCalls()).length === calls;
+    });
+    assert.equal((await fake.requests()).filter((r) => r.path === "/auth/refresh").length, 1);
+
+    await clickOn(button("Account"));
+    await clickOn(button("Sign out"));
+    await until("the signed-out sidebar", signedOutSidebar);
+    await until("the notice sent", async () =>
+      (await fake.requests()).some((r) => r.path === "/auth/logout"),
+    );
+    assert.ok(!(await pageText()).includes("signed in; try again"));
+
+    // The refresh ends: every waiting call answers at once, from that one refresh, and none of
+    // them went out again.
+    await fake.releaseStreams();
+    await until(
+      "every answer",
+      async () => (await session.execute("return window.__pile.length")) === calls,
+    );
+    const answers = await session.execute("return window.__pile");
+    for (const { kind, payload } of answers) {
+      assert.equal(kind, "resolve", JSON.stringify(payload));
+      const answer = typeof payload === "string" ? JSON.parse(payload) : payload;
+      assert.equal(answer.status, 401, JSON.stringify(answer));
+    }
+    assert.equal((await fake.requests()).filter((r) => r.path === "/auth/refresh").length, 1);
+    assert.equal((await listCalls()).length, calls);
+    // No token is left: a new start is signed out.
     await restart();
     assert.equal(await signedOutSidebar(), true);
   });

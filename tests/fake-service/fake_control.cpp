@@ -36,7 +36,8 @@ std::string string_member(const Json& body, const char* name, std::string fallba
 }
 
 // {method, path, status?, body?, contentType?, delayMs?, times?, pieces?: [{bytes, pauseMs}],
-//  stayOpen?, resetAfter?, resetBefore?, endless?}; a segment "*" of the path matches any one.
+//  stayOpen?, resetAfter?, resetBefore?, endless?, cutBody?}; a segment "*" of the path matches
+//  any one.
 std::optional<Script> script_of(const Json& body) {
   if (!body.is_object() || string_member(body, "method").empty() ||
       string_member(body, "path").empty()) {
@@ -61,6 +62,7 @@ std::optional<Script> script_of(const Json& body) {
   s.stay_open = bool_member(body, "stayOpen");
   s.reset_after = bool_member(body, "resetAfter");
   s.endless = bool_member(body, "endless");
+  s.cut_body = bool_member(body, "cutBody");
   if (bool_member(body, "resetBefore")) {
     s.status = 0;
     s.reset_before = true;

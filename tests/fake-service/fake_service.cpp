@@ -279,12 +279,14 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mu_);
     requests_.push_back(record);
   }
+  bool cut_body = false;
   if (std::optional<Script> script = take_script(record.method, record.path)) {
     if (!pause(script->delay)) {
       reset_connection(req, true);  // stopping: the delayed answer never comes
       return;
     }
     if (script->status) return answer_scripted(req, res, *script);
+    cut_body = script->cut_body;
   }
   if (record.path == kAssistantPath && record.method == "POST") {
     std::unique_lock lock(mu_);
@@ -305,6 +307,12 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
     if (!reply) reply = documents_route(*state_, record);
   }
   if (!reply) reply = error_reply(404, "NOT_FOUND", "No such route");
+  if (cut_body) {
+    const std::string whole = reply->body ? dump_json(*reply->body) : std::string();
+    res.status = reply->status;
+    return answer_stream(req, res, {{whole.substr(0, whole.size() / 2)}}, false, true,
+                         "application/json");
+  }
   send(res, *reply);
 }
 

@@ -61,6 +61,9 @@ struct Script {
   bool reset_after = false;   // after the pieces: reset the connection instead of ending the body
   bool reset_before = false;  // reset the connection without answering at all
   bool endless = false;       // the pieces are sent again and again, until the client goes
+  // With no status: the route does its work as it normally would, but its answer is cut halfway
+  // through the body and the connection reset (the work is done; the client never learns it).
+  bool cut_body = false;
 
   static Script reply(int status, std::string body = "",
                       std::string content_type = "application/json") {
@@ -81,6 +84,12 @@ struct Script {
   static Script slow(std::chrono::milliseconds d) {
     Script s;
     s.delay = d;
+    return s;
+  }
+  // The route's work is done, its answer cut off mid-body.
+  static Script cut() {
+    Script s;
+    s.cut_body = true;
     return s;
   }
   Script& repeat(int n) {

@@ -3,6 +3,7 @@
 // and the screens.
 import { DownloadNotices } from "./components/frame/DownloadNotices";
 import { PageReloadedNotice } from "./components/frame/PageReloadedNotice";
+import { SignOutFailedNotice } from "./components/frame/SignOutFailedNotice";
 import {
   AssistantPanel,
   DocumentRoute,
@@ -31,6 +32,7 @@ export function PageRoot() {
             <ToastProvider>
               <DownloadNotices />
               <PageReloadedNotice />
+              <SignOutFailedNotice />
               <LocalSyncProvider>
                 <AssistantShell panel={AssistantPanel}>
                   <ScreenRouter

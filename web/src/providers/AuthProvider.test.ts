@@ -327,13 +327,48 @@ describe("sign-in, sign-up and sign-out", () => {
     expect(callsOf("auth_logout")).toHaveLength(1);
   });
 
-  it("signOut ignores a failing logout", async () => {
+  it("signOut stays signed out whatever the service does: the native side answers for it", async () => {
     const session = await mountSession({ status: "offline", user });
-    answer("auth_logout", () => {
-      throw "KEYRING";
-    });
+    answer("auth_logout", () => null);
     await settle(() => session().signOut());
     expect(session()).toMatchObject({ status: "anonymous", me: null, offline: false });
+    expect(session().signOutFailures).toBe(0);
+  });
+
+  it("a sign-out this computer could not carry out puts the session back and counts it", async () => {
+    const session = await mountSession({ status: "offline", user });
+    let refuse: (reason: unknown) => void = () => {};
+    answer("auth_logout", () => new Promise((_resolve, reject) => (refuse = reject)));
+    await settle(() => session().signOut());
+    expect(session()).toMatchObject({ status: "anonymous", me: null });
+    await settle(() => refuse("SIGN_OUT_FAILED"));
+    expect(session()).toMatchObject({
+      status: "authenticated",
+      me: user,
+      offline: true,
+      signOutFailures: 1,
+    });
+  });
+
+  it("an answer to a call of an earlier session changes nothing of the present one", async () => {
+    const session = await mountSession();
+    // A call of the first session waits (behind a refresh) while the user signs out and in.
+    let late: (value: unknown) => void = () => {};
+    answer("cloud_api", () => new Promise((resolve) => (late = resolve)));
+    let error: unknown = null;
+    const waiting = session()
+      .cloudApi("documents")
+      .catch((e: unknown) => (error = e));
+    answer("auth_logout", () => null);
+    await settle(() => session().signOut());
+    answer("auth_login", () => ({ status: 200, data: { user } }));
+    await settle(() => session().login("ann@example.com", "pw"));
+    await settle(async () => {
+      late({ status: 401, data: { error: { code: "UNAUTHORIZED", message: "Session ended" } } });
+      await waiting;
+    });
+    expect(error).toBeInstanceOf(ApiError);
+    expect(session()).toMatchObject({ status: "authenticated", me: user, refused: false });
   });
 });
 

@@ -42,6 +42,8 @@ export interface AuthValue {
   signInCount: number;
   /** The service refused the session (a 401) and nobody has signed in since: not the user's doing. */
   refused: boolean;
+  /** How many sign-outs this computer could not carry out (the session then stays as it was). */
+  signOutFailures: number;
   login(email: string, password: string): Promise<void>;
   register(name: string, email: string, password: string): Promise<void>;
   signOut(): Promise<void>;
@@ -59,6 +61,7 @@ interface Session {
   me: CachedUser | null;
   signInCount: number;
   refused: boolean;
+  signOutFailures: number;
 }
 
 /**
@@ -102,11 +105,17 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     me: null,
     signInCount: 0,
     refused: false,
+    signOutFailures: 0,
   });
+  // Counts the sessions the page has had: a sign-in, a sign-out and a refusal each begin a new
+  // one. An answer to a call made in an earlier session says nothing about the present one.
+  const epoch = useRef(0);
   const holds = useRef(new Set<SignOutHold>());
   // Calls read the status as of the latest render, not as of when their callback was made.
   const statusRef = useRef<SessionStatus>(session.status);
   statusRef.current = session.status;
+  const latest = useRef(session);
+  latest.current = session;
 
   useEffect(() => {
     let mounted = true;
@@ -133,7 +142,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const user = userOf(answer);
     if (answer.status !== 200 || user === null)
       throw apiErrorFromAnswer(answer.status, answer.data);
+    epoch.current += 1;
     setSession((s) => ({
+      ...s,
       status: "authenticated",
       offline: false,
       me: user,
@@ -153,19 +164,32 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     [finishSignIn],
   );
 
-  // Signing out takes effect here at once; the native side is told afterwards, and neither its
-  // answer nor its failure (a service that never answers) changes what the page shows.
+  // Signing out takes effect here at once; the native side is told afterwards, and a service that
+  // never answers changes nothing of what the page shows. Only a sign-out this computer could
+  // not carry out (its key store kept the session) puts the session back, and says so.
   const signOut = useCallback(async () => {
     for (const hold of [...holds.current]) {
       if (!(await hold())) return;
     }
+    const before = latest.current;
     setSession((s) => ({ ...s, status: "anonymous", me: null, offline: false, refused: false }));
-    authLogout().catch(() => {});
+    epoch.current += 1;
+    const signedOut = epoch.current;
+    authLogout().catch(() => {
+      if (epoch.current !== signedOut || before.status !== "authenticated") return;
+      epoch.current += 1;
+      setSession((s) => ({
+        ...before,
+        signInCount: s.signInCount,
+        signOutFailures: s.signOutFailures + 1,
+      }));
+    });
   }, []);
 
   // The one reaction to a refused session, whoever's call met it: the page is signed out. The
   // native side has already dropped what the service refused; nothing more is sent.
   const refuseSession = useCallback(() => {
+    if (statusRef.current === "authenticated") epoch.current += 1;
     setSession((s) =>
       s.status === "authenticated" ? { ...s, status: "anonymous", me: null, refused: true } : s,
     );
@@ -185,9 +209,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const cloudApi = useCallback(
     async <T,>(path: string, options?: CallOptions): Promise<T> => {
+      const madeIn = epoch.current;
       const answer = await cloudApiCommand(
         apiCall(CLOUD_PREFIX + stripLeadingSlashes(path), options),
       );
+      // A call of an earlier session (one waiting for a refresh while the user signed out and in
+      // again) answers as signed out: that is about the session it was made in.
+      if (madeIn !== epoch.current) return unwrapAnswer<T>(answer);
       if (answer.status === 401) refuseSession();
       else if (answer.status === 0) setSession((s) => ({ ...s, offline: true }));
       else if (answer.status < 500) setSession((s) => ({ ...s, offline: false }));
