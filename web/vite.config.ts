@@ -80,5 +80,8 @@ export default defineConfig({
     // Whole-page cases take well under a second alone, but several times that on a loaded
     // two-core machine; the default 5 s would fail them for the machine's load, not the page.
     testTimeout: 30_000,
+    // The whole-page files load the deferred screens once before their cases (the editor's
+    // script among them); on a loaded machine that alone has taken over the default 10 s.
+    hookTimeout: 60_000,
   },
 });
