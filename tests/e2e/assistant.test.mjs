@@ -232,8 +232,7 @@ describe("the assistant on an account document", () => {
     const page = await session.execute(`
       const editor = document.querySelector('.ProseMirror').editor;
       const shared = editor.extensionManager.extensions.find((e) => e.name === 'collaboration');
-      return {json: editor.getJSON(),
-              shared: shared.options.document.getXmlFragment('default').toString()};`);
+      return {json: editor.getJSON(), shared: shared.options.fragment.toString()};`);
     const load = await cloudApi(session, "GET", `documents/${id}/load`);
     const stored = new Y.Doc();
     Y.applyUpdate(stored, Buffer.from(load.data.state, "base64"));
