@@ -202,9 +202,11 @@ TEST_F(SessionBoundsTest, CallsWaitingForARefreshShareItsOutcomeAFailureIncluded
         return commands::cloud_api(app, "GET", "/api/docs-hub/documents", nullptr);
       }));
     }
-    // Every call has met 401 and waits for the one refresh under way.
+    // Every call has met 401 and waits for the one refresh under way: one leads it, the others
+    // wait in the gate (a call the service has answered may not have reached the gate yet).
     ASSERT_TRUE(testing::poll_until([&] {
-      return fake.count("GET", "/api/docs-hub/documents") == std::size_t{kCalls};
+      return fake.count("GET", "/api/docs-hub/documents") == std::size_t{kCalls} &&
+             cloud().refresh_gate.waiting() == std::size_t{kCalls - 1};
     })) << c.name;
     fake.release_streams();
     for (auto& call : calls) EXPECT_EQ(parsed(call.get())["status"], c.answer) << c.name;

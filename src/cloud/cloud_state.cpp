@@ -21,7 +21,9 @@ RefreshGate::Entry RefreshGate::enter(std::uint64_t session, AbortSignal* signal
       const std::uint64_t round = round_;
       const auto stopped = [&] { return signal && signal->aborted(); };
       bool in_time = true;
+      ++waiting_;
       while (round_ == round && !stopped() && in_time) in_time = cv_.wait_until(mu_, deadline);
+      --waiting_;
       if (round_ != round) {
         entry = lead_session_ == session ? Entry::shared : Entry::free;
         if (entry == Entry::shared) *outcome = last_;
@@ -47,6 +49,11 @@ void RefreshGate::finish(RefreshOutcome outcome) {
     busy_ = false;
   }
   cv_.notify_all();
+}
+
+std::size_t RefreshGate::waiting() {
+  MutexLock lock(mu_);
+  return waiting_;
 }
 
 std::shared_ptr<CloudState> make_cloud_state(std::string base_url,

@@ -60,11 +60,14 @@ class RefreshGate {
               std::chrono::steady_clock::time_point deadline, RefreshOutcome* outcome);
   // Ends the lead: the outcome goes to every waiter, and the gate is free again.
   void finish(RefreshOutcome outcome);
+  // How many callers wait for the refresh under way now.
+  std::size_t waiting();
 
  private:
   Mutex mu_;
   CondVar cv_;  // with mu_: a refresh ended, or a waiter's signal was raised
   bool busy_ GUARDED_BY(mu_) = false;
+  std::size_t waiting_ GUARDED_BY(mu_) = 0;
   std::uint64_t round_ GUARDED_BY(mu_) = 0;  // counts the refreshes that ended
   // The session of the refresh under way, or of the last one.
   std::uint64_t lead_session_ GUARDED_BY(mu_) = 0;
