@@ -163,12 +163,13 @@ describe("the account when the service fails halfway", () => {
     if (!(await chatShown())) await clickOn(button("Open assistant"));
     await until("the chat", chatShown);
 
-    // The access token has expired, and the refresh meets a server error once.
+    // The access token has expired, and every refresh meets a server error until the turn has
+    // ended: the page's own calls (its sync, the comments) may meet the expired token first, and
+    // a refresh that worked for them would let the turn retry with a new token.
     await fake.clearRequests();
     await fake.revokeAccessTokens();
     await fake.script("POST", "/auth/refresh", {
       status: 503,
-      times: 1,
       body: JSON.stringify({ error: { code: "UNAVAILABLE" } }),
     });
     const box = '//*[@id="docs-assistant"]//textarea';
@@ -190,6 +191,7 @@ describe("the account when the service fails halfway", () => {
     assert.equal(asked.filter((r) => r.path === TURN).length, 1);
 
     // The next turn refreshes with the same refresh token and gets its answer.
+    await fake.clearScripts();
     await session.command("POST", `/element/${await element(box)}/value`, {
       text: "search budget" + ENTER,
     });
