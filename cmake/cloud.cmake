@@ -37,7 +37,7 @@ target_link_libraries(qv-fake-service PRIVATE qv_fake_service)
 
 # The account client's tests, and those above it, run against the fake; its own tests sit beside
 # it and join the test binary too.
-foreach(objects qv_cloud_tests qv_sync_tests qv_app_tests)
+foreach(objects qv_cloud_tests qv_upload_tests qv_app_tests)
   target_link_libraries(${objects} PUBLIC qv_fake_service)
   target_compile_definitions(${objects} PRIVATE
     QV_FAKE_SERVICE_PATH="$<TARGET_FILE:qv-fake-service>")

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "app/commands_test_fixture.h"
+#include "app/commands_testing.h"
 #include "cloud/account.h"
 #include "util/result_testing.h"
 

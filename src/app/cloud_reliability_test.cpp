@@ -5,7 +5,7 @@
 #include <future>
 
 #include "app/cloud_commands.h"
-#include "app/commands_test_fixture.h"
+#include "app/commands_testing.h"
 #include "util/result_testing.h"
 
 namespace qv {

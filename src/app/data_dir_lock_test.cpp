@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "util/result_testing.h"
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv {
 namespace {

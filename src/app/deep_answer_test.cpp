@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cloud_commands.h"
-#include "app/commands_test_fixture.h"
+#include "app/commands_testing.h"
 #include "util/result_testing.h"
 
 namespace qv {

@@ -7,11 +7,11 @@
 
 #include "app/cloud_commands.h"
 #include "app/local_commands.h"
-#include "app/sync_commands.h"
+#include "app/upload_commands.h"
 #include "call/command_args.h"
 #include "cloud/backoff.h"
 #include "runtime/runtime.h"
-#include "sync/upload_request.h"
+#include "upload/upload_request.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/test_support.h"
+#include "app/host_testing.h"
 #include "runtime/runtime.h"
 #include "util/result_testing.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/test_support.h"
+#include "app/host_testing.h"
 
 namespace qv {
 namespace {

@@ -14,9 +14,9 @@
 #include "app/process_prep.h"
 #include "app/setup.h"
 #include "assets/assets.h"
-#include "shell/app.h"
 #include "shell/close_signals.h"
 #include "shell/paths.h"
+#include "shell/shell.h"
 #include "shell/window_icon.h"
 #include "shell/window_state.h"
 #include "util/fatal.h"
@@ -63,7 +63,7 @@ class ProgramHost : public qv::CommandHost {
 
 void run() {
   static ProgramHost host;  // lives as long as the tasks it starts: the process
-  qv::AppBuilder builder;
+  qv::ShellBuilder builder;
   builder.add_opener();
   builder.add_window_state(qv::WindowStateSettings{qv::kWindowStateFileName});
   builder.claim([] { return host.claim(); });

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/test_support.h"
+#include "app/host_testing.h"
 #include "util/result_testing.h"
 
 namespace qv {

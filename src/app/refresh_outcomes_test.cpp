@@ -4,10 +4,10 @@
 // stored refresh token.
 #include <gtest/gtest.h>
 
-#include "app/commands_test_fixture.h"
+#include "app/commands_testing.h"
 #include "cloud/key_store.h"
 #include "store/router.h"
-#include "sync/upload.h"
+#include "upload/upload.h"
 #include "util/result_testing.h"
 
 namespace qv {

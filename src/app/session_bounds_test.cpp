@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/cloud_commands.h"
-#include "app/commands_test_fixture.h"
-#include "app/test_support.h"
+#include "app/commands_testing.h"
+#include "app/host_testing.h"
 #include "cloud/account.h"
 #include "fake_state.h"
 #include "runtime/runtime.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "app/test_support.h"
-#include "cloud/cloud_test_fixture.h"
+#include "app/host_testing.h"
+#include "cloud/cloud_testing.h"
 #include "fake_state.h"
 #include "util/handle.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/test_support.h"
+#include "app/host_testing.h"
 #include "util/result_testing.h"
 
 namespace qv {

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app/cloud_commands.h"
-#include "app/commands_test_fixture.h"
+#include "app/commands_testing.h"
 #include "app/dispatcher.h"
-#include "app/test_support.h"
+#include "app/host_testing.h"
 #include "call/memory_call.h"
 #include "cloud/key_store.h"
 #include "cloud/stream_relay.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 
 namespace qv {
 namespace {

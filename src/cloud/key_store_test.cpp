@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 
 namespace qv {
 namespace {

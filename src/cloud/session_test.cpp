@@ -5,7 +5,7 @@
 #include <barrier>
 #include <thread>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 #include "cloud/requests.h"
 #include "util/result_testing.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crdt/crdt.h"
-#include "crdt/test_updates.h"
+#include "crdt/updates_testing.h"
 #include "util/result_testing.h"
 
 namespace qv::crdt {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv {
 namespace {

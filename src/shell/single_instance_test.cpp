@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv {
 namespace {

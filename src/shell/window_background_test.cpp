@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crdt/decoder.h"
-#include "crdt/test_updates.h"
+#include "crdt/updates_testing.h"
 #include "store/store_testing.h"
 #include "util/base64.h"
 

@@ -6,7 +6,7 @@
 
 #include "crdt/crdt.h"
 #include "crdt/decoder.h"
-#include "crdt/test_updates.h"
+#include "crdt/updates_testing.h"
 #include "store/store_testing.h"
 #include "util/base64.h"
 

@@ -1,10 +1,10 @@
 // The fake's document resources, as the page and the upload use them through the proxy.
 #include <gtest/gtest.h>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 #include "cloud/requests.h"
 #include "crdt/crdt.h"
-#include "crdt/test_updates.h"
+#include "crdt/updates_testing.h"
 #include "util/base64.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/cloud_commands.h"
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 #include "util/handle.h"
 #include "util/result_testing.h"
 

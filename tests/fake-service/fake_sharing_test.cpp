@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 #include "cloud/requests.h"
 
 namespace qv {

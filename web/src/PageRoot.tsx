@@ -15,7 +15,7 @@ import { AssistantShell } from "./providers/AssistantShell";
 import { AuthProvider } from "./providers/AuthProvider";
 import { HashLocationProvider } from "./providers/HashLocationProvider";
 import { LocaleProvider } from "./providers/LocaleProvider";
-import { LocalSyncProvider } from "./providers/LocalSyncProvider";
+import { UploadProvider } from "./providers/UploadProvider";
 import { ThemeProvider } from "./providers/ThemeProvider";
 import { ToastProvider } from "./providers/ToastProvider";
 import { ScreenRouter } from "./screens/ScreenRouter";
@@ -33,7 +33,7 @@ export function PageRoot() {
               <DownloadNotices />
               <PageReloadedNotice />
               <SignOutFailedNotice />
-              <LocalSyncProvider>
+              <UploadProvider>
                 <AssistantShell panel={AssistantPanel}>
                   <ScreenRouter
                     documentScreen={DocumentRoute}
@@ -41,7 +41,7 @@ export function PageRoot() {
                   />
                 </AssistantShell>
                 <UploadDialogs />
-              </LocalSyncProvider>
+              </UploadProvider>
             </ToastProvider>
           </AuthProvider>
         </LocaleProvider>

@@ -3,7 +3,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Channel } from "../../test/fakeNative";
 import { answer, callsOf } from "../../test/fakeNative";
 import { click, keyDown, setInputValue } from "../../test/render";
-import { ann, freshPageForEachTest, mountHome, tick } from "../../screens/home/testing/homeHarness";
+import { ann, freshPageForEachTest, mountHome, tick } from "../../test/homeHarness";
 import type { StreamEvent } from "../../bridge/types";
 import { loadDeferredScreens } from "../../entry/deferredScreens";
 

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { LoaderCircle, Monitor } from "lucide-react";
 import { signInPath } from "../../lib/navigation/returnPath";
 import { useAuth } from "../../providers/AuthProvider";
-import { useLocalSync } from "../../providers/LocalSyncProvider";
+import { useUpload } from "../../providers/UploadProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { documentRoute } from "../../lib/api/documentPaths";
 import { DialogFrame } from "../frame/DialogFrame";
@@ -23,7 +23,7 @@ export function LocalShareNotice({
 }) {
   const { t } = useI18n();
   const { status } = useAuth();
-  const { openUpload } = useLocalSync();
+  const { openUpload } = useUpload();
   const [busy, setBusy] = useState(false);
   const signedIn = status === "authenticated";
 

@@ -6,7 +6,7 @@ import { PageRoot } from "../../PageRoot";
 import { loadDeferredScreens } from "../../entry/deferredScreens";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, click, render, settle } from "../../test/render";
-import { ann, deferred, typeInto } from "../home/testing/homeHarness";
+import { ann, deferred, typeInto } from "../../test/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 

@@ -7,7 +7,7 @@ import { ApiError } from "../../lib/api/apiError";
 import { AssistantShell } from "../../providers/AssistantShell";
 import { AuthProvider, useAuth, type AuthValue } from "../../providers/AuthProvider";
 import { HashLocationProvider, useHashLocation } from "../../providers/HashLocationProvider";
-import { LocalSyncProvider } from "../../providers/LocalSyncProvider";
+import { UploadProvider } from "../../providers/UploadProvider";
 import { LocaleProvider } from "../../providers/LocaleProvider";
 import { ToastProvider } from "../../providers/ToastProvider";
 import { DocumentSyncProvider, SYNC_DEBOUNCE_MS } from "../../sync/DocumentSyncProvider";
@@ -68,7 +68,7 @@ async function open(id: string, session: "anonymous" | "authenticated" = "anonym
             ToastProvider,
             null,
             h(
-              LocalSyncProvider,
+              UploadProvider,
               null,
               h(AssistantShell, { panel: AssistantPanel }, h(Screen, { id })),
             ),

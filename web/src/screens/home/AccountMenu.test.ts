@@ -2,7 +2,7 @@ import { act } from "react";
 import { expect, it, vi } from "vitest";
 import { answer, callsOf } from "../../test/fakeNative";
 import { click } from "../../test/render";
-import { ann, freshPageForEachTest, mountHome } from "./testing/homeHarness";
+import { ann, freshPageForEachTest, mountHome } from "../../test/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 

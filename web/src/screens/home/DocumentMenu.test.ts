@@ -4,7 +4,7 @@ import { resetFakeNative } from "../../test/fakeNative";
 import { cleanup, click } from "../../test/render";
 import type { DocumentSummary } from "./homeModel";
 import { fakeDocument, fakeDocumentStore } from "./testing/fakeDocumentStore";
-import { ann, mountHome, tick, typeInto } from "./testing/homeHarness";
+import { ann, mountHome, tick, typeInto } from "../../test/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 

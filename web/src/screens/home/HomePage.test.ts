@@ -11,7 +11,7 @@ import {
   mountHome,
   tick,
   typeInto,
-} from "./testing/homeHarness";
+} from "../../test/homeHarness";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));
 

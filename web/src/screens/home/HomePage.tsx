@@ -2,7 +2,7 @@
 // the documents themselves with what can be done to each, and the settings dialog.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useAuth } from "../../providers/AuthProvider";
-import { useLocalSync } from "../../providers/LocalSyncProvider";
+import { useUpload } from "../../providers/UploadProvider";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContinueSection } from "./ContinueSection";
 import { DeleteForeverDialog } from "./DeleteForeverDialog";
@@ -36,7 +36,7 @@ const PRODUCT_TITLE = "Quorvane Docs";
 
 export function HomePage() {
   const { status, offline, localApi, cloudApi } = useAuth();
-  const { openUpload } = useLocalSync();
+  const { openUpload } = useUpload();
   const signedIn = status === "authenticated";
   const [storedSource, setStoredSource] = useState<Source>(readStoredSource);
   const [chosenView, setChosenView] = useState<View>("recent");

@@ -3,7 +3,7 @@
 import { CloudUpload, Plus, Settings } from "lucide-react";
 import { AppLink } from "../../components/navigation/AppLink";
 import { buttonStyles } from "../../components/ui/controlStyles";
-import { useLocalSync } from "../../providers/LocalSyncProvider";
+import { useUpload } from "../../providers/UploadProvider";
 import { useI18n } from "../../providers/LocaleProvider";
 import { SOURCE_SECTION_KEYS, SOURCE_VIEWS, type Source, type View } from "./homeModel";
 
@@ -65,7 +65,7 @@ export function HomeSidebar({
   onOpenSettings(): void;
 }) {
   const { t } = useI18n();
-  const { pendingCount, openUpload } = useLocalSync();
+  const { pendingCount, openUpload } = useUpload();
   return (
     <aside className="sticky top-0 flex h-screen w-[252px] shrink-0 flex-col border-r border-line bg-surface px-3 py-4">
       <AppLink

@@ -1,9 +1,9 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { callsOf } from "../../test/fakeNative";
-import { freshPageForEachTest, tick, typeInto } from "../home/testing/homeHarness";
+import { freshPageForEachTest, tick, typeInto } from "../../test/homeHarness";
 import { COPIED_MARK_MS } from "./useCopiedMark";
-import { mountShareDialog } from "./testing/shareHarness";
+import { mountShareDialog } from "../../test/shareHarness";
 import { ann, bo, FREE, PRO, sharingState } from "./testing/sharingFixture";
 
 vi.mock("../../bridge/native", () => import("../../test/fakeNative"));

@@ -1,5 +1,5 @@
 // The upload flow's dialogs, above whatever screen is shown: the check of the plan, the offer, the
-// plan's limit, the progress and the outcome. The flow's state lives in LocalSyncProvider.
+// plan's limit, the progress and the outcome. The flow's state lives in UploadProvider.
 import { LoaderCircle } from "lucide-react";
 import { PlanLimitDialog } from "../../components/upload/PlanLimitDialog";
 import { UploadOfferDialog } from "../../components/upload/UploadOfferDialog";
@@ -9,7 +9,7 @@ import { openExternal } from "../../lib/navigation/openExternal";
 import { mainSiteUrl } from "../../lib/sites";
 import { useNavigator } from "../../providers/HashLocationProvider";
 import { useI18n } from "../../providers/LocaleProvider";
-import { useUploadFlow } from "../../providers/LocalSyncProvider";
+import { useUploadFlow } from "../../providers/UploadProvider";
 import { showAccountDocuments } from "../home/homeStorage";
 
 export function UploadDialogs() {

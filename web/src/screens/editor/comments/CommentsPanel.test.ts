@@ -9,7 +9,7 @@ import { LocaleProvider } from "../../../providers/LocaleProvider";
 import { ToastProvider } from "../../../providers/ToastProvider";
 import { answer, callsOf, resetFakeNative } from "../../../test/fakeNative";
 import { cleanup, click, keyDown, render, settle } from "../../../test/render";
-import { ann } from "../../home/testing/homeHarness";
+import { ann } from "../../../test/homeHarness";
 import { CommentsPanel, type CommentsPanelProps } from "./CommentsPanel";
 import type { CommentEntry, CommentThread } from "./commentTypes";
 

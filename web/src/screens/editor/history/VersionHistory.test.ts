@@ -6,7 +6,7 @@ import { LocaleProvider } from "../../../providers/LocaleProvider";
 import { ToastProvider } from "../../../providers/ToastProvider";
 import { answer, callsOf, resetFakeNative } from "../../../test/fakeNative";
 import { cleanup, click, keyDown, render, settle } from "../../../test/render";
-import { deferred, typeInto } from "../../home/testing/homeHarness";
+import { deferred, typeInto } from "../../../test/homeHarness";
 import { VersionHistory, type VersionHistoryProps } from "./VersionHistory";
 
 vi.mock("../../../bridge/native", () => import("../../../test/fakeNative"));

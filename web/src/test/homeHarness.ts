@@ -2,12 +2,12 @@
 // `local_api` and another behind `cloud_api`, and offers the few ways a user acts on it.
 import { act, createElement as h } from "react";
 import { afterEach, beforeAll, beforeEach, vi } from "vitest";
-import type { ApiResponse, CachedUser } from "../../../bridge/types";
-import { PageRoot } from "../../../PageRoot";
-import { loadDeferredScreens } from "../../../entry/deferredScreens";
-import { answer, resetFakeNative } from "../../../test/fakeNative";
-import { cleanup, click, render } from "../../../test/render";
-import { fakeDocumentStore, type FakeStore } from "./fakeDocumentStore";
+import type { ApiResponse, CachedUser } from "../bridge/types";
+import { PageRoot } from "../PageRoot";
+import { loadDeferredScreens } from "../entry/deferredScreens";
+import { answer, resetFakeNative } from "./fakeNative";
+import { cleanup, click, render } from "./render";
+import { fakeDocumentStore, type FakeStore } from "../screens/home/testing/fakeDocumentStore";
 
 /**
  * Gives every test of the calling file fake timers, a fresh fake native side, English and the

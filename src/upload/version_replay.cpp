@@ -1,4 +1,4 @@
-#include "sync/version_replay.h"
+#include "upload/version_replay.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "app/sync_commands.h"
+#include "app/upload_commands.h"
 
-#include "sync/decline.h"
-#include "sync/plan.h"
-#include "sync/upload.h"
+#include "upload/decline.h"
+#include "upload/plan.h"
+#include "upload/upload.h"
 
 namespace qv::commands {
 

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "shell/shell.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -108,7 +108,7 @@ void refuse_small_address_space(const AppContext& context) {
 
 }  // namespace
 
-struct App::Impl {
+struct Shell::Impl {
   AppContext context;
   std::string policy;  // with the script hashes
   std::unique_ptr<AssetServer> assets;
@@ -180,32 +180,32 @@ struct App::Impl {
                                         gpointer self);
 };
 
-App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-App::~App() = default;
+Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Shell::~Shell() = default;
 
-AppBuilder& AppBuilder::add_opener() {
+ShellBuilder& ShellBuilder::add_opener() {
   opener_ = true;
   return *this;
 }
-AppBuilder& AppBuilder::add_window_state(WindowStateSettings settings) {
+ShellBuilder& ShellBuilder::add_window_state(WindowStateSettings settings) {
   window_state_ = std::move(settings);
   return *this;
 }
-AppBuilder& AppBuilder::claim(ClaimHook hook) {
+ShellBuilder& ShellBuilder::claim(ClaimHook hook) {
   claim_ = std::move(hook);
   return *this;
 }
-AppBuilder& AppBuilder::setup(SetupHook hook) {
+ShellBuilder& ShellBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;
 }
-AppBuilder& AppBuilder::commands(CommandHandler handler, InFlight& calls_to_finish) {
+ShellBuilder& ShellBuilder::commands(CommandHandler handler, InFlight& calls_to_finish) {
   commands_ = std::move(handler);
   calls_to_finish_ = &calls_to_finish;
   return *this;
 }
 
-Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
+Result<std::unique_ptr<Shell>> ShellBuilder::build(AppContext context) {
   if (!commands_) return Error{"no command handler was given"};
   std::string start_key = "/" + context.window.start_page;
   if (std::none_of(context.assets.files.begin(), context.assets.files.end(),
@@ -215,7 +215,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   g_set_prgname(context.identifier.c_str());
   g_set_application_name(context.product_name.c_str());
   refuse_small_address_space(context);
-  auto impl = std::make_unique<App::Impl>();
+  auto impl = std::make_unique<Shell::Impl>();
   impl->policy =
       policy_with_script_hashes(context.content_security_policy, context.assets.script_hashes);
   impl->context = std::move(context);
@@ -228,10 +228,10 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   impl->setup = setup_;
   impl->commands = commands_;
   impl->calls_to_finish = calls_to_finish_;
-  return std::make_unique<App>(std::move(impl));
+  return std::make_unique<Shell>(std::move(impl));
 }
 
-void App::run() {
+void Shell::run() {
   Impl& impl = *impl_;
   Result<std::string> data = app_data_dir(impl.context.identifier);
   Result<std::string> usual = usual_app_data_dir(impl.context.identifier);
@@ -269,7 +269,7 @@ void App::run() {
   _exit(status);
 }
 
-void App::Impl::activate() {
+void Shell::Impl::activate() {
   if (window) {
     gtk_window_present(GTK_WINDOW(window));
     return;
@@ -279,13 +279,13 @@ void App::Impl::activate() {
   first_turn();
 }
 
-void App::Impl::claim_data(const std::string& id) {
+void Shell::Impl::claim_data(const std::string& id) {
   Result<bool> ours = claim();
   if (!ours.ok()) fail_start(ours.error().message);
   if (!*ours) wait_for_data(id);
 }
 
-void App::Impl::wait_for_data(const std::string& id) {
+void Shell::Impl::wait_for_data(const std::string& id) {
   Waiting& w = waiting;
   w.id = id;
   w.loop = g_main_loop_new(nullptr, FALSE);
@@ -343,7 +343,7 @@ void App::Impl::wait_for_data(const std::string& id) {
   }
 }
 
-void App::Impl::hand_over(GDBusConnection* bus) {
+void Shell::Impl::hand_over(GDBusConnection* bus) {
   // The running program's own application interface, at the path GLib gives the id.
   std::string path = "/" + waiting.id;
   std::replace(path.begin(), path.end(), '.', '/');
@@ -372,7 +372,7 @@ void App::Impl::hand_over(GDBusConnection* bus) {
       this);
 }
 
-void App::Impl::show_refusal() {
+void Shell::Impl::show_refusal() {
   const NativeTexts& t = texts();
   std::string title = fill_text(t.running_title, {{"product", context.product_name}});
   std::string dir = data_dir();
@@ -384,7 +384,7 @@ void App::Impl::show_refusal() {
       [dir] { fatal("already running: another process holds the data directory " + dir); });
 }
 
-void App::Impl::first_turn() {
+void Shell::Impl::first_turn() {
   create_window();
   // The page starts loading in the web process while the setup hook runs here; its first
   // command call can only be taken after this function has returned, so after the hook.
@@ -399,14 +399,14 @@ void App::Impl::first_turn() {
   watch_close_signals();
 }
 
-std::string App::Impl::data_dir() const {
+std::string Shell::Impl::data_dir() const {
   Result<std::string> dir = app_data_dir(context.identifier);
   return dir.ok() ? *dir : std::string("(none)");
 }
 
-const NativeTexts& App::Impl::texts() const { return texts_of(context); }
+const NativeTexts& Shell::Impl::texts() const { return texts_of(context); }
 
-void App::Impl::fail_start(const std::string& reason) {
+void Shell::Impl::fail_start(const std::string& reason) {
   fatal("setup failed: " + reason, [&] {
     const NativeTexts& t = texts();
     std::string title = fill_text(t.cannot_start_title, {{"product", context.product_name}});
@@ -418,24 +418,24 @@ void App::Impl::fail_start(const std::string& reason) {
   });
 }
 
-void App::Impl::watch_close_signals() {
+void Shell::Impl::watch_close_signals() {
   // The ways the desktop asks a program to end (the session manager at logout, kill, Ctrl+C, a
   // closed terminal) each take the road of the window's close button; asked again, the page is
   // asked again.
   close_signals = std::make_unique<CloseSignalWatch>([this](int) { request_close(); });
 }
 
-std::string App::Impl::state_file() const {
+std::string Shell::Impl::state_file() const {
   Result<std::string> dir = app_config_dir(context.identifier);
   return dir.ok() ? *dir + "/" + window_state->file_name : std::string();
 }
 
-std::string App::Impl::background_file() const {
+std::string Shell::Impl::background_file() const {
   Result<std::string> dir = app_config_dir(context.identifier);
   return dir.ok() ? *dir + "/" + kWindowBackgroundFileName : std::string();
 }
 
-void App::Impl::create_window() {
+void Shell::Impl::create_window() {
   const WindowConfig& w = context.window;
   Result<std::string> cache = app_cache_dir(context.identifier);
   std::string cache_dir = cache.ok() ? *cache : std::string(g_get_tmp_dir());
@@ -498,7 +498,7 @@ void App::Impl::create_window() {
   geometry.height = w.height;
 }
 
-void App::Impl::restore_state() {
+void Shell::Impl::restore_state() {
   std::optional<WindowState> saved;
   if (window_state) {
     std::string path = state_file();
@@ -521,7 +521,7 @@ void App::Impl::restore_state() {
   if (!saved->visible) gtk_widget_hide(window);
 }
 
-void App::Impl::save_state() {
+void Shell::Impl::save_state() {
   if (!window_state || !window) return;
   std::string path = state_file();
   if (path.empty()) return;
@@ -542,7 +542,7 @@ void App::Impl::save_state() {
   }
 }
 
-void App::Impl::route(std::shared_ptr<CommandCall> call) {
+void Shell::Impl::route(std::shared_ptr<CommandCall> call) {
   if (is_shell_command(call->name())) {
     run_shell_command(*call, ShellTargets{GTK_WINDOW(window), context.window.label, opener,
                                           [this] { begin_close(); }});
@@ -551,7 +551,7 @@ void App::Impl::route(std::shared_ptr<CommandCall> call) {
   commands(std::move(call));
 }
 
-void App::Impl::request_close() {
+void Shell::Impl::request_close() {
   if (closing || asking) return;
   const char* uri = webkit_web_view_get_uri(web.view);
   if (!uri || !is_app_page(uri) || stopped) {
@@ -573,7 +573,7 @@ void App::Impl::request_close() {
                                                  this);
 }
 
-void App::Impl::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) {
+void Shell::Impl::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) {
   GError* raw = nullptr;
   GObjectPtr<JSCValue> value(
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw));
@@ -583,7 +583,7 @@ void App::Impl::on_close_answer(GObject* view, GAsyncResult* result, gpointer p)
   static_cast<Impl*>(p)->close_answered(!held);
 }
 
-void App::Impl::close_answered(bool may_close) {
+void Shell::Impl::close_answered(bool may_close) {
   if (!asking) return;
   asking = false;
   if (answer_timer != 0) g_source_remove(answer_timer);
@@ -591,7 +591,7 @@ void App::Impl::close_answered(bool may_close) {
   if (may_close) begin_close();
 }
 
-void App::Impl::begin_close() {
+void Shell::Impl::begin_close() {
   if (closing) return;
   closing = true;
   save_state();
@@ -608,7 +608,7 @@ void App::Impl::begin_close() {
       this);
 }
 
-void App::Impl::finish_close() {
+void Shell::Impl::finish_close() {
   if (closed) return;
   closed = true;
   bridge->close();
@@ -617,8 +617,8 @@ void App::Impl::finish_close() {
   g_application_quit(G_APPLICATION(application));
 }
 
-gboolean App::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer p) {
+gboolean Shell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer p) {
   Impl& self = *static_cast<Impl*>(p);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -644,7 +644,7 @@ gboolean App::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-void App::Impl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
+void Shell::Impl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   Impl& self = *static_cast<Impl*>(p);
   if (event == WEBKIT_LOAD_COMMITTED)
     self.bridge->document_committed(webkit_web_view_get_uri(view));
@@ -661,12 +661,12 @@ void App::Impl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   }
 }
 
-void App::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                          gpointer p) {
+void Shell::Impl::on_web_process_terminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason, gpointer p) {
   static_cast<Impl*>(p)->page_stopped(reason);
 }
 
-void App::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
+void Shell::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
   std::fprintf(stderr, "[docs-desktop] the page stopped: %s\n", termination_text(reason));
   bridge->page_gone();
   // A page that goes while the window closes has nothing more to unload; one that goes while it
@@ -691,7 +691,7 @@ void App::Impl::page_stopped(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-void App::Impl::stop_reloading() {
+void Shell::Impl::stop_reloading() {
   stopped = true;
   std::fputs("[docs-desktop] the page keeps stopping: it is not loaded again\n", stderr);
   const NativeTexts& t = texts();
@@ -704,7 +704,7 @@ void App::Impl::stop_reloading() {
       [this] { begin_close(); });
 }
 
-gboolean App::Impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p) {
+gboolean Shell::Impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p) {
   Impl& self = *static_cast<Impl*>(p);
   // While the window closes, the page's "leave with unsent changes?" question is answered
   // "leave": its page-hide handlers then send the changes.

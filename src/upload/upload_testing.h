@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 #include "cloud/session.h"
 #include "store/router.h"
-#include "sync/upload.h"
-#include "sync/upload_request.h"
+#include "upload/upload.h"
+#include "upload/upload_request.h"
 
 namespace qv::testing {
 
@@ -57,7 +57,7 @@ struct UploadRun {
   std::vector<int> slept;  // seconds of each rate-limit wait
 };
 
-class SyncTest : public CloudTest {
+class UploadTestBase : public CloudTest {
  protected:
   // A user of the fake, signed in as after a restore: the refresh token in the key store, the
   // user in memory, no access token yet.

@@ -1,9 +1,9 @@
 // Which versions an upload replays, in which order, and the names they get in the account.
-#include "sync/version_replay.h"
+#include "upload/version_replay.h"
 
 #include <gtest/gtest.h>
 
-#include "sync/sync_testing.h"
+#include "upload/upload_testing.h"
 
 namespace qv {
 namespace {

@@ -2,16 +2,16 @@
 // the few ways a user acts on it.
 import { act, createElement as h, type ReactNode } from "react";
 import { vi } from "vitest";
-import { answer } from "../../../test/fakeNative";
-import { click, render } from "../../../test/render";
-import { AuthProvider, useAuth } from "../../../providers/AuthProvider";
-import { HashLocationProvider } from "../../../providers/HashLocationProvider";
-import { LocaleProvider } from "../../../providers/LocaleProvider";
-import { ToastProvider } from "../../../providers/ToastProvider";
-import { tick } from "../../home/testing/homeHarness";
-import { ShareDialog } from "../ShareDialog";
-import type { SharingChange, SharingState } from "../shareState";
-import { fakeSharing, type FakeSharing } from "./sharingFixture";
+import { answer } from "./fakeNative";
+import { click, render } from "./render";
+import { AuthProvider, useAuth } from "../providers/AuthProvider";
+import { HashLocationProvider } from "../providers/HashLocationProvider";
+import { LocaleProvider } from "../providers/LocaleProvider";
+import { ToastProvider } from "../providers/ToastProvider";
+import { tick } from "./homeHarness";
+import { ShareDialog } from "../screens/share/ShareDialog";
+import type { SharingChange, SharingState } from "../screens/share/shareState";
+import { fakeSharing, type FakeSharing } from "../screens/share/testing/sharingFixture";
 
 /** Shows its children once the session is restored, as the editor page is. */
 function WhenSignedIn({ children }: { children: ReactNode }) {

@@ -25,7 +25,7 @@ import { useAuth } from "./AuthProvider";
 import { useI18n } from "./LocaleProvider";
 import { useToast } from "./ToastProvider";
 
-export interface LocalSyncValue {
+export interface UploadValue {
   /** Offers the given local documents (those the plan lists), or every pending one. */
   openUpload(ids?: readonly string[]): void;
   /** How many documents of this computer are not in the account; null signed out or unknown. */
@@ -41,10 +41,10 @@ export interface UploadFlowValue {
   close(): void;
 }
 
-const LocalSyncContext = createContext<LocalSyncValue | null>(null);
+const UploadContext = createContext<UploadValue | null>(null);
 const UploadFlowContext = createContext<UploadFlowValue | null>(null);
 
-export function LocalSyncProvider({ children }: { children: ReactNode }) {
+export function UploadProvider({ children }: { children: ReactNode }) {
   const { status, signInCount } = useAuth();
   const { t } = useI18n();
   const toast = useToast();
@@ -157,7 +157,7 @@ export function LocalSyncProvider({ children }: { children: ReactNode }) {
 
   const close = useCallback(() => dispatch({ type: "close" }), [dispatch]);
 
-  const value = useMemo<LocalSyncValue>(
+  const value = useMemo<UploadValue>(
     () => ({ openUpload: (ids) => void open(ids, false), pendingCount, refreshPending }),
     [open, pendingCount, refreshPending],
   );
@@ -168,17 +168,17 @@ export function LocalSyncProvider({ children }: { children: ReactNode }) {
   );
 
   return (
-    <LocalSyncContext.Provider value={value}>
+    <UploadContext.Provider value={value}>
       <UploadFlowContext.Provider value={flowValue}>{children}</UploadFlowContext.Provider>
-    </LocalSyncContext.Provider>
+    </UploadContext.Provider>
   );
 }
 
-export function useLocalSync(): LocalSyncValue {
-  return useRequiredContext(LocalSyncContext, "useLocalSync", "LocalSyncProvider");
+export function useUpload(): UploadValue {
+  return useRequiredContext(UploadContext, "useUpload", "UploadProvider");
 }
 
 /** The flow's state and its steps, for the dialogs that show it (screens/upload). */
 export function useUploadFlow(): UploadFlowValue {
-  return useRequiredContext(UploadFlowContext, "useUploadFlow", "LocalSyncProvider");
+  return useRequiredContext(UploadFlowContext, "useUploadFlow", "UploadProvider");
 }

@@ -1,4 +1,4 @@
-#include "sync/upload.h"
+#include "upload/upload.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "store/kv.h"
 #include "store/records.h"
 #include "store/versions.h"
-#include "sync/sync_event.h"
-#include "sync/version_replay.h"
+#include "upload/sync_event.h"
+#include "upload/version_replay.h"
 #include "util/base64.h"
 #include "util/ids.h"
 #include "util/timestamp.h"

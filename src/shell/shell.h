@@ -1,7 +1,7 @@
 // The window shell: our own small layer over GTK 3 and WebKitGTK that turns the configuration
-// into the running program. An AppBuilder collects the facilities (opener, window state), the
+// into the running program. A ShellBuilder collects the facilities (opener, window state), the
 // claim and setup hooks and the command handler (the program's entry wires in its dispatcher);
-// the App it builds runs the event loop:
+// the Shell it builds runs the event loop:
 //   start: the claim hook says whether this process serves the data. When another one does, the
 //   start asks it on the session bus (under the id of the data folder, single_instance.h) to
 //   bring its window to the front, and ends once it has (status 0); meanwhile it tries the claim
@@ -53,21 +53,21 @@ using SetupHook = std::function<Status()>;
 // exactly once (from any thread). The shell knows nothing of the commands behind it.
 using CommandHandler = std::function<void(std::shared_ptr<CommandCall>)>;
 
-class App;
+class Shell;
 
-class AppBuilder {
+class ShellBuilder {
  public:
-  AppBuilder& add_opener();
-  AppBuilder& add_window_state(WindowStateSettings settings);
-  AppBuilder& claim(ClaimHook hook);
-  AppBuilder& setup(SetupHook hook);
+  ShellBuilder& add_opener();
+  ShellBuilder& add_window_state(WindowStateSettings settings);
+  ShellBuilder& claim(ClaimHook hook);
+  ShellBuilder& setup(SetupHook hook);
   // Every call that is not a shell command goes to `handler`. `calls_to_finish` counts the
   // handler's calls that must end before the process does (the local API's writes); when the
-  // window closes the shell waits for them, up to a limit. It must outlive the App.
-  AppBuilder& commands(CommandHandler handler, InFlight& calls_to_finish);
+  // window closes the shell waits for them, up to a limit. It must outlive the Shell.
+  ShellBuilder& commands(CommandHandler handler, InFlight& calls_to_finish);
   // Fails when the configuration cannot be applied (no display, a start page that is not an
   // embedded asset) or no command handler was given.
-  Result<std::unique_ptr<App>> build(AppContext context);
+  Result<std::unique_ptr<Shell>> build(AppContext context);
 
  private:
   bool opener_ = false;
@@ -78,11 +78,11 @@ class AppBuilder {
   InFlight* calls_to_finish_ = nullptr;
 };
 
-class App {
+class Shell {
  public:
   struct Impl;
-  explicit App(std::unique_ptr<Impl> impl);
-  ~App();
+  explicit Shell(std::unique_ptr<Impl> impl);
+  ~Shell();
   // Runs the event loop; the process ends when it ends (status 0, also after handing over to the
   // running program), or with 101 when the claim or the setup hook fails or the data is taken.
   [[noreturn]] void run();

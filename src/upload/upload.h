@@ -18,7 +18,7 @@
 #include "cloud/backoff.h"
 #include "cloud/cloud_state.h"
 #include "store/store.h"
-#include "sync/upload_request.h"
+#include "upload/upload_request.h"
 #include "util/json.h"
 #include "util/result.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/cloud_commands.h"
-#include "cloud/cloud_test_fixture.h"
+#include "cloud/cloud_testing.h"
 
 namespace qv::testing {
 

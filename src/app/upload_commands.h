@@ -1,4 +1,4 @@
-// The page's upload commands: thin adapters from the AppState to the upload (sync/), which never
+// The page's upload commands: thin adapters from the AppState to the upload (upload/), which never
 // sees the AppState. The dispatcher reads and checks the arguments; `sync_plan` and `sync_upload`
 // run as runtime tasks, `sync_decline` and `sync_prompt_state` on the main thread. Rejections are
 // plain texts: "NOT_SIGNED_IN" or a store error's text.
@@ -11,7 +11,7 @@
 #include "app/app_state.h"
 #include "call/command_call.h"
 #include "cloud/backoff.h"
-#include "sync/upload_request.h"
+#include "upload/upload_request.h"
 
 namespace qv::commands {
 

@@ -1,5 +1,5 @@
 // Test helpers for the command layer: a host over a real AppState that runs calls through the
-// real dispatcher and waits for their answers (fresh data directories: util/temp_dir.h).
+// real dispatcher and waits for their answers (fresh data directories: util/temp_dir_testing.h).
 #pragma once
 
 #include <future>
@@ -8,7 +8,7 @@
 #include "app/dispatcher.h"
 #include "app/setup.h"
 #include "call/memory_call.h"
-#include "util/temp_dir.h"
+#include "util/temp_dir_testing.h"
 
 namespace qv::testing {
 

@@ -1,4 +1,4 @@
-#include "sync/plan.h"
+#include "upload/plan.h"
 
 #include <limits>
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/test_support.h"
+#include "app/host_testing.h"
 #include "store/router.h"
 #include "store/store.h"
 #include "store/versions.h"
-#include "sync/sync_testing.h"
-#include "sync/version_replay.h"
+#include "upload/upload_testing.h"
+#include "upload/version_replay.h"
 #include "util/base64.h"
 #include "util/handle.h"
 #include "util/result_testing.h"
@@ -89,7 +89,7 @@ std::vector<std::string> run_harness(const std::string& data_dir, const std::str
   return read_lines(io.path() + "/out");
 }
 
-TEST(SyncHarness, SignInPlanUploadWithEventsPlanAgainDecline) {
+TEST(UploadHarness, SignInPlanUploadWithEventsPlanAgainDecline) {
   if (!private_keyring_available()) GTEST_SKIP() << "no user namespace for a private key store";
   TempDir dir;
   FakeServiceProgram fake(dir.path() + "/requests.log");

@@ -1,25 +1,25 @@
 // The upload plan, the decline and the prompt state, against the account service fake.
-#include "app/sync_commands.h"
+#include "app/upload_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "app/commands_test_fixture.h"
-#include "sync/plan.h"
-#include "sync/sync_testing.h"
+#include "app/commands_testing.h"
+#include "upload/plan.h"
+#include "upload/upload_testing.h"
 #include "util/timestamp.h"
 
 namespace qv {
 namespace {
 
-using testing::SyncTest;
+using testing::UploadTestBase;
 using testing::WithAppState;
 
 constexpr const char* kLimits = "/api/docs-hub/me/limits";
 
-class PlanTest : public WithAppState<SyncTest> {
+class PlanTest : public WithAppState<UploadTestBase> {
  protected:
   Json plan() {
     CommandResult answer = commands::sync_plan(app);

@@ -1,5 +1,5 @@
 // The upload of local documents, against the account service fake over loopback.
-#include "sync/upload.h"
+#include "upload/upload.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "fake_state.h"
 #include "store/crdt_log.h"
-#include "sync/plan.h"
-#include "sync/sync_testing.h"
+#include "upload/plan.h"
+#include "upload/upload_testing.h"
 #include "util/base64.h"
 #include "util/result_testing.h"
 #include "util/timestamp.h"
@@ -19,8 +19,8 @@ namespace {
 
 using testing::RecordingChannel;
 using testing::ScopedTimeZone;
-using testing::SyncTest;
 using testing::text_update;
+using testing::UploadTestBase;
 
 constexpr const char* kCreate = "/api/docs-hub/documents";
 
@@ -38,7 +38,7 @@ std::string waiting(int seconds) {
   return R"({"type":"waiting","seconds":)" + std::to_string(seconds) + "}";
 }
 
-class UploadTest : public SyncTest {
+class UploadTest : public UploadTestBase {
  protected:
   void set_base_state(const std::string& id, const std::string& bytes) {
     auto held = store().lock();

@@ -1,4 +1,4 @@
-#include "sync/sync_event.h"
+#include "upload/sync_event.h"
 
 #include "util/json.h"
 

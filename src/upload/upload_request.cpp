@@ -1,4 +1,4 @@
-#include "sync/upload_request.h"
+#include "upload/upload_request.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "sync/decline.h"
+#include "upload/decline.h"
 
 #include "cloud/session.h"
 #include "store/kv.h"

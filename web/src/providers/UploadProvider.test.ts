@@ -14,12 +14,12 @@ import {
   mountHome,
   tick,
   typeInto,
-} from "../screens/home/testing/homeHarness";
+} from "../test/homeHarness";
 import { AuthProvider, useAuth } from "./AuthProvider";
 import { HashLocationProvider } from "./HashLocationProvider";
 import { LocaleProvider } from "./LocaleProvider";
 import { UploadDialogs } from "../screens/upload/UploadDialogs";
-import { LocalSyncProvider, useLocalSync } from "./LocalSyncProvider";
+import { UploadProvider, useUpload } from "./UploadProvider";
 import { ToastProvider } from "./ToastProvider";
 
 vi.mock("../bridge/native", () => import("../test/fakeNative"));
@@ -185,7 +185,7 @@ describe("counting and opening from the home page", () => {
   it("says so when the documents asked for are already in the account", async () => {
     answer("sync_plan", () => plan([budget]));
     answer("auth_restore", () => ({ status: "authenticated", user: ann }));
-    const { current } = await renderHook(useLocalSync, (children) =>
+    const { current } = await renderHook(useUpload, (children) =>
       h(
         HashLocationProvider,
         null,
@@ -195,7 +195,7 @@ describe("counting and opening from the home page", () => {
           h(
             AuthProvider,
             null,
-            h(ToastProvider, null, h(LocalSyncProvider, null, children, h(UploadDialogs))),
+            h(ToastProvider, null, h(UploadProvider, null, children, h(UploadDialogs))),
           ),
         ),
       ),
@@ -472,7 +472,7 @@ describe("LocalShareNotice", () => {
           h(
             AuthProvider,
             null,
-            h(ToastProvider, null, h(LocalSyncProvider, null, h(OnceKnown), h(UploadDialogs))),
+            h(ToastProvider, null, h(UploadProvider, null, h(OnceKnown), h(UploadDialogs))),
           ),
         ),
       ),
@@ -511,8 +511,8 @@ describe("LocalShareNotice", () => {
   });
 });
 
-it("useLocalSync outside its provider says so", async () => {
-  await expect(renderHook(useLocalSync)).rejects.toThrow(
-    "useLocalSync must be used inside <LocalSyncProvider>",
+it("useUpload outside its provider says so", async () => {
+  await expect(renderHook(useUpload)).rejects.toThrow(
+    "useUpload must be used inside <UploadProvider>",
   );
 });
