@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 
 import { startFake } from "./lib/fake.mjs";
 import { invoke } from "./lib/bridge.mjs";
-import { startPage, until } from "./lib/page.mjs";
+import { reloadPage, startPage, until } from "./lib/page.mjs";
 import { appEnv, childProcesses, startAttached, startDriver, startXvfb } from "./lib/processes.mjs";
 import { endRun, program, testHome } from "./lib/run.mjs";
 import { Session } from "./lib/webdriver.mjs";
@@ -88,21 +88,8 @@ describe("a page that goes", () => {
     const driver = await startDriver(env);
     const session = await startPage(driver, program);
     const before = await openEndlessStream(session);
-    const started = await session.execute("return performance.timeOrigin");
-    await session.execute("setTimeout(() => location.reload(), 0)");
-    await streamClosed(before);
-    // The new page comes up as usual.
-    await until("the new page", async () => {
-      try {
-        return await session.execute(
-          'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-          started,
-        );
-      } catch (error) {
-        if (/unload|no such frame/i.test(error.message)) return false;
-        throw error;
-      }
-    });
+    // The new page comes up as usual once the old one's stream has closed.
+    await reloadPage(session, "the new page", () => streamClosed(before));
     await invoke(session, "auth_logout");
     await session.end();
   });

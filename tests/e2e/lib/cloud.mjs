@@ -5,25 +5,12 @@
 import assert from "node:assert/strict";
 
 import { invoke } from "./bridge.mjs";
-import { until } from "./page.mjs";
+import { reloadPage } from "./page.mjs";
 
 export async function signIn(session, { email, password }) {
   const answer = await invoke(session, "auth_login", { email, password });
   assert.equal(answer.kind, "resolve");
-  const started = await session.execute("return performance.timeOrigin");
-  await session.execute("setTimeout(() => location.reload(), 0)");
-  await until("the page after signing in", async () => {
-    try {
-      return await session.execute(
-        'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
-        started,
-      );
-    } catch (error) {
-      // Asked just as the old page unloads: the driver answers for a frame that is going.
-      if (/unload|no such frame/i.test(error.message)) return false;
-      throw error;
-    }
-  });
+  await reloadPage(session, "the page after signing in");
 }
 
 // An account document call through the bridge; fails unless the command resolved. Answers the

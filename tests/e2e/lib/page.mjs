@@ -11,6 +11,26 @@ import { Session } from "./webdriver.mjs";
 // The wait lives beside the lower helpers that use it too; the cases take it from here.
 export { until };
 
+// Loads the page again and waits for the new one to draw its first screen; `meanwhile` runs
+// between the reload and that wait (what a case checks while the old page goes).
+export async function reloadPage(session, label, meanwhile = async () => {}) {
+  const started = await session.execute("return performance.timeOrigin");
+  await session.execute("setTimeout(() => location.reload(), 0)");
+  await meanwhile();
+  await until(label, async () => {
+    try {
+      return await session.execute(
+        'return performance.timeOrigin !== arguments[0] && !!document.querySelector("main")',
+        started,
+      );
+    } catch (error) {
+      // Asked just as the old page unloads: the driver answers for a frame that is going.
+      if (/unload|no such frame/i.test(error.message)) return false;
+      throw error;
+    }
+  });
+}
+
 // The program started through the driver, once the router has drawn a screen. Should the screen
 // not come, the session ends here: the caller never got it to end.
 export async function startPage(driver, program) {
