@@ -1,22 +1,14 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { Editor, type JSONContent } from "@tiptap/core";
 import { buildEditorExtensions } from "./buildEditorExtensions";
 import { editorContentJson, editorText, sanitizeContentJson } from "./contentJson";
 import { documentTemplates, findTemplate } from "./documentTemplates";
-import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
+import { headlessEditors } from "./testing/headlessEditor";
 import { DICTIONARIES } from "../lib/i18n/dictionaries";
 import { makeTranslate } from "../lib/i18n/translate";
 
-const open: HeadlessEditor[] = [];
-function editor(ydoc?: Y.Doc): HeadlessEditor {
-  const h = headlessEditor(ydoc);
-  open.push(h);
-  return h;
-}
-afterEach(() => {
-  for (const h of open.splice(0)) h.destroy();
-});
+const editor = headlessEditors();
 
 const p = (...content: JSONContent[]): JSONContent => ({
   type: "paragraph",

@@ -1,23 +1,15 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import type { JSONContent } from "@tiptap/core";
 import { MAX_CONTENT_DEPTH, depthOf } from "./contentDepth";
 import { editorContentJson } from "./contentJson";
 import { documentTemplates } from "./documentTemplates";
 import { contentForEditor, holdsText, type ContentChangeKind } from "./schemaGate";
-import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
+import { headlessEditors } from "./testing/headlessEditor";
 import { DICTIONARIES } from "../lib/i18n/dictionaries";
 import { makeTranslate } from "../lib/i18n/translate";
 
-const open: HeadlessEditor[] = [];
-function editor(ydoc?: Y.Doc): HeadlessEditor {
-  const h = headlessEditor(ydoc);
-  open.push(h);
-  return h;
-}
-afterEach(() => {
-  for (const h of open.splice(0)) h.destroy();
-});
+const editor = headlessEditors();
 
 const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
 const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });

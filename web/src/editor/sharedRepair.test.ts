@@ -1,17 +1,9 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
-import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
+import { headlessEditors, type HeadlessEditor } from "./testing/headlessEditor";
 import { REPAIR_BUDGET_BYTES, repairSharedContent } from "./sharedRepair";
 
-const open: HeadlessEditor[] = [];
-function editor(ydoc?: Y.Doc): HeadlessEditor {
-  const h = headlessEditor(ydoc);
-  open.push(h);
-  return h;
-}
-afterEach(() => {
-  for (const h of open.splice(0)) h.destroy();
-});
+const editor = headlessEditors();
 
 type Child = Y.XmlElement | Y.XmlText;
 const el = (name: string, attrs: Record<string, unknown>, ...children: Child[]) => {

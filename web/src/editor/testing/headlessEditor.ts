@@ -1,6 +1,7 @@
 // A real editor with the page's extension kit on a fresh Yjs document, mounted on a detached
 // element, for tests of the content model and the editor's own commands.
 import { Editor } from "@tiptap/core";
+import { afterEach } from "vitest";
 import { Awareness } from "y-protocols/awareness";
 import * as Y from "yjs";
 import { buildEditorExtensions } from "../buildEditorExtensions";
@@ -36,5 +37,19 @@ export function headlessEditor(ydoc = new Y.Doc()): HeadlessEditor {
       awareness.destroy();
       element.remove();
     },
+  };
+}
+
+// A factory of headless editors for one test file: each editor it made is destroyed after
+// the case that made it.
+export function headlessEditors(): (ydoc?: Y.Doc) => HeadlessEditor {
+  const open: HeadlessEditor[] = [];
+  afterEach(() => {
+    for (const h of open.splice(0)) h.destroy();
+  });
+  return (ydoc?: Y.Doc) => {
+    const h = headlessEditor(ydoc);
+    open.push(h);
+    return h;
   };
 }
