@@ -163,7 +163,7 @@ for (const name of ["program", "other"].filter((n) => results[n])) {
       `after it; memory settled ${settled} ms after that`,
   );
 }
-const assets = path.join(import.meta.dirname, "..", "dist", "assets");
+const assets = path.join(path.dirname(program), "page", "assets");
 for (const name of readdirSync(assets).filter((n) => n.endsWith(".js"))) {
   const when = name.startsWith("index-") ? "before the first paint" : "after it";
   console.log(

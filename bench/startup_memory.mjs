@@ -69,7 +69,7 @@ const STATIC_COPY = `
   for (const node of document.querySelectorAll('script, link')) node.remove();
   return document.documentElement.outerHTML;`;
 function staticPages(html) {
-  const assets = path.join(import.meta.dirname, "..", "dist", "assets");
+  const assets = path.join(path.dirname(program), "page", "assets");
   let css = readFileSync(
     path.join(
       assets,
