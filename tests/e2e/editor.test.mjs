@@ -38,7 +38,7 @@ import {
   until,
   windowTitles,
 } from "./lib/page.mjs";
-import { run } from "./lib/processes.mjs";
+import { putOnClipboard } from "./lib/processes.mjs";
 import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
 
 const home = testHome("editor");
@@ -289,8 +289,7 @@ describe("an open document beside the store", () => {
     assert.ok(pasted.length > 1_500_000);
     const file = path.join(home, "paste.txt");
     writeFileSync(file, pasted);
-    // xclip stays behind to serve the clipboard until the screen goes, with the run.
-    await run("xclip", ["-selection", "clipboard", "-i", file], env);
+    await putOnClipboard(file, env);
 
     let session = await startPage();
     let id;
@@ -368,7 +367,7 @@ describe("an open document beside the store", () => {
     ).join("\n");
     const file = path.join(home, "paste-over.txt");
     writeFileSync(file, pasted);
-    await run("xclip", ["-selection", "clipboard", "-i", file], env);
+    await putOnClipboard(file, env);
 
     const session = await startPage();
     try {
@@ -428,7 +427,7 @@ describe("an open document beside the store", () => {
     ).join("\n");
     const file = path.join(home, "paste-then-type.txt");
     writeFileSync(file, pasted);
-    await run("xclip", ["-selection", "clipboard", "-i", file], env);
+    await putOnClipboard(file, env);
     const before = "Kept before the paste.";
     const after = " typed right after the paste";
     const blocks = () =>

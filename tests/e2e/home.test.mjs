@@ -10,7 +10,7 @@ import { button, driving } from "./lib/driving.mjs";
 import { openDocument, seedLocalDocument } from "./lib/editor.mjs";
 import { CONTROL, END, ENTER } from "./lib/keys.mjs";
 import { screenshot as takeScreenshot, until } from "./lib/page.mjs";
-import { appEnv, run, startDriver, startXvfb } from "./lib/processes.mjs";
+import { appEnv, putOnClipboard, startDriver, startXvfb } from "./lib/processes.mjs";
 import { Session } from "./lib/webdriver.mjs";
 import { artifacts, endRun, program, testHome } from "./lib/run.mjs";
 
@@ -277,8 +277,8 @@ describe("the home page", () => {
     await openDocument(session, id);
     const pasted = path.join(home, "pasted.txt");
     writeFileSync(pasted, smiles(150));
-    // xclip holds the desktop's clipboard until the paste has taken it once.
-    await run("xclip", ["-selection", "clipboard", "-loops", "1", "-i", pasted], env);
+    // Held on the desktop's clipboard until the paste has taken it once.
+    await putOnClipboard(pasted, env, { loops: 1 });
     await clickOn('//input[@id="doc-title"]');
     await session.execute(`document.getElementById('doc-title').select()`);
     await press(CONTROL, "v");

@@ -17,7 +17,7 @@ test("a hook and a case that fail with their window open leave nothing to the ne
   );
   let tap = "";
   child.stdout.on("data", (d) => (tap += d));
-  await once(child, "exit");
+  await once(child, "close");
   const outcome = (name) => tap.match(new RegExp(`^\\s*(ok|not ok) \\d+ - ${name}$`, "m"))?.[1];
   assert.equal(outcome("a hook that fails with its window open"), "not ok", tap);
   assert.match(tap, /error: 'the hook failed'/);

@@ -163,10 +163,9 @@ export function startProgram(command, args, env) {
   child.stderr.on("data", (d) => (err += d));
   child.stdout.resume();
   let ended = false;
-  const status = once(child, "exit").then(([code, signal]) => {
-    ended = true;
-    return code ?? signal;
-  });
+  child.once("exit", () => (ended = true));
+  // Once its output has been read to the end as well: "exit" may come before the last lines.
+  const status = once(child, "close").then(([code, signal]) => code ?? signal);
   return { pid: child.pid, stderr: () => err, status, ended: () => ended };
 }
 
@@ -216,12 +215,25 @@ export async function startAttached(command, env, wrap = (c, args) => [c, args])
   return { started, driver };
 }
 
-// Runs a command to its end; resolves with its standard output.
+// Runs a command to its end; resolves with its standard output, read to its end: a process may
+// end before its last output has been read.
 export async function run(command, args, env) {
   const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let out = "";
   child.stdout.on("data", (d) => (out += d));
-  const [code] = await once(child, "exit");
+  const [code] = await once(child, "close");
   if (code !== 0) throw new Error(`${command} exited with ${code}`);
   return out;
+}
+
+// Puts a file on the display's clipboard. xclip leaves a process behind that serves it (until the
+// display goes, or `loops` pastes have taken it), which keeps whatever output it was given open:
+// it is given none, and its start is waited for alone.
+export async function putOnClipboard(file, env, { loops = 0 } = {}) {
+  const child = spawn("xclip", ["-selection", "clipboard", "-loops", String(loops), "-i", file], {
+    env,
+    stdio: "ignore",
+  });
+  const [code] = await once(child, "exit");
+  if (code !== 0) throw new Error(`xclip exited with ${code}`);
 }
