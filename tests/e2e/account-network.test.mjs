@@ -165,13 +165,14 @@ describe("the account when the service fails halfway", () => {
 
     // The access token has expired, and every refresh meets a server error until the turn has
     // ended: the page's own calls (its sync, the comments) may meet the expired token first, and
-    // a refresh that worked for them would let the turn retry with a new token.
+    // a refresh that worked for them would let the turn retry with a new token. So the refresh
+    // fails before the token expires, or one of those calls could renew it in between.
     await fake.clearRequests();
-    await fake.revokeAccessTokens();
     await fake.script("POST", "/auth/refresh", {
       status: 503,
       body: JSON.stringify({ error: { code: "UNAVAILABLE" } }),
     });
+    await fake.revokeAccessTokens();
     const box = '//*[@id="docs-assistant"]//textarea';
     await session.command("POST", `/element/${await element(box)}/value`, {
       text: "search budget" + ENTER,

@@ -42,12 +42,16 @@ const signedOutSidebar = () =>
     .some((a) => a.textContent === 'Sign in')`);
 
 // A new start of the program: the access token, held in memory only, is gone with the old one.
+// Answers once the start's session is settled (signed in, or out), so that what the case does
+// to the service next does not meet the start's own refresh halfway.
 async function restart() {
   const url = session.base;
   await session.end();
   session = await Session.start(url, program);
-  await until("the home page", () =>
-    session.execute('return !!document.querySelector("input[type=search]")'),
+  await until("the home page with its session settled", () =>
+    session.execute(`return !!document.querySelector("input[type=search]") &&
+      (!!document.querySelector('header [aria-label="Account"]') ||
+        [...document.querySelectorAll("header a")].some((a) => a.textContent === "Sign in"))`),
   );
 }
 
@@ -67,9 +71,10 @@ describe("the account on a failing network", () => {
         "words the account never got",
       ),
     );
-    await fake.clearScripts();
-    await fake.script("POST", sync, { status: 401 });
+    // The refresh is refused, and the saves go from failing to refused in one step: a save that
+    // went through in between would leave nothing unsent.
     await fake.script("POST", "/auth/refresh", { status: 401 });
+    await fake.script("POST", sync, { status: 401 }, { replace: true });
     await until("the notice", async () =>
       (
         await session.execute('return document.querySelector("[data-held-edits]")?.innerText ?? ""')
@@ -93,6 +98,7 @@ describe("the account on a failing network", () => {
     'an offline start stays offline through "Owned by me", and comes back when the service ' +
       "answers",
     async () => {
+      await fake.clearScripts();
       await restart();
       await signIn(session, ann);
       await fake.script("POST", "/auth/refresh", { status: 503 });
@@ -139,14 +145,15 @@ describe("the account on a failing network", () => {
     await fake.clearScripts();
     await restart();
     if (await signedOutSidebar()) await signIn(session, ann);
-    // The access token expires, and the network answers the refresh with its sign-in page.
-    await fake.revokeAccessTokens();
+    // The network answers the refresh with its sign-in page, and then the access token expires:
+    // in the other order, a call of the page's own could renew the token in between.
     await fake.script("POST", "/auth/refresh", {
       status: 200,
       body: "<html><body>Sign in to the hotel Wi-Fi</body></html>",
       contentType: "text/html",
     });
     await fake.clearRequests();
+    await fake.revokeAccessTokens();
     await clickOn(button("Owned by me"));
     await until("the refresh tried", async () =>
       (await fake.requests()).some((r) => r.path === "/auth/refresh"),
@@ -169,8 +176,8 @@ describe("the account on a failing network", () => {
     await fake.clearScripts();
     await restart();
     if (await signedOutSidebar()) await signIn(session, ann);
-    await fake.revokeAccessTokens();
-    // The refresh's answer starts and never ends, until the test lets it.
+    // The refresh's answer starts and never ends, until the test lets it; then the access token
+    // expires (in the other order, a call of the page's own could renew it in between).
     await fake.script("POST", "/auth/refresh", {
       status: 503,
       pieces: [{ bytes: "{}" }],
@@ -178,6 +185,7 @@ describe("the account on a failing network", () => {
       times: 1,
     });
     await fake.clearRequests();
+    await fake.revokeAccessTokens();
     // The bridge's answer catcher, then 130 account calls posted at once, none awaited.
     await invoke(session, "local_info");
     const calls = 130;

@@ -36,8 +36,8 @@ std::string string_member(const Json& body, const char* name, std::string fallba
 }
 
 // {method, path, status?, body?, contentType?, delayMs?, times?, pieces?: [{bytes, pauseMs}],
-//  stayOpen?, resetAfter?, resetBefore?, endless?, cutBody?}; a segment "*" of the path matches
-//  any one.
+//  stayOpen?, resetAfter?, resetBefore?, endless?, cutBody?, replace?}; a segment "*" of the path
+//  matches any one; `replace` takes the route's earlier scripts away in the same step.
 std::optional<Script> script_of(const Json& body) {
   if (!body.is_object() || string_member(body, "method").empty() ||
       string_member(body, "path").empty()) {
@@ -84,7 +84,13 @@ std::optional<Reply> control_route(FakeService& service, const RecordedRequest& 
   if (route == "POST script") {
     std::optional<Script> s = script_of(body);
     if (!s) return bad("a script needs a method, a path and well-formed pieces");
-    service.script(string_member(body, "method"), string_member(body, "path"), std::move(*s));
+    std::string method = string_member(body, "method");
+    std::string path = string_member(body, "path");
+    if (bool_member(body, "replace")) {
+      service.replace_script(method, path, std::move(*s));
+    } else {
+      service.script(method, path, std::move(*s));
+    }
     return Reply{204, std::nullopt};
   }
   if (route == "POST clear-scripts") {

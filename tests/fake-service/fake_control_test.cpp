@@ -45,6 +45,26 @@ TEST_F(FakeControlTest, ScriptedAnswersRunOutThenTheRouteAnswersNormally) {
   for (const Json& r : requests) EXPECT_EQ(r["path"], "/api/docs-hub/me");
 }
 
+TEST_F(FakeControlTest, AReplacingScriptTakesTheRoutesEarlierScriptsAwayAndNoOtherRoutes) {
+  const std::string me = "/api/docs-hub/me";
+  const std::string limits = "/api/docs-hub/me/limits";
+  for (const auto& [path, status] : {std::pair{me, 500}, {me, 502}, {limits, 503}}) {
+    ASSERT_TRUE(
+        post("/__fake/script", Json{{"method", "GET"}, {"path", path}, {"status", status}}));
+  }
+  ASSERT_TRUE(post("/__fake/script",
+                   Json{{"method", "GET"}, {"path", me}, {"status", 418}, {"replace", true}}));
+
+  for (int round = 0; round < 2; ++round) {
+    auto answer = client().Get(me);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 418);
+  }
+  auto other = client().Get(limits);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 503);
+}
+
 TEST_F(FakeControlTest, AddedUserCanSignIn) {
   auto added = post("/__fake/users", Json{{"email", "ada@example.com"}, {"password", "pw"}});
   ASSERT_TRUE(added);

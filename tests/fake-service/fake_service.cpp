@@ -136,6 +136,14 @@ void FakeService::script(const std::string& method, const std::string& path, Scr
   scripts_.emplace_back(method + " " + path, std::move(script));
 }
 
+void FakeService::replace_script(const std::string& method, const std::string& path,
+                                 Script script) {
+  std::lock_guard lock(mu_);
+  const std::string key = method + " " + path;
+  std::erase_if(scripts_, [&](const auto& entry) { return entry.first == key; });
+  scripts_.emplace_back(key, std::move(script));
+}
+
 void FakeService::clear_scripts() {
   std::lock_guard lock(mu_);
   scripts_.clear();

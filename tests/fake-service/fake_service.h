@@ -123,6 +123,9 @@ class FakeService {
   // id the service makes). Later scripts of a route are tried after earlier ones that still have
   // answers left.
   void script(const std::string& method, const std::string& path, Script script);
+  // As `script`, with the route's earlier scripts taken away in the same step: no request meets
+  // the route between the old answer and the new one.
+  void replace_script(const std::string& method, const std::string& path, Script script);
   void clear_scripts();
 
   // Accounts and tokens.

@@ -32,8 +32,9 @@ export async function startFake({ users = [] } = {}) {
     // Scripts the next answers of `method` `path` (without query; a segment "*" matches any one
     // segment): {status, body, contentType, delayMs, times, pieces: [{bytes, pauseMs}], stayOpen,
     // resetAfter, resetBefore, endless (the pieces again and again until the client goes)}.
-    script: (method, path, script = {}) =>
-      control("POST", "/__fake/script", { method, path, ...script }),
+    // With `replace`, the route's earlier scripts go in the same step.
+    script: (method, path, script = {}, { replace = false } = {}) =>
+      control("POST", "/__fake/script", { method, path, ...script, replace }),
     clearScripts: () => control("POST", "/__fake/clear-scripts"),
     requests: () => control("GET", "/__fake/requests"),
     clearRequests: () => control("POST", "/__fake/clear-requests"),
