@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 
 import { localApi } from "./lib/bridge.mjs";
+import { openDocument } from "./lib/editor.mjs";
 import { CONTROL, ENTER, ESCAPE, LEFT, RELEASE, SHIFT } from "./lib/keys.mjs";
 import { picturesAtBothSizes, screenshot, startPage as startOn, until } from "./lib/page.mjs";
 import { appEnv, startDriver, startXvfb } from "./lib/processes.mjs";
@@ -100,10 +101,7 @@ async function shootBothThemes(name) {
 
 async function newDocument(title) {
   const id = (await localApi(session, "POST", "documents", { title })).data.id;
-  await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
-  await until("the editor", () =>
-    session.execute('return !!document.querySelector(".ProseMirror")'),
-  );
+  await openDocument(session, id);
   return id;
 }
 

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 
 import { localApi } from "./lib/bridge.mjs";
+import { openDocument } from "./lib/editor.mjs";
 import { button, driving } from "./lib/driving.mjs";
 import { BACKSPACE, ESCAPE, SHIFT, TAB } from "./lib/keys.mjs";
 import { screenshot, startPage, until } from "./lib/page.mjs";
@@ -113,8 +114,7 @@ describe("the settings dialog", () => {
 describe("the slash menu", () => {
   test('opens again for "/" typed after Escape and Backspace', async () => {
     const { id } = (await localApi(session, "POST", "documents", { title: "Slashes" })).data;
-    await session.execute(`location.hash = arguments[0]`, `#/d/${id}`);
-    await shows("the editor", 'return !!document.querySelector(".ProseMirror")');
+    await openDocument(session, id);
     await clickOn('//*[contains(@class, "ProseMirror")]');
     const menuShown = () => session.execute('return !!document.querySelector("#docs-slash-menu")');
     const text = () =>

@@ -5,10 +5,18 @@ import * as Y from "../../../web/node_modules/yjs/dist/yjs.mjs";
 import { localApi } from "./bridge.mjs";
 import { until } from "./waiting.mjs";
 
+// Answers once the document's own editor is there: the editor of a document open before stays on
+// the screen for a moment after the address changes, and is marked so as not to be taken for it.
 export async function openDocument(session, id, query = "") {
-  await session.execute("location.hash = arguments[0]", `#/d/${id}${query}`);
+  await session.execute(
+    `const open = document.querySelector(".ProseMirror");
+    if (open) open.__left = true;
+    location.hash = arguments[0];`,
+    `#/d/${id}${query}`,
+  );
   await until("the editor", () =>
-    session.execute('return !!document.querySelector(".ProseMirror")'),
+    session.execute(`const view = document.querySelector(".ProseMirror");
+      return !!view && !view.__left;`),
   );
 }
 
