@@ -74,8 +74,13 @@ async function showsToast(session, text, error = false) {
 async function fileIn(folder, name) {
   try {
     return await until(`${name} in the download folder`, () => {
-      const file = path.join(folder, name);
-      return existsSync(file) && readFileSync(file, "utf8");
+      // The engine writes over the file it was given, which is gone for a moment meanwhile.
+      try {
+        return readFileSync(path.join(folder, name), "utf8");
+      } catch (error) {
+        if (error.code === "ENOENT") return false;
+        throw error;
+      }
     });
   } catch (error) {
     error.message += `; the folder holds ${JSON.stringify(existsSync(folder) ? readdirSync(folder) : null)}`;
