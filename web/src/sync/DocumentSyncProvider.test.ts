@@ -25,6 +25,8 @@ interface Harness {
   /** What each too-large refusal said it carried. */
   tooLarge: { images: boolean }[];
   takenBack: string[];
+  /** The title each answer told the page. */
+  titles: string[];
 }
 
 function open(api: ApiCall): Harness {
@@ -38,12 +40,13 @@ function open(api: ApiCall): Harness {
     refusals: [],
     tooLarge: [],
     takenBack: [],
+    titles: [],
   };
   harness.provider = new DocumentSyncProvider(ydoc, {
     documentId: DOC,
     api,
     onStatus: (status) => harness.statuses.push(status),
-    onMeta: () => {},
+    onMeta: (meta) => harness.titles.push(meta.title),
     onGone: () => (harness.gone += 1),
     onRefused: (reason, _error, detail) => {
       harness.refusals.push(reason);
@@ -394,6 +397,41 @@ describe("answers", () => {
     expect(calls.map((call) => call.body.after)).toEqual([0, 10, 10, 12]);
     expect(h.ydoc.getText("t").toString()).toBe("base+next");
     expect(h.statuses).not.toContain("error");
+    h.provider.destroy();
+  });
+
+  it("keeps a rename's title against answers of calls sent before the rename was answered", async () => {
+    // Each call is served at once, with the title stored then; its answer comes when released.
+    let stored = "Old";
+    const answers: (() => void)[] = [];
+    const { api, calls } = scripted(() => {
+      const title = stored;
+      return new Promise((resolve) => answers.push(() => resolve(syncAnswer({ title }))));
+    });
+    const h = open(api);
+    quietPresence(h);
+    await h.provider.connect();
+    const answerNext = async () => {
+      await vi.advanceTimersByTimeAsync(1_500);
+      answers.shift()!();
+      await vi.advanceTimersByTimeAsync(0);
+    };
+
+    // A rename that is stored: the call sent before it was answered still says "Old".
+    await vi.advanceTimersByTimeAsync(0);
+    const stored1 = h.provider.holdTitle("New");
+    await answerNext();
+    stored = "New";
+    stored1();
+    await answerNext();
+    // A rename that is refused: the title goes back to the stored one with the next call.
+    const refused = h.provider.holdTitle("Newer");
+    await answerNext();
+    refused();
+    await answerNext();
+    await answerNext();
+    expect(calls).toHaveLength(5);
+    expect(h.titles).toEqual(["New", "New", "Newer", "New", "New"]);
     h.provider.destroy();
   });
 

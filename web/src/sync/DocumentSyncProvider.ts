@@ -115,6 +115,14 @@ export class DocumentSyncProvider {
   private destroyed = false;
   private canWrite = false;
   private readonly remoteClients = new Map<string, Set<number>>();
+  /** Sync calls sent so far, each answer known by its call's number. */
+  private callsSent = 0;
+  /**
+   * The title of a rename this page made: the answers of calls sent before the rename was
+   * answered carry the title from before, and would show it again for a moment. From the call
+   * numbered `from` on, answers speak for the title again.
+   */
+  private titleHold: { title: string; from: number } | null = null;
 
   // Beyond the protocol's own fields: whether destroy() has run, whether the document is gone,
   // whether local updates were ever dropped (the Yjs document then differs from the store for
@@ -354,6 +362,7 @@ export class DocumentSyncProvider {
     const withAwareness = this.awarenessDirty;
     const body = this.buildRequest(batch, withAwareness);
     if (withAwareness) this.awarenessDirty = false;
+    const sent = ++this.callsSent;
     const call = this.options.api(this.path("sync"), { method: "POST", body });
     this.running = call.then(
       () => batch?.count ?? 0,
@@ -367,7 +376,7 @@ export class DocumentSyncProvider {
         this.pending.splice(0, batch.count);
         this.tooLargeTold = false;
       }
-      this.apply(parseSyncAnswer(answer));
+      this.apply(parseSyncAnswer(answer), sent);
       this.options.onStatus(this.pending.length > 0 ? "saving" : "saved");
       if (this.pending.length === 0) this.settleAll(this.isStored);
     } catch (error) {
@@ -484,7 +493,20 @@ export class DocumentSyncProvider {
     }
   }
 
-  private apply(answer: SyncAnswer): void {
+  /**
+   * Keeps `title` against the answers of sync calls sent before the rename that gives it is
+   * answered; the function answered is called once it has been (stored or refused): later
+   * calls' answers tell the title as it is then.
+   */
+  holdTitle(title: string): () => void {
+    const hold = { title, from: Number.POSITIVE_INFINITY };
+    this.titleHold = hold;
+    return () => {
+      if (this.titleHold === hold) hold.from = this.callsSent + 1;
+    };
+  }
+
+  private apply(answer: SyncAnswer, sent: number): void {
     if (answer.reset) {
       // A compacted log with nothing in it answers an empty state; Yjs cannot apply zero bytes.
       const state = base64ToBytes(answer.reset.state);
@@ -499,7 +521,10 @@ export class DocumentSyncProvider {
     this.seq = Math.max(this.seq, answer.seq);
     this.applyPresence(answer.presence);
     this.setWritable(canWriteFor(answer.role, answer.trashed));
-    this.options.onMeta({ title: answer.title, role: answer.role, trashed: answer.trashed });
+    const hold = this.titleHold;
+    if (hold && sent >= hold.from) this.titleHold = null;
+    const title = hold && sent < hold.from ? hold.title : answer.title;
+    this.options.onMeta({ title, role: answer.role, trashed: answer.trashed });
   }
 
   private applyPresence(presence: SyncAnswer["presence"]): void {

@@ -88,8 +88,10 @@ export function usePageCommands(inputs: PageCommandInputs): PageCommands {
 
     const commands: PageCommands = {
       async rename(raw) {
-        const { t: tr, api: call, documentId, onTitleChange } = now();
+        const { t: tr, api: call, documentId, onTitleChange, provider } = now();
         const title = raw.trim() || tr("doc.untitled");
+        // Syncs already on their way answer with the title from before.
+        const answered = provider.holdTitle(title);
         onTitleChange(title);
         try {
           replaceDoc(
@@ -100,6 +102,8 @@ export function usePageCommands(inputs: PageCommandInputs): PageCommands {
           );
         } catch (error) {
           showError(error);
+        } finally {
+          answered();
         }
       },
 
