@@ -97,6 +97,22 @@ async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
 
+/** Stores a paragraph of `text` in the local document, as another page would have. */
+async function storeParagraph(id: string, text: string) {
+  const seed = new Y.Doc();
+  const paragraph = new Y.XmlElement("paragraph");
+  paragraph.insert(0, [new Y.XmlText(text)]);
+  seed.getXmlFragment("default").insert(0, [paragraph]);
+  await local.store.api(`documents/${id}/sync`, {
+    method: "POST",
+    body: {
+      after: 0,
+      clientId: "1",
+      updates: [Buffer.from(Y.encodeStateAsUpdate(seed)).toString("base64")],
+    },
+  });
+}
+
 /** The text of the document as its edit log in the local store holds it, block after block. */
 function storedText(id: string): string {
   const doc = new Y.Doc();
@@ -198,6 +214,23 @@ describe("loading a document", () => {
     const page = await open(LOCAL);
     expect(page.container.textContent).toContain(text);
     expect(page.editor()).toBeNull();
+  });
+
+  it("draws the editor page with its document in the task that answers the load", async () => {
+    await storeParagraph(LOCAL, "Written before");
+    const answers = holdAnswers("local_api", () => local);
+    answers.hold((path) => path.endsWith("/load"));
+    const page = await open(LOCAL);
+    expect(page.container.querySelector(".print-page")).toBeNull();
+    let shown: string | undefined;
+    await act(async () => {
+      answers.release();
+      // Every promise behind the answer has run by the next task; React's scheduled renders
+      // wait for the end of act().
+      await new Promise((resolve) => setImmediate(resolve));
+      shown = page.container.querySelector(".print-page .ProseMirror")?.textContent;
+    });
+    expect(shown).toBe("Written before");
   });
 
   it("replaces the editor by the missing page when a sync says the document is gone", async () => {
@@ -343,20 +376,7 @@ describe("templates from the query", () => {
     ["an unknown template", "nope", "", null],
     ["a document that is not empty", "meeting", "Existing", null],
   ])("%s", async (_, template, existing, heading) => {
-    if (existing) {
-      const seed = new Y.Doc();
-      const paragraph = new Y.XmlElement("paragraph");
-      paragraph.insert(0, [new Y.XmlText(existing)]);
-      seed.getXmlFragment("default").insert(0, [paragraph]);
-      await local.store.api(`documents/${LOCAL}/sync`, {
-        method: "POST",
-        body: {
-          after: 0,
-          clientId: "1",
-          updates: [Buffer.from(Y.encodeStateAsUpdate(seed)).toString("base64")],
-        },
-      });
-    }
+    if (existing) await storeParagraph(LOCAL, existing);
     const page = await open(LOCAL, "anonymous", `?template=${template}`);
     await settle();
     const json = page.editor()!.getJSON() as JSONContent;
