@@ -169,6 +169,8 @@ describe("loading a document", () => {
     expect(body.closest(".print-page")).not.toBeNull();
     expect(local.callsTo("GET", `documents/${LOCAL}`)).toHaveLength(1);
     expect(document.title).toBe("Plan - Quorvane Docs");
+    // The editor's base style is in the page's sheet: no style element comes with each opening.
+    expect(document.querySelector("style[data-tiptap-style]")).toBeNull();
   });
 
   it.each<[string, string, "anonymous" | "authenticated", () => void, string]>([

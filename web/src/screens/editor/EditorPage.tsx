@@ -111,6 +111,8 @@ export const EditorPage = memo(function EditorPage({
   const editor = useEditor(
     {
       immediatelyRender: false,
+      // The editor's base style is in the page's style sheet (styles/editorView.css).
+      injectCSS: false,
       editable,
       extensions: buildEditorExtensions({
         collaboration: { ydoc, provider, user },
