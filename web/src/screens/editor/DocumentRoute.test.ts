@@ -1,6 +1,7 @@
 import { act, createElement as h } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
+import { Awareness } from "y-protocols/awareness";
 import * as Y from "yjs";
 import { AssistantPanel, loadDeferredScreens } from "../../entry/deferredScreens";
 import { ApiError } from "../../lib/api/apiError";
@@ -16,7 +17,7 @@ import { holdTypedKeys } from "../../lib/typeAhead";
 import { typeText } from "../../editor/typeText";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
-import { caretColorFor } from "./caretColor";
+import { ANONYMOUS_CARET_COLOR, caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { CLOSE_REQUEST_EVENT, LEAVE_WAIT_MS } from "./leaveGuard";
 import { SNAPSHOT_DELAY_MS, SNAPSHOT_RETRY_MS } from "./useSnapshots";
@@ -233,6 +234,25 @@ describe("loading a document", () => {
       shown = page.container.querySelector(".print-page .ProseMirror")?.textContent;
     });
     expect(shown).toBe("Written before");
+  });
+
+  it("publishes the caret's user once as the editor is made, and again when the session changes it", async () => {
+    const told = vi.spyOn(Awareness.prototype, "setLocalStateField");
+    const users = () =>
+      told.mock.calls.filter(([field]) => field === "user").map(([, user]) => user);
+    try {
+      await open(LOCAL);
+      expect(users()).toEqual([{ name: "Anonymous", color: ANONYMOUS_CARET_COLOR }]);
+      // The local document stays open as the user signs in.
+      answer("auth_login", () => ({ status: 200, data: { user: { id: "user-7", name: "Ana" } } }));
+      await settle(() => session.login("ana@example.com", "pw"));
+      expect(users()).toEqual([
+        { name: "Anonymous", color: ANONYMOUS_CARET_COLOR },
+        { name: "Ana", color: caretColorFor("user-7") },
+      ]);
+    } finally {
+      told.mockRestore();
+    }
   });
 
   it("replaces the editor by the missing page when a sync says the document is gone", async () => {

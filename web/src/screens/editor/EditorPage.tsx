@@ -14,7 +14,7 @@ import {
 import { EditorContext, useEditor } from "@tiptap/react";
 import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
-import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
+import { buildEditorExtensions, type CollaborationUser } from "../../editor/buildEditorExtensions";
 import { contentForEditor } from "../../editor/schemaGate";
 import { DocumentOutline } from "./chrome/DocumentOutline";
 import { EditorMount } from "../../editor/EditorMount";
@@ -191,9 +191,15 @@ export const EditorPage = memo(function EditorPage({
     if (dom.getAttribute("aria-label") !== bodyLabel) dom.setAttribute("aria-label", bodyLabel);
   }, [editor, provider, editable, bodyLabel]);
 
+  // The editor publishes its caret's user as it is made; a later change (another user signed
+  // in, another language's name for no one) is told again. Not told twice: every telling is a
+  // transaction through every plugin.
   useEffect(() => {
-    if (editor && !editor.isDestroyed) editor.commands.updateUser(user);
-  }, [editor, user]);
+    if (!editor || editor.isDestroyed) return;
+    const published = provider.awareness.getLocalState()?.user as CollaborationUser | undefined;
+    if (published?.name === user.name && published.color === user.color) return;
+    editor.commands.updateUser(user);
+  }, [editor, provider, user]);
 
   useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
