@@ -32,7 +32,7 @@ const tracePath =
 const OPENINGS = 9;
 
 // Opens the document and answers the ms until the editor is editable, shows the last line and
-// is laid out, looked at once per frame; then, as the floor below, the next frame.
+// is laid out, looked at once per frame (at the frame's start, as the floor below ends).
 const OPEN = `
   const [address, lastLine, done] = arguments;
   const start = performance.now();
@@ -42,7 +42,7 @@ const OPEN = `
     const last = view?.lastElementChild;
     if (view?.contentEditable === 'true' && last?.textContent === lastLine) {
       void view.offsetHeight;
-      requestAnimationFrame(() => done(performance.now() - start));
+      done(performance.now() - start);
     } else {
       requestAnimationFrame(look);
     }
