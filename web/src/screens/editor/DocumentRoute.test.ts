@@ -1,6 +1,8 @@
 import { act, createElement as h } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
+import { Selection, type Transaction } from "@tiptap/pm/state";
+import { EditorView } from "@tiptap/pm/view";
 import { Awareness } from "y-protocols/awareness";
 import * as Y from "yjs";
 import { AssistantPanel, loadDeferredScreens } from "../../entry/deferredScreens";
@@ -234,6 +236,33 @@ describe("loading a document", () => {
       shown = page.container.querySelector(".print-page .ProseMirror")?.textContent;
     });
     expect(shown).toBe("Written before");
+  });
+
+  it("opens with the caret at the start and no transaction that changes nothing", async () => {
+    await storeParagraph(LOCAL, "Written before");
+    // Every transaction runs through every plugin, the collaboration binding's comparison of the
+    // whole document included.
+    const idle: string[] = [];
+    const dispatch = EditorView.prototype.dispatch;
+    const spy = vi.spyOn(EditorView.prototype, "dispatch");
+    spy.mockImplementation(function (this: EditorView, tr: Transaction) {
+      const changes =
+        tr.docChanged ||
+        !tr.selection.eq(this.state.selection) ||
+        tr.getMeta("focus") !== undefined ||
+        tr.getMeta("blur") !== undefined;
+      if (!changes) idle.push(new Error().stack?.split("\n")[2] ?? "");
+      dispatch.call(this, tr);
+    });
+    try {
+      const page = await open(LOCAL);
+      const { selection, doc } = page.editor()!.state;
+      expect(selection.eq(Selection.atStart(doc))).toBe(true);
+      expect(page.editor()!.isFocused).toBe(true);
+      expect(idle).toEqual([]);
+    } finally {
+      spy.mockRestore();
+    }
   });
 
   it("publishes the caret's user once as the editor is made, and again when the session changes it", async () => {

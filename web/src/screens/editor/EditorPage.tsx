@@ -234,7 +234,10 @@ export const EditorPage = memo(function EditorPage({
     const typed = takeTypedAhead(documentId);
     if (!openedEditable.current) return;
     const { view } = editor;
-    view.dispatch(view.state.tr.setSelection(Selection.atStart(view.state.doc)));
+    // Most often the caret is there already: a transaction that changes nothing still runs
+    // through every plugin.
+    const start = Selection.atStart(view.state.doc);
+    if (!view.state.selection.eq(start)) view.dispatch(view.state.tr.setSelection(start));
     view.focus();
     if (typed) typeText(editor, typed);
   }, [editor, documentId]);
