@@ -1,7 +1,9 @@
 // Editor benchmark in the real window, on a local document holding the final text of the paper
 // trace (tests/differential/data; about 105,000 characters, one paragraph per line):
-// - opening: from the document's address to an editable editor showing the whole text, beside
-//   laying out the same paragraphs in a bare contenteditable element without the CRDT;
+// - opening: from the document's address to an editable editor showing the whole text, laid
+//   out, beside laying out the same paragraphs in a bare contenteditable element without the
+//   CRDT (the floor), and beside the same element laid out as the editor lays out text (the
+//   layout-equal reference);
 // - typing: KEYS characters at the end, one keystroke every PACE_MS, each as the browser's own
 //   text insertion; per keystroke the time until the page is done with it (the DOM changed and
 //   every handler ran) and until the sync answer that acknowledges it arrives, beside the same
@@ -29,8 +31,8 @@ const tracePath =
 // Enough for a steady median: the first opening also compiles the editor's code.
 const OPENINGS = 9;
 
-// Opens the document and answers the ms until the editor is editable and shows the last line,
-// looked at once per frame.
+// Opens the document and answers the ms until the editor is editable, shows the last line and
+// is laid out, looked at once per frame (at the frame's start, as the floor below ends).
 const OPEN = `
   const [address, lastLine, done] = arguments;
   const start = performance.now();
@@ -39,6 +41,7 @@ const OPEN = `
     const view = document.querySelector('.ProseMirror');
     const last = view?.lastElementChild;
     if (view?.contentEditable === 'true' && last?.textContent === lastLine) {
+      void view.offsetHeight;
       done(performance.now() - start);
     } else {
       requestAnimationFrame(look);
@@ -251,8 +254,8 @@ try {
   };
   const table = [
     ["ms", "median", "p95", "floor median", "floor p95", "ratio", "target"],
-    row(`opening (${OPENINGS}×, to editable)`, openMs, floorOpenMs, 2),
-    row("  reference: floor laid out as the editor lays out text", styledOpenMs, null),
+    row(`opening (${OPENINGS}×, to editable and laid out)`, openMs, floorOpenMs, 2),
+    row("  beside the floor laid out as the editor lays out text", openMs, styledOpenMs, 1.5),
     row(`keystroke to DOM (${typed.length})`, app.domMs, floor.domMs, 3),
     row(
       `first keystroke into an empty paragraph (${EMPTY_ROUNDS})`,
@@ -271,7 +274,8 @@ try {
   );
   for (const r of table) console.log(r.map((cell, c) => cell.padEnd(widths[c])).join("  "));
   console.log(
-    `openings (ms): ${openMs.map(Math.round).join(", ")}; floor: ${floorOpenMs.map(Math.round).join(", ")}`,
+    `openings (ms): ${openMs.map(Math.round).join(", ")}; floor: ${floorOpenMs.map(Math.round).join(", ")}; ` +
+      `laid out as the editor: ${styledOpenMs.map(Math.round).join(", ")}`,
   );
 } finally {
   stopAll();

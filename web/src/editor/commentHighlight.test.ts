@@ -7,6 +7,7 @@ import {
   selectionAnchor,
   setCommentRanges,
   type CommentAnchor,
+  type CommentRange,
 } from "./commentHighlight";
 import { headlessEditor, type HeadlessEditor } from "./testing/headlessEditor";
 
@@ -108,6 +109,27 @@ describe("comment anchors", () => {
     setCommentRanges(page.editor, [{ id: "c1", anchor }], null);
     expect(anchorRange(page.editor.state, page.ydoc, anchor)).toBeNull();
     expect(marked(page)).toEqual([]);
+  });
+
+  it("draws marks again only when there are marks to draw or to take away", () => {
+    const page = open();
+    page.editor.commands.setContent("<p>plain marked</p>");
+    const anchor = anchorOn(page, "marked");
+    let transactions = 0;
+    page.editor.on("transaction", () => transactions++);
+    // The ranges set, then the transactions that took and the marks drawn after it.
+    const steps: [CommentRange[], number, string[][]][] = [
+      [[], 0, []],
+      [[{ id: "c1", anchor }], 1, [["c1", "marked"]]],
+      [[], 1, []],
+      [[], 0, []],
+    ];
+    for (const [ranges, expectedTransactions, expectedMarks] of steps) {
+      const before = transactions;
+      setCommentRanges(page.editor, ranges, null);
+      const drawn = marked(page).map(([id, text]) => [id, text]);
+      expect([transactions - before, drawn]).toEqual([expectedTransactions, expectedMarks]);
+    }
   });
 
   it("reports a click on a mark with its id and a click elsewhere with null", () => {

@@ -92,8 +92,12 @@ export function setCommentRanges(
   activeId: string | null,
 ): void {
   const storage = editor.storage.commentHighlight;
+  // No marks before and none after: the marks drawn stay as they are, and every transaction runs
+  // through every plugin (the collaboration binding compares the whole document each time).
+  const unchanged = ranges.length === 0 && storage.ranges.length === 0;
   storage.ranges = ranges;
   storage.activeId = activeId;
+  if (unchanged) return;
   editor.view.dispatch(
     editor.state.tr.setMeta(COMMENT_REFRESH_META, true).setMeta("addToHistory", false),
   );

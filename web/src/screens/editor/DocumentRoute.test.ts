@@ -1,6 +1,9 @@
 import { act, createElement as h } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor, JSONContent } from "@tiptap/core";
+import { Selection, type Transaction } from "@tiptap/pm/state";
+import { EditorView } from "@tiptap/pm/view";
+import { Awareness } from "y-protocols/awareness";
 import * as Y from "yjs";
 import { AssistantPanel, loadDeferredScreens } from "../../entry/deferredScreens";
 import { ApiError } from "../../lib/api/apiError";
@@ -16,7 +19,7 @@ import { holdTypedKeys } from "../../lib/typeAhead";
 import { typeText } from "../../editor/typeText";
 import { answer, callsOf, resetFakeNative } from "../../test/fakeNative";
 import { cleanup, keyDown, render, setInputValue, settle } from "../../test/render";
-import { caretColorFor } from "./caretColor";
+import { ANONYMOUS_CARET_COLOR, caretColorFor } from "./caretColor";
 import { DocumentRoute } from "./DocumentRoute";
 import { CLOSE_REQUEST_EVENT, LEAVE_WAIT_MS } from "./leaveGuard";
 import { SNAPSHOT_DELAY_MS, SNAPSHOT_RETRY_MS } from "./useSnapshots";
@@ -97,6 +100,22 @@ async function wait(ms: number) {
   await act(() => vi.advanceTimersByTimeAsync(ms));
 }
 
+/** Stores a paragraph of `text` in the local document, as another page would have. */
+async function storeParagraph(id: string, text: string) {
+  const seed = new Y.Doc();
+  const paragraph = new Y.XmlElement("paragraph");
+  paragraph.insert(0, [new Y.XmlText(text)]);
+  seed.getXmlFragment("default").insert(0, [paragraph]);
+  await local.store.api(`documents/${id}/sync`, {
+    method: "POST",
+    body: {
+      after: 0,
+      clientId: "1",
+      updates: [Buffer.from(Y.encodeStateAsUpdate(seed)).toString("base64")],
+    },
+  });
+}
+
 /** The text of the document as its edit log in the local store holds it, block after block. */
 function storedText(id: string): string {
   const doc = new Y.Doc();
@@ -153,6 +172,8 @@ describe("loading a document", () => {
     expect(body.closest(".print-page")).not.toBeNull();
     expect(local.callsTo("GET", `documents/${LOCAL}`)).toHaveLength(1);
     expect(document.title).toBe("Plan - Quorvane Docs");
+    // The editor's base style is in the page's sheet: no style element comes with each opening.
+    expect(document.querySelector("style[data-tiptap-style]")).toBeNull();
   });
 
   it.each<[string, string, "anonymous" | "authenticated", () => void, string]>([
@@ -198,6 +219,69 @@ describe("loading a document", () => {
     const page = await open(LOCAL);
     expect(page.container.textContent).toContain(text);
     expect(page.editor()).toBeNull();
+  });
+
+  it("draws the editor page with its document in the task that answers the load", async () => {
+    await storeParagraph(LOCAL, "Written before");
+    const answers = holdAnswers("local_api", () => local);
+    answers.hold((path) => path.endsWith("/load"));
+    const page = await open(LOCAL);
+    expect(page.container.querySelector(".print-page")).toBeNull();
+    let shown: string | undefined;
+    await act(async () => {
+      answers.release();
+      // Every promise behind the answer has run by the next task; React's scheduled renders
+      // wait for the end of act().
+      await new Promise((resolve) => setImmediate(resolve));
+      shown = page.container.querySelector(".print-page .ProseMirror")?.textContent;
+    });
+    expect(shown).toBe("Written before");
+  });
+
+  it("opens with the caret at the start and no transaction that changes nothing", async () => {
+    await storeParagraph(LOCAL, "Written before");
+    // Every transaction runs through every plugin, the collaboration binding's comparison of the
+    // whole document included.
+    const idle: string[] = [];
+    const dispatch = EditorView.prototype.dispatch;
+    const spy = vi.spyOn(EditorView.prototype, "dispatch");
+    spy.mockImplementation(function (this: EditorView, tr: Transaction) {
+      const changes =
+        tr.docChanged ||
+        !tr.selection.eq(this.state.selection) ||
+        tr.getMeta("focus") !== undefined ||
+        tr.getMeta("blur") !== undefined;
+      if (!changes) idle.push(new Error().stack?.split("\n")[2] ?? "");
+      dispatch.call(this, tr);
+    });
+    try {
+      const page = await open(LOCAL);
+      const { selection, doc } = page.editor()!.state;
+      expect(selection.eq(Selection.atStart(doc))).toBe(true);
+      expect(page.editor()!.isFocused).toBe(true);
+      expect(idle).toEqual([]);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
+  it("publishes the caret's user once as the editor is made, and again when the session changes it", async () => {
+    const told = vi.spyOn(Awareness.prototype, "setLocalStateField");
+    const users = () =>
+      told.mock.calls.filter(([field]) => field === "user").map(([, user]) => user);
+    try {
+      await open(LOCAL);
+      expect(users()).toEqual([{ name: "Anonymous", color: ANONYMOUS_CARET_COLOR }]);
+      // The local document stays open as the user signs in.
+      answer("auth_login", () => ({ status: 200, data: { user: { id: "user-7", name: "Ana" } } }));
+      await settle(() => session.login("ana@example.com", "pw"));
+      expect(users()).toEqual([
+        { name: "Anonymous", color: ANONYMOUS_CARET_COLOR },
+        { name: "Ana", color: caretColorFor("user-7") },
+      ]);
+    } finally {
+      told.mockRestore();
+    }
   });
 
   it("replaces the editor by the missing page when a sync says the document is gone", async () => {
@@ -343,20 +427,7 @@ describe("templates from the query", () => {
     ["an unknown template", "nope", "", null],
     ["a document that is not empty", "meeting", "Existing", null],
   ])("%s", async (_, template, existing, heading) => {
-    if (existing) {
-      const seed = new Y.Doc();
-      const paragraph = new Y.XmlElement("paragraph");
-      paragraph.insert(0, [new Y.XmlText(existing)]);
-      seed.getXmlFragment("default").insert(0, [paragraph]);
-      await local.store.api(`documents/${LOCAL}/sync`, {
-        method: "POST",
-        body: {
-          after: 0,
-          clientId: "1",
-          updates: [Buffer.from(Y.encodeStateAsUpdate(seed)).toString("base64")],
-        },
-      });
-    }
+    if (existing) await storeParagraph(LOCAL, existing);
     const page = await open(LOCAL, "anonymous", `?template=${template}`);
     await settle();
     const json = page.editor()!.getJSON() as JSONContent;

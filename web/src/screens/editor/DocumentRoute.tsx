@@ -8,6 +8,7 @@
 // copied rather than vanish with it. A change too large to store that made the page load the
 // document afresh leaves a notice too, quoting what was typed after it.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import * as Y from "yjs";
 import { ApiError } from "../../lib/api/apiError";
 import { isLocalId } from "../../lib/api/documentRouting";
@@ -161,11 +162,16 @@ export function DocumentRoute({ documentId }: { documentId: string }) {
     provider.connect().then(
       (document) => {
         if (!current) return;
-        setPair({ ydoc, provider });
-        setDoc(document);
-        setMeta(metaOf(document));
-        setLocked(false);
-        setKind("ready");
+        // The editor page, its editor and its document are made in this task: rendered later,
+        // the page would first be drawn as its bars around an empty sheet, a frame the opening
+        // waits for before its document is laid out.
+        flushSync(() => {
+          setPair({ ydoc, provider });
+          setDoc(document);
+          setMeta(metaOf(document));
+          setLocked(false);
+          setKind("ready");
+        });
         // Opening through this call is what marks the document as opened.
         api(documentApiPath(documentId)).catch(() => {});
       },

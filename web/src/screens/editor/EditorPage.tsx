@@ -14,7 +14,7 @@ import {
 import { EditorContext, useEditor } from "@tiptap/react";
 import { Selection } from "@tiptap/pm/state";
 import type * as Y from "yjs";
-import { buildEditorExtensions } from "../../editor/buildEditorExtensions";
+import { buildEditorExtensions, type CollaborationUser } from "../../editor/buildEditorExtensions";
 import { contentForEditor } from "../../editor/schemaGate";
 import { DocumentOutline } from "./chrome/DocumentOutline";
 import { EditorMount } from "../../editor/EditorMount";
@@ -111,6 +111,8 @@ export const EditorPage = memo(function EditorPage({
   const editor = useEditor(
     {
       immediatelyRender: false,
+      // The editor's base style is in the page's style sheet (styles/editorView.css).
+      injectCSS: false,
       editable,
       extensions: buildEditorExtensions({
         collaboration: { ydoc, provider, user },
@@ -189,9 +191,15 @@ export const EditorPage = memo(function EditorPage({
     if (dom.getAttribute("aria-label") !== bodyLabel) dom.setAttribute("aria-label", bodyLabel);
   }, [editor, provider, editable, bodyLabel]);
 
+  // The editor publishes its caret's user as it is made; a later change (another user signed
+  // in, another language's name for no one) is told again. Not told twice: every telling is a
+  // transaction through every plugin.
   useEffect(() => {
-    if (editor && !editor.isDestroyed) editor.commands.updateUser(user);
-  }, [editor, user]);
+    if (!editor || editor.isDestroyed) return;
+    const published = provider.awareness.getLocalState()?.user as CollaborationUser | undefined;
+    if (published?.name === user.name && published.color === user.color) return;
+    editor.commands.updateUser(user);
+  }, [editor, provider, user]);
 
   useDocumentTitle(`${shownTitle(meta.title) || t("doc.untitled")} - Quorvane Docs`);
   useUnsentChangesGuard(provider);
@@ -226,7 +234,10 @@ export const EditorPage = memo(function EditorPage({
     const typed = takeTypedAhead(documentId);
     if (!openedEditable.current) return;
     const { view } = editor;
-    view.dispatch(view.state.tr.setSelection(Selection.atStart(view.state.doc)));
+    // Most often the caret is there already: a transaction that changes nothing still runs
+    // through every plugin.
+    const start = Selection.atStart(view.state.doc);
+    if (!view.state.selection.eq(start)) view.dispatch(view.state.tr.setSelection(start));
     view.focus();
     if (typed) typeText(editor, typed);
   }, [editor, documentId]);
