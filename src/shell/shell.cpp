@@ -46,8 +46,11 @@ constexpr const char kCloseRequestScript[] =
     "return window.dispatchEvent("
     "new CustomEvent('docs-desktop:close-request', {cancelable: true}));";
 
-// Tells the page, once it has loaded again after its web process ended, so that it says so.
+// Tells the page, once it has loaded again after its web process ended, so that it says so. The
+// load may finish before the page's module script has run and begun to listen: the mark on the
+// window tells such a page when its script runs.
 constexpr const char kReloadedScript[] =
+    "window.docsDesktopPageReloaded = true;"
     "window.dispatchEvent(new CustomEvent('docs-desktop:page-reloaded'));";
 
 // A second start while another program serves the data folder: that program is asked on the
@@ -653,8 +656,6 @@ void Shell::Impl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   if (self.closing && g_strcmp0(uri, "about:blank") == 0) {
     self.finish_close();
   } else if (self.reloaded_notice && !self.closing && uri && is_app_page(uri)) {
-    // The page's own listener is in place by now: it is added while its module script runs,
-    // before the load ends.
     self.reloaded_notice = false;
     webkit_web_view_call_async_javascript_function(view, kReloadedScript, -1, nullptr, nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);

@@ -35,6 +35,19 @@ describe("PageReloadedNotice", () => {
     expect(notices(container)).toEqual([shown]);
   });
 
+  it("takes the shell's mark when it told the page before the entry module listened", async () => {
+    unwatch();
+    // As the shell's script leaves it when the load finished first: its event went unheard.
+    Object.assign(window, { docsDesktopPageReloaded: true });
+    try {
+      unwatch = watchPageReloaded(window);
+      const { container } = await render(h(LocaleProvider, null, h(PageReloadedNotice)));
+      expect(notices(container)).toEqual([shown]);
+    } finally {
+      Reflect.deleteProperty(window, "docsDesktopPageReloaded");
+    }
+  });
+
   it("goes when closed, and comes once more for the next reload", async () => {
     const { container } = await render(h(LocaleProvider, null, h(PageReloadedNotice)));
     await settle(tellPage);

@@ -1,14 +1,21 @@
 // What the window shell says when the page's web process stopped (a crash) and it loaded the
-// page again (the window event "docs-desktop:page-reloaded", no detail): a notice that stays
-// until the user closes it, shown once for each time the page was reloaded so.
+// page again (the window event "docs-desktop:page-reloaded", no detail, and the mark
+// `window.docsDesktopPageReloaded`): a notice that stays until the user closes it, shown once for
+// each time the page was reloaded so.
 import { X } from "lucide-react";
 import { useSyncExternalStore } from "react";
 import { useI18n } from "../../providers/LocaleProvider";
 
 export const PAGE_RELOADED_EVENT = "docs-desktop:page-reloaded";
 
-// The shell may tell the page before React has drawn anything: the event is heard from the
-// moment the entry module runs, and kept here until the notice is closed.
+interface MarkedWindow {
+  docsDesktopPageReloaded?: unknown;
+}
+
+// The shell may tell the page before React has drawn anything, and even before the entry module
+// runs (once the load has finished, which need not wait for the module scripts): the event is
+// heard from the moment the entry module runs, the mark read then, and either kept here until the
+// notice is closed.
 let reloaded = false;
 const watchers = new Set<() => void>();
 
@@ -18,12 +25,14 @@ function setReloaded(value: boolean) {
 }
 
 /**
- * Starts hearing the shell's event; called once by the entry module, before the first render.
- * Answers the end of it, which also forgets what was heard.
+ * Starts hearing the shell's event, and takes its mark if the shell told the page already;
+ * called once by the entry module, before the first render. Answers the end of it, which also
+ * forgets what was heard.
  */
 export function watchPageReloaded(target: Window): () => void {
   const onReloaded = () => setReloaded(true);
   target.addEventListener(PAGE_RELOADED_EVENT, onReloaded);
+  if ((target as MarkedWindow).docsDesktopPageReloaded === true) onReloaded();
   return () => {
     target.removeEventListener(PAGE_RELOADED_EVENT, onReloaded);
     setReloaded(false);
